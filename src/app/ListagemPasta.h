@@ -1,0 +1,22 @@
+// The folder listing of a run: the entries of a folder whose names match
+// "*.xml" without regard to letter case (hidden entries and sub-folders
+// included), in the order NTFS enumerates them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavolux {
+
+// Names (not paths) of the matching entries of `pasta`; empty when the folder
+// does not exist or cannot be read. Order: names compared after upper-casing
+// ASCII letters, byte by byte, ties broken by the exact name.
+std::vector<std::string> ListarXML(const std::string& pasta);
+
+// True when `a` comes before `b` in that order.
+bool AntesNaOrdemNTFS(const std::string& a, const std::string& b);
+
+// The folder of the running executable, with a trailing "/".
+std::string PastaDoExecutavel();
+
+}  // namespace tavolux

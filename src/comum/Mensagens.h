@@ -1,0 +1,45 @@
+// The port through which the run talks to the person: one operation per kind
+// of message box, plus the window state the run drives (options enabled,
+// status text, progress bar) and the shell's "open". The window implements it
+// with Qt, the command line with stderr, the tests with a recorder.
+#pragma once
+
+#include <string>
+
+namespace tavolux {
+
+class Mensagens {
+ public:
+  virtual ~Mensagens() = default;
+
+  // Caption "Alerta", information icon, OK button.
+  virtual void Alerta(const std::string& texto) = 0;
+  // Caption "Aviso", warning icon, OK button.
+  virtual void Aviso(const std::string& texto) = 0;
+  // Caption "Confirme", question icon, Yes and No; true for Yes.
+  virtual bool Confirme(const std::string& texto) = 0;
+  // The simple message box: no icon, OK, the application title as caption.
+  virtual void Mensagem(const std::string& texto) = 0;
+  // The default error report: error icon, the application title as caption.
+  // Receives the text already completed by RelatoErroPadrao().
+  virtual void ErroPadrao(const std::string& texto) = 0;
+
+  // Enables or disables the sheet mode, the three check boxes and the
+  // extraction button together.
+  virtual void HabilitarOpcoes(bool habilitar) = 0;
+  // Brings the options back to their defaults and empties both path boxes.
+  virtual void LimparTela() = 0;
+  // Text of the status bar's first panel ("" clears it).
+  virtual void Status(const std::string& texto) = 0;
+  // The progress bar's state; a position beyond the maximum shows as full.
+  virtual void Progresso(int posicao, int maximo, bool visivel) = 0;
+  // The shell's "open" of a file; failures are not reported.
+  virtual void Abrir(const std::string& caminho) = 0;
+};
+
+// The text of the default error report: the message with a full stop appended
+// when its last character's code is above that of ".". An empty message stays
+// empty.
+std::string RelatoErroPadrao(const std::string& mensagem);
+
+}  // namespace tavolux

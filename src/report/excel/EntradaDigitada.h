@@ -1,0 +1,40 @@
+// Typed input of a cell text, as a spreadsheet takes what a person types, made
+// exact, and the read-back of a cell as text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "comum/Separadores.h"
+
+namespace tavolux::excel {
+
+enum class TipoCelula : std::uint8_t { Vazia, Numero, Texto };
+
+// What a typed text becomes.
+struct ValorDigitado {
+  TipoCelula Tipo = TipoCelula::Vazia;
+  double Numero = 0;       // Tipo == Numero
+  std::string Texto;       // Tipo == Texto (without a leading apostrophe)
+  bool PrefixoAspas = false;  // typed with a leading apostrophe
+  // Display of a number as typed: decimals shown and digit grouping.
+  int Decimais = 0;
+  bool Agrupado = false;
+};
+
+// "" clears the cell; "'x" is the text x; a number written with the locale's
+// separators (optional minus; integer part plain without a leading zero unless
+// it is 0, or grouped by threes; optional decimal separator and digits; at
+// most 15 significant digits) becomes a number; anything else stays text.
+ValorDigitado InterpretarDigitado(std::string_view texto, const Separadores& sep);
+
+// Read-back of a number: its shortest exact digits, the locale's decimal
+// separator, no grouping, no exponent ("1234,56", "-10,5", "0").
+std::string NumeroComoTexto(double valor, const Separadores& sep);
+
+// The number as its display format shows it (grouping and decimals as typed).
+std::string NumeroExibido(double valor, int decimais, bool agrupado, const Separadores& sep);
+
+}  // namespace tavolux::excel

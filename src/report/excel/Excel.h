@@ -1,0 +1,123 @@
+// The embedded spreadsheet engine: an in-process component with the
+// operations the report needs of a spreadsheet application (application,
+// workbooks, worksheets by position and by name, Add before the active sheet,
+// Delete, Name, cell input and read-back, alignment, column widths, SaveAs,
+// Quit). It refuses what a spreadsheet refuses, with an Erro in Portuguese.
+// Objects are handed out as shared references, as automation references are:
+// a reference to a deleted sheet, or to anything after Quit, throws on use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comum/Separadores.h"
+#include "report/excel/EntradaDigitada.h"
+
+namespace tavolux::excel {
+
+class Pasta;
+class Aplicacao;
+
+inline constexpr int kMaxLinhas = 1048576;
+inline constexpr int kMaxColunas = 16384;
+
+class Folha : public std::enable_shared_from_this<Folha> {
+ public:
+  // Name get / set. Set refuses an empty name, one longer than 31 characters
+  // or containing []:*?/\ , and a name another sheet of the workbook has
+  // (compared without regard to letter case).
+  std::string Name() const;
+  void SetName(std::string_view nome);
+  // Removes the sheet from its workbook; refuses the last sheet.
+  void Delete();
+
+  // Cells.HorizontalAlignment = codigo on the whole sheet (3 is centred).
+  void SetCellsHorizontalAlignment(int codigo);
+  // Columns(letra).ColumnWidth = largura, 0..255; letters A..XFD.
+  void SetColumnWidth(std::string_view letra, double largura);
+
+  // Cells(linha, coluna) = texto, as typed input. Rows 1..1048576, columns
+  // 1..16384.
+  void SetCells(int linha, int coluna, std::string_view texto);
+  // Cells(linha, coluna) read back as text: "" empty, a number's shortest
+  // digits with the locale's decimal separator, a text itself.
+  std::string Cells(int linha, int coluna) const;
+
+  // Inspection (tests, save).
+  TipoCelula Tipo(int linha, int coluna) const;
+  double Numero(int linha, int coluna) const;  // 0 unless a number
+  // What the cell shows: a number in its display format, a text itself.
+  std::string Exibicao(int linha, int coluna) const;
+  bool PrefixoAspas(int linha, int coluna) const;
+  int HorizontalAlignment() const;
+  // The width set for a column (1-based number), or a negative value when
+  // none was set.
+  double ColumnWidth(int coluna) const;
+  int UltimaLinha() const;   // highest row holding a cell, 0 when none
+  int UltimaColuna() const;  // highest column holding a cell, 0 when none
+
+  struct Estado;
+  explicit Folha(std::unique_ptr<Estado> estado);
+  ~Folha();
+  Estado& estado() const { return *estado_; }
+
+ private:
+  std::unique_ptr<Estado> estado_;
+};
+
+class Pasta : public std::enable_shared_from_this<Pasta> {
+ public:
+  int WorksheetsCount() const;
+  // Worksheets(posicao), from 1 in tab order.
+  std::shared_ptr<Folha> Worksheets(int posicao) const;
+  // Worksheets(nome): the sheet of that name, compared without regard to
+  // letter case as a spreadsheet does; throws when there is none.
+  std::shared_ptr<Folha> Worksheets(std::string_view nome) const;
+  // A new sheet placed before the active sheet and made active; named
+  // "PlanilhaN" with the next unused N.
+  std::shared_ptr<Folha> WorksheetsAdd();
+  // Writes the workbook as .xlsx at `caminho`, atomically: a temporary file in
+  // the target folder renamed over the target. On failure the target is
+  // untouched, the temporary removed, and Erro says why.
+  void SaveAs(const std::string& caminho) const;
+
+  const Separadores& separadores() const;
+
+  struct Estado;
+  explicit Pasta(std::unique_ptr<Estado> estado);
+  ~Pasta();
+  Estado& estado() const { return *estado_; }
+
+ private:
+  std::unique_ptr<Estado> estado_;
+};
+
+class Aplicacao : public std::enable_shared_from_this<Aplicacao> {
+ public:
+  // CreateOleObject("Excel.Application"): numbers typed and read back with
+  // `sep`.
+  static std::shared_ptr<Aplicacao> Criar(const Separadores& sep);
+
+  void SetVisible(bool visivel);
+  bool Visible() const;
+  // Workbooks.Add: a new workbook with one sheet, "Planilha1".
+  std::shared_ptr<Pasta> WorkbooksAdd();
+  // Workbooks(indice), from 1.
+  std::shared_ptr<Pasta> Workbooks(int indice) const;
+  // Closes every workbook without saving and frees its cells; every later
+  // call on the application, its workbooks or sheets throws.
+  void Quit();
+
+  struct Estado;
+  explicit Aplicacao(std::unique_ptr<Estado> estado);
+  ~Aplicacao();
+  Estado& estado() const { return *estado_; }
+
+ private:
+  std::unique_ptr<Estado> estado_;
+};
+
+}  // namespace tavolux::excel

@@ -1,0 +1,57 @@
+// The note store: the table NotasXML of an SQLite file, emptied by every run,
+// that receives the notes and cancellations of one run, reconciles them and
+// gives each note back in the copy of its situation. One statement per
+// operation, parameters bound by name as text, NULL read back as "".
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include "nfe/NotaFiscal.h"
+
+namespace tavolux {
+
+class BancoNotas {
+ public:
+  BancoNotas();
+  ~BancoNotas();
+  BancoNotas(const BancoNotas&) = delete;
+  BancoNotas& operator=(const BancoNotas&) = delete;
+
+  // Full path of the database file; set before ConectarBanco.
+  std::string CaminhoBanco;
+
+  // Opens CaminhoBanco (normal locking mode, never creating the file). Throws
+  // Erro naming the path when the folder or the file is missing or cannot be
+  // opened; the store then stays closed and every later operation tries to
+  // open it again first.
+  void ConectarBanco();
+  bool Conectado() const;
+
+  // "DELETE FROM NotasXML". Throws Erro (naming the table and the file) when
+  // the table is missing.
+  void LimparNotas();
+  // Inserts `nota` as an "A" row: its 29 fields (ChaveXml is the key), Denegado
+  // NULL.
+  void GravarNotaAutorizada(const NotaFiscal& nota);
+  // Inserts a "C" row with `chave` as its only value.
+  void GravarNotaCancelada(const std::string& chave);
+  // When a "C" row of `chave` exists, every "A" row of it becomes "AC".
+  void MarcarNotaCancelada(const std::string& chave);
+  // Every row of `chave`, whatever its code, becomes "D" with Denegado "S".
+  void MarcarNotaDenegada(const std::string& chave);
+  // Fill the copy from the first row of `chave` with "A" / "AC" / "D"; every
+  // field becomes "" when there is none. The cancelled and denied reads also
+  // copy Situacao.
+  void LerNotaAutorizada(const std::string& chave, NotaFiscal& S);
+  void LerNotaCancelada(const std::string& chave, NotaFiscal& C);
+  void LerNotaDenegada(const std::string& chave, NotaFiscal& D);
+
+ private:
+  struct Estado;
+  std::unique_ptr<Estado> estado_;
+};
+
+}  // namespace tavolux

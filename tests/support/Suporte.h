@@ -1,0 +1,35 @@
+// Helpers shared by the tests: temporary folders, a fresh store built from
+// schema.sql, and the paths of the corpus and of the test data.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tavolux::testes {
+
+// A new empty folder under the system's temporary folder, removed with the
+// object.
+class PastaTemporaria {
+ public:
+  PastaTemporaria();
+  ~PastaTemporaria();
+  PastaTemporaria(const PastaTemporaria&) = delete;
+  PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+  const std::filesystem::path& Caminho() const { return caminho_; }
+  // Caminho() / nome as text.
+  std::string operator/(const std::string& nome) const { return (caminho_ / nome).string(); }
+
+ private:
+  std::filesystem::path caminho_;
+};
+
+// Creates `caminho` (the file, not its folder) with the table of schema.sql.
+void CriarBancoDeTeste(const std::string& caminho);
+
+// Writes `conteudo` to `caminho` as it is.
+void GravarArquivo(const std::string& caminho, const std::string& conteudo);
+
+std::string CaminhoCorpus();  // shared/corpus
+std::string CaminhoDados();   // tests/data
+
+}  // namespace tavolux::testes
