@@ -18,10 +18,13 @@ namespace tavolux {
 
 // What one run did, for the command line's summary.
 struct ResumoExecucao {
-  int Arquivos = 0;            // files listed and handed to the export
-  bool PlanilhaSalva = false;  // the workbook was written
-  bool ErroNaExecucao = false; // an error escaped the run (default report)
-  bool ParouNaVerificacao = false;  // ended at a path check or empty folder
+  int Arquivos = 0;                 // entries listed and handed to the export
+  int Autorizadas = 0;              // rows written to each sheet
+  int Canceladas = 0;
+  int Denegadas = 0;
+  bool PlanilhaSalva = false;       // the workbook was written
+  bool ErroNaExecucao = false;      // an error escaped the run (default report)
+  bool ParouNaVerificacao = false;  // ended at a path check or an empty folder
 };
 
 class Extracao {

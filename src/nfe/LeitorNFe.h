@@ -43,9 +43,18 @@ class LeitorNFe {
   ElementoXML LocalDetItemICMS00, LocalDetItemICMS40, LocalDetItemICMS41, LocalDetItemICMS60,
       LocalDetItemICMS70;
   ElementoXML Denegado, MotivoDenegado, ChaveNFCancelada;
-  ElementoXML CSTNode;
+  // Value slots: the element of each data field but the key, in the record's
+  // order.
+  ElementoXML NumNFXML, NomeEmpresa, ModeloXML, SerieXML, DataEmissao, UFXML, CSTNode;
+  ElementoXML BaseCalculo, ValorICMS, ValorICMSDesonerado, ValorICMSUFdest, ValorICMSUFret,
+      ValorFundoPO, ValorBCICMSST, ValorTotICMSST, ValorFCPST, ValorFCPSTRet, ValorProduto,
+      ValorTotFrete, ValorTotSeguro, ValorTotDesc, ValorII, ValorTotIPI, ValorTotIPIDevol,
+      ValorTotPIS, ValorTotConfins, ValorTotOutros, ValorTotNf;
 
  private:
+  void EscolherCST();
+  NotaFiscal NotaDosSlots() const;
+
   BancoNotas& banco_;
   Mensagens& mensagens_;
 };

@@ -1,0 +1,206 @@
+#include "app/cli/LinhaDeComando.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <optional>
+
+#include "app/Extracao.h"
+#include "comum/Mensagens.h"
+#include "comum/Separadores.h"
+
+extern char** environ;
+
+namespace tavolux {
+
+namespace {
+
+constexpr const char* kAjuda =
+    "Uso: tavolux-cli --xml PASTA --saida ARQUIVO.xlsx [opções]\n"
+    "     tavolux-cli --help | --version\n"
+    "\n"
+    "Lê os arquivos *.xml de NF-e e NFC-e da PASTA e grava a planilha ARQUIVO.xlsx,\n"
+    "com as notas autorizadas, canceladas e denegadas e os totais de cada planilha.\n"
+    "\n"
+    "Opções:\n"
+    "  --xml PASTA               pasta com os arquivos XML\n"
+    "  --saida ARQUIVO.xlsx      planilha a gravar\n"
+    "  --modo analitico|sintetico  modo da planilha (padrão: analitico, 29 colunas;\n"
+    "                            sintetico: 23 colunas)\n"
+    "  --sem-formatacao-chave    grava a chave de acesso sem hífens\n"
+    "  --sem-cancelados          não grava a planilha \"Notas Canceladas\"\n"
+    "  --denegados               grava a planilha \"Notas Denegadas\"\n"
+    "  --abrir                   abre a planilha ao terminar\n"
+    "  --silencioso              sem barra de progresso e sem resumo final\n"
+    "  --help                    mostra esta ajuda\n"
+    "  --version                 mostra a versão\n"
+    "\n"
+    "Mensagens vão para a saída de erro como \"Título: texto\".\n"
+    "Código de saída: 0 planilha gravada; 1 nenhuma planilha gravada (caminho\n"
+    "inválido, pasta sem XML, nenhuma nota ou erro); 2 argumentos inválidos.\n";
+
+// The port of the command line: every message box becomes a line on stderr.
+class MensagensTerminal : public Mensagens {
+ public:
+  MensagensTerminal(std::ostream& erro, bool barra, bool abrir)
+      : erro_(erro), barra_(barra), abrir_(abrir) {}
+
+  void Alerta(const std::string& texto) override { Linha("Alerta: " + texto); }
+  void Aviso(const std::string& texto) override { Linha("Aviso: " + texto); }
+  bool Confirme(const std::string& texto) override {
+    Linha("Confirme: " + texto + (abrir_ ? " Sim" : " Não"));
+    return abrir_;
+  }
+  void Mensagem(const std::string& texto) override {
+    if (texto.rfind("Ocorreu um erro: ", 0) == 0) ++ArquivosComErro;
+    Linha("Tavolux: " + texto);
+  }
+  void ErroPadrao(const std::string& texto) override { Linha("Tavolux: " + texto); }
+  void HabilitarOpcoes(bool) override {}
+  void LimparTela() override {}
+  void Status(const std::string&) override {}
+  void Progresso(int posicao, int maximo, bool visivel) override {
+    if (!barra_) return;
+    if (!visivel || maximo <= 0) {
+      ApagarBarra();
+      return;
+    }
+    const auto agora = std::chrono::steady_clock::now();
+    if (posicao < maximo && agora - ultimo_desenho_ < std::chrono::milliseconds(100)) return;
+    ultimo_desenho_ = agora;
+    const int mostrada = posicao > maximo ? maximo : posicao;
+    const int largura = 40;
+    const int cheios = static_cast<int>(static_cast<long long>(mostrada) * largura / maximo);
+    erro_ << "\r[" << std::string(static_cast<std::size_t>(cheios), '#')
+          << std::string(static_cast<std::size_t>(largura - cheios), ' ') << "] " << mostrada
+          << "/" << maximo << std::flush;
+    desenhada_ = true;
+  }
+  void Abrir(const std::string& caminho) override {
+    // The desktop's opener, without a shell; its result is not looked at.
+    pid_t pid = 0;
+    std::string programa = "xdg-open";
+    char* argv[] = {programa.data(), const_cast<char*>(caminho.c_str()), nullptr};
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+    }
+  }
+
+  int ArquivosComErro = 0;
+
+ private:
+  void ApagarBarra() {
+    if (desenhada_) erro_ << "\r" << std::string(60, ' ') << "\r" << std::flush;
+    desenhada_ = false;
+  }
+  void Linha(const std::string& texto) {
+    ApagarBarra();
+    erro_ << texto << "\n" << std::flush;
+  }
+
+  std::ostream& erro_;
+  bool barra_;
+  bool abrir_;
+  bool desenhada_ = false;
+  std::chrono::steady_clock::time_point ultimo_desenho_{};
+};
+
+struct Argumentos {
+  OpcoesExecucao Opcoes;
+  bool Abrir = false;
+  bool Silencioso = false;
+  bool Ajuda = false;
+  bool Versao = false;
+};
+
+// Parses the flags; a message in `problema` for bad arguments.
+std::optional<Argumentos> Interpretar(const std::vector<std::string>& args, std::string& problema) {
+  Argumentos a;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string nome = args[i];
+    std::optional<std::string> valor;
+    if (const auto igual = nome.find('='); nome.rfind("--", 0) == 0 && igual != std::string::npos) {
+      valor = nome.substr(igual + 1);
+      nome = nome.substr(0, igual);
+    }
+    const bool pede_valor = nome == "--xml" || nome == "--saida" || nome == "--modo";
+    if (pede_valor && !valor) {
+      if (i + 1 >= args.size()) {
+        problema = "a opção " + nome + " precisa de um valor";
+        return std::nullopt;
+      }
+      valor = args[++i];
+    } else if (!pede_valor && valor) {
+      problema = "a opção " + nome + " não aceita valor";
+      return std::nullopt;
+    }
+    if (nome == "--xml") {
+      a.Opcoes.CaminhoXML = *valor;
+    } else if (nome == "--saida") {
+      a.Opcoes.CaminhoExcel = *valor;
+    } else if (nome == "--modo") {
+      if (*valor == "analitico") {
+        a.Opcoes.ModeloExcel = 0;
+      } else if (*valor == "sintetico") {
+        a.Opcoes.ModeloExcel = 1;
+      } else {
+        problema = "modo desconhecido \"" + *valor + "\" (use analitico ou sintetico)";
+        return std::nullopt;
+      }
+    } else if (nome == "--sem-formatacao-chave") {
+      a.Opcoes.FormatoChave = false;
+    } else if (nome == "--sem-cancelados") {
+      a.Opcoes.EmiteCancelados = false;
+    } else if (nome == "--denegados") {
+      a.Opcoes.EmiteDenegados = true;
+    } else if (nome == "--abrir") {
+      a.Abrir = true;
+    } else if (nome == "--silencioso") {
+      a.Silencioso = true;
+    } else if (nome == "--help" || nome == "-h") {
+      a.Ajuda = true;
+    } else if (nome == "--version") {
+      a.Versao = true;
+    } else {
+      problema = "opção desconhecida \"" + args[i] + "\"";
+      return std::nullopt;
+    }
+  }
+  return a;
+}
+
+}  // namespace
+
+int ExecutarLinhaDeComando(const std::vector<std::string>& argumentos, std::ostream& saida,
+                           std::ostream& erro, const std::string& pasta_exe, bool terminal) {
+  std::string problema;
+  const auto args = Interpretar(argumentos, problema);
+  if (!args) {
+    erro << "tavolux-cli: " << problema << "\nUse tavolux-cli --help para ver as opções.\n";
+    return 2;
+  }
+  if (args->Ajuda) {
+    saida << kAjuda;
+    return 0;
+  }
+  if (args->Versao) {
+    saida << "tavolux-cli (Tavolux v_1.0)\n";
+    return 0;
+  }
+
+  MensagensTerminal mensagens(erro, terminal && !args->Silencioso, args->Abrir);
+  Extracao extracao(mensagens, SeparadoresDoAmbiente());
+  extracao.Iniciar(pasta_exe);
+  const ResumoExecucao resumo = extracao.Executar(args->Opcoes);
+
+  if (!args->Silencioso && !resumo.ParouNaVerificacao) {
+    saida << "Arquivos lidos: " << resumo.Arquivos << "; notas autorizadas: " << resumo.Autorizadas
+          << ", canceladas: " << resumo.Canceladas << ", denegadas: " << resumo.Denegadas
+          << "; arquivos com erro: " << mensagens.ArquivosComErro << ".\n";
+  }
+  return resumo.PlanilhaSalva ? 0 : 1;
+}
+
+}  // namespace tavolux
