@@ -1,0 +1,104 @@
+// How notes, cancellations and denials of one run reconcile: each sequence of
+// documents read through the reader and the store, the rows of the key
+// afterwards, and the copy that finds the note when it is read back.
+#include <gtest/gtest.h>
+
+#include "nfe/DocumentoXML.h"
+#include "nfe/LeitorNFe.h"
+#include "store/BancoNotas.h"
+#include "support/DocumentosTeste.h"
+#include "support/LinhasBanco.h"
+#include "support/MensagensGravadas.h"
+#include "support/Suporte.h"
+
+namespace tavolux {
+namespace {
+
+const std::string kChave = "35240112345678000195550010000000011000000016";
+
+enum class Doc { Nota, NotaSemProtocolo, NotaDenegada, NotaDenegadaMinuscula, Cancelamento };
+
+std::string Documento(Doc d) {
+  testes::OpcoesNotaTeste o;
+  o.Chave = kChave;
+  switch (d) {
+    case Doc::Nota:
+      return testes::NotaTeste(o);
+    case Doc::NotaSemProtocolo:
+      o.Motivo = "";
+      return testes::NotaTeste(o);
+    case Doc::NotaDenegada:
+      o.Motivo = "Uso Denegado : Irregularidade fiscal do emitente";
+      return testes::NotaTeste(o);
+    case Doc::NotaDenegadaMinuscula:
+      o.Motivo = "uso denegado";
+      return testes::NotaTeste(o);
+    case Doc::Cancelamento:
+      return testes::CancelamentoTeste(kChave);
+  }
+  return {};
+}
+
+struct Caso {
+  const char* nome;
+  std::vector<Doc> documentos;
+  std::vector<std::string> situacoes;  // rows of the key, in insertion order
+  char copia;                          // 'S', 'C', 'D': the copy that finds a row
+};
+
+TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
+  const std::vector<Caso> casos = {
+      {"nota autorizada", {Doc::Nota}, {"A"}, 'S'},
+      {"nota sem protocolo", {Doc::NotaSemProtocolo}, {"A"}, 'S'},
+      {"cancelamento, depois a nota", {Doc::Cancelamento, Doc::Nota}, {"C", "AC"}, 'C'},
+      {"nota, depois o cancelamento", {Doc::Nota, Doc::Cancelamento}, {"A", "C"}, 'S'},
+      {"nota denegada", {Doc::NotaDenegada}, {"D"}, 'D'},
+      {"nota denegada em minúsculas", {Doc::NotaDenegadaMinuscula}, {"D"}, 'D'},
+      {"a mesma nota duas vezes", {Doc::Nota, Doc::Nota}, {"A", "A"}, 'S'},
+      {"cancelamento, depois duas notas", {Doc::Cancelamento, Doc::Nota, Doc::Nota},
+       {"C", "AC", "AC"}, 'C'},
+      {"cancelamento, depois a nota denegada", {Doc::Cancelamento, Doc::NotaDenegada},
+       {"D", "D"}, 'D'},
+  };
+
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  testes::CriarBancoDeTeste(caminho);
+  BancoNotas banco;
+  banco.CaminhoBanco = caminho;
+  banco.ConectarBanco();
+  testes::MensagensGravadas mensagens;
+  LeitorNFe leitor(banco, mensagens);
+  leitor.XMLLeitor = std::make_unique<DocumentoXML>();
+
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    banco.LimparNotas();
+    for (Doc d : caso.documentos) {
+      leitor.XMLLeitor->CarregarTexto(Documento(d));
+      EXPECT_EQ(leitor.LerXML(), d != Doc::Cancelamento);
+    }
+    std::vector<std::string> situacoes;
+    for (const auto& linha : testes::LinhasDoBanco(caminho)) {
+      EXPECT_EQ(linha.ChaveXml, kChave);
+      EXPECT_EQ(linha.Denegado, linha.Situacao == "D" ? "S" : "");
+      situacoes.push_back(linha.Situacao);
+    }
+    EXPECT_EQ(situacoes, caso.situacoes);
+
+    // Read back as the document export does after the last note.
+    NotaFiscal S, C, D;
+    banco.LerNotaAutorizada(kChave, S);
+    banco.LerNotaCancelada(kChave, C);
+    banco.LerNotaDenegada(kChave, D);
+    EXPECT_EQ(!S.NUMNF.empty(), caso.copia == 'S');
+    EXPECT_EQ(!C.NUMNF.empty(), caso.copia == 'C');
+    EXPECT_EQ(!D.NUMNF.empty(), caso.copia == 'D');
+    const NotaFiscal& achada = caso.copia == 'S' ? S : caso.copia == 'C' ? C : D;
+    EXPECT_EQ(achada.ChaveXml, kChave);
+    EXPECT_EQ(achada.ValorTotNF, "100.00");
+  }
+}
+
+}  // namespace
+}  // namespace tavolux
