@@ -1,0 +1,99 @@
+// Reader + store throughput: N generated notes read from files through the
+// document layer and the reader, stored, reconciled and read back in their
+// three copies, as the run does for each note. Prints notes per second, the
+// time per note and the peak memory.
+//
+//   bench_leitura [N=10000] [semente=1]
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ListagemPasta.h"
+#include "comum/Mensagens.h"
+#include "gerador/GeradorNFe.h"
+#include "nfe/DocumentoXML.h"
+#include "nfe/LeitorNFe.h"
+#include "store/BancoNotas.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SemMensagens : public tavolux::Mensagens {
+ public:
+  void Alerta(const std::string&) override {}
+  void Aviso(const std::string&) override {}
+  bool Confirme(const std::string&) override { return false; }
+  void Mensagem(const std::string& t) override { std::fprintf(stderr, "%s\n", t.c_str()); }
+  void ErroPadrao(const std::string& t) override { std::fprintf(stderr, "%s\n", t.c_str()); }
+  void HabilitarOpcoes(bool) override {}
+  void LimparTela() override {}
+  void Status(const std::string&) override {}
+  void Progresso(int, int, bool) override {}
+  void Abrir(const std::string&) override {}
+};
+
+void CriarBanco(const std::string& caminho) {
+  std::ifstream arquivo(TAVOLUX_SCHEMA);
+  std::stringstream sql;
+  sql << arquivo.rdbuf();
+  sqlite3* db = nullptr;
+  sqlite3_open(caminho.c_str(), &db);
+  sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const std::uint64_t semente = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+
+  const fs::path pasta = fs::temp_directory_path() / ("tavolux-bench-leitura-" + std::to_string(n));
+  fs::remove_all(pasta);
+  fs::create_directories(pasta / "xml");
+  gerador::GerarPasta((pasta / "xml").string(), n, semente, false);
+  const std::string banco_caminho = (pasta / "database.sqlite").string();
+  CriarBanco(banco_caminho);
+  std::vector<std::string> arquivos;
+  for (const auto& nome : tavolux::ListarXML((pasta / "xml").string())) {
+    arquivos.push_back((pasta / "xml" / nome).string());
+  }
+
+  SemMensagens mensagens;
+  tavolux::BancoNotas banco;
+  banco.CaminhoBanco = banco_caminho;
+  banco.ConectarBanco();
+  banco.LimparNotas();
+  tavolux::LeitorNFe leitor(banco, mensagens);
+  leitor.XMLLeitor = std::make_unique<tavolux::DocumentoXML>();
+  tavolux::NotaFiscal S, C, D;
+
+  int notas = 0;
+  const auto inicio = std::chrono::steady_clock::now();
+  for (const auto& arquivo : arquivos) {
+    leitor.XMLLeitor->CarregarArquivo(arquivo);
+    if (!leitor.LerXML()) continue;
+    const std::string chave = leitor.ObterChaveAcesso();
+    banco.LerNotaAutorizada(chave, S);
+    banco.LerNotaCancelada(chave, C);
+    banco.LerNotaDenegada(chave, D);
+    ++notas;
+  }
+  const double segundos =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+
+  rusage uso{};
+  getrusage(RUSAGE_SELF, &uso);
+  std::printf("notas: %d\nsegundos: %.3f\nnotas/s: %.0f\nus/nota: %.1f\npico de memoria: %.1f MB\n",
+              notas, segundos, notas / segundos, 1e6 * segundos / notas, uso.ru_maxrss / 1024.0);
+  fs::remove_all(pasta);
+  return notas == n ? 0 : 1;
+}

@@ -1,0 +1,269 @@
+// The extraction run with a recording port: its checks, the folder listing,
+// the progress bar, the save step and the clean-up on every way out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/Extracao.h"
+#include "app/ListagemPasta.h"
+#include "support/DocumentosTeste.h"
+#include "support/LinhasBanco.h"
+#include "support/MensagensGravadas.h"
+#include "support/Suporte.h"
+
+namespace tavolux {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Chave(int n) {
+  std::string numero = std::to_string(n);
+  return "352401123456780001955500100000" + std::string(14 - numero.size(), '0') + numero;
+}
+
+std::string Nota(int n) {
+  testes::OpcoesNotaTeste o;
+  o.Chave = Chave(n);
+  o.NumNF = std::to_string(n);
+  return testes::NotaTeste(o);
+}
+
+class ExtracaoTeste : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(raiz_.Caminho() / "exe" / "Banco");
+    fs::create_directories(raiz_.Caminho() / "xml");
+    banco_ = raiz_ / "exe/Banco/database.sqlite";
+    testes::CriarBancoDeTeste(banco_);
+    extracao_.Iniciar(raiz_ / "exe");
+    opcoes_.CaminhoXML = raiz_ / "xml";
+    opcoes_.CaminhoExcel = raiz_ / "saida.xlsx";
+  }
+
+  void Escrever(const std::string& nome, const std::string& conteudo) {
+    testes::GravarArquivo(raiz_ / ("xml/" + nome), conteudo);
+  }
+  // The store holds one row left from an earlier run.
+  void BancoComUmaLinha() {
+    Escrever("antiga.xml", Nota(99));
+    extracao_.Executar(opcoes_);
+    fs::remove(raiz_ / "xml/antiga.xml");
+    fs::remove(raiz_ / "saida.xlsx");
+    mensagens_ = {};
+    ASSERT_EQ(testes::LinhasDoBanco(banco_).size(), 1u);
+  }
+  // The window is back to idle: the last four state changes of the port.
+  void EsperarLimpeza() {
+    ASSERT_GE(mensagens_.Eventos.size(), 3u);
+    const auto n = mensagens_.Eventos.size();
+    EXPECT_EQ(mensagens_.Eventos[n - 3], "LimparTela");
+    EXPECT_EQ(mensagens_.Eventos[n - 2], "HabilitarOpcoes(true)");
+    EXPECT_EQ(mensagens_.Eventos[n - 1], "Status()");
+    ASSERT_FALSE(mensagens_.Progressos.empty());
+    EXPECT_FALSE(mensagens_.Progressos.back().Visivel);
+  }
+
+  testes::PastaTemporaria raiz_;
+  std::string banco_;
+  testes::MensagensGravadas mensagens_;
+  Extracao extracao_{mensagens_, Separadores::PtBR()};
+  OpcoesExecucao opcoes_;
+};
+
+TEST_F(ExtracaoTeste, VerificacoesDosCaminhos) {
+  struct Caso {
+    const char* nome;
+    bool sem_saida, sem_pasta, pasta_inexistente;
+    std::string mensagem;
+    bool banco_esvaziado;
+  };
+  const std::vector<Caso> casos = {
+      {"sem saída", true, false, false, "Alerta: Por favor selecione os caminhos corretamente",
+       false},
+      {"sem saída nem pasta", true, true, false,
+       "Alerta: Por favor selecione os caminhos corretamente", false},
+      {"sem pasta", false, true, false,
+       "Alerta: Por favor, selecione um caminho válido para o arquivo XML.", false},
+      {"pasta sem XML", false, false, false, "Alerta: Nenhum arquivo XML encontrado no diretório.",
+       true},
+      {"pasta inexistente", false, false, true,
+       "Alerta: Nenhum arquivo XML encontrado no diretório.", true},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    BancoComUmaLinha();
+    Escrever("leia-me.txt", "não é XML");
+    OpcoesExecucao o = opcoes_;
+    if (caso.sem_saida) o.CaminhoExcel.clear();
+    if (caso.sem_pasta) o.CaminhoXML.clear();
+    if (caso.pasta_inexistente) o.CaminhoXML = raiz_ / "nao-existe";
+    const auto resumo = extracao_.Executar(o);
+    EXPECT_EQ(mensagens_.Caixas, std::vector<std::string>{caso.mensagem});
+    EXPECT_EQ(testes::LinhasDoBanco(banco_).empty(), caso.banco_esvaziado);
+    EXPECT_FALSE(resumo.PlanilhaSalva);
+    EXPECT_FALSE(fs::exists(raiz_ / "saida.xlsx"));
+    EsperarLimpeza();
+  }
+}
+
+TEST(ListagemPasta, CasamentoSemCaixaOcultosPastasEOrdemNTFS) {
+  testes::PastaTemporaria pasta;
+  for (const char* nome : {"b.xml", "A.XML", "_a.xml", "a.xml", "Z.Xml", ".oculto.xml", "a.txt",
+                           "xml", "nota.xml.bak", "ção.xml"}) {
+    testes::GravarArquivo(pasta / nome, "<a/>");
+  }
+  fs::create_directory(pasta.Caminho() / "sub.xml");
+  const std::vector<std::string> esperado = {".oculto.xml", "A.XML", "a.xml", "b.xml",
+                                             "sub.xml",     "Z.Xml", "_a.xml", "ção.xml"};
+  EXPECT_EQ(ListarXML(pasta.Caminho().string()), esperado);
+  EXPECT_TRUE(ListarXML((pasta.Caminho() / "nada").string()).empty());
+}
+
+TEST_F(ExtracaoTeste, SubpastaComNomeXmlEhEntregueEReportada) {
+  fs::create_directory(raiz_.Caminho() / "xml" / "x.xml");
+  Escrever("y.xml", Nota(1));
+  const auto resumo = extracao_.Executar(opcoes_);
+  EXPECT_EQ(resumo.Arquivos, 2);
+  ASSERT_GE(mensagens_.Caixas.size(), 1u);
+  EXPECT_EQ(mensagens_.Caixas[0].rfind("Tavolux: Ocorreu um erro: ", 0), 0u) << mensagens_.Caixas[0];
+  EXPECT_NE(mensagens_.Caixas[0].find("x.xml"), std::string::npos);
+  EXPECT_TRUE(resumo.PlanilhaSalva);
+}
+
+TEST_F(ExtracaoTeste, ProgressoDeTresArquivosESalvamento) {
+  Escrever("1.xml", Nota(1));
+  Escrever("2.XML", Nota(2));
+  Escrever("3.xml", Nota(3));
+  mensagens_.RespostaConfirme = true;
+  const auto resumo = extracao_.Executar(opcoes_);
+  ASSERT_TRUE(resumo.PlanilhaSalva);
+  EXPECT_EQ(resumo.Autorizadas, 3);
+
+  using P = testes::EstadoProgresso;
+  // From the moment the maximum becomes 3: each file's position is set before
+  // it is read and every exported note raises it by one more.
+  const std::vector<P> esperado = {{0, 3, true}, {1, 3, true}, {2, 3, true}, {2, 3, true},
+                                   {3, 3, true}, {3, 3, true}, {4, 3, true}, {0, 3, true},
+                                   {0, 3, false}};
+  const auto& p = mensagens_.Progressos;
+  auto inicio = std::find(p.begin(), p.end(), P{0, 3, true});
+  ASSERT_NE(inicio, p.end());
+  EXPECT_EQ(std::vector<P>(inicio, p.end()), esperado);
+
+  EXPECT_EQ(mensagens_.Caixas,
+            (std::vector<std::string>{"Alerta: Dados exportados para Excel com sucesso!",
+                                      "Confirme: Você deseja abrir o Arquivo Excel agora?"}));
+  EXPECT_EQ(mensagens_.Abertos, std::vector<std::string>{opcoes_.CaminhoExcel});
+  EXPECT_TRUE(fs::exists(opcoes_.CaminhoExcel));
+  EXPECT_FALSE(extracao_.Report.ExcelAtivo());
+  EsperarLimpeza();
+  // Options were locked while the run worked.
+  EXPECT_EQ(mensagens_.Eventos[0], "HabilitarOpcoes(false)");
+  EXPECT_EQ(mensagens_.Eventos[1], "Status(Convertendo XML em Planilha do Excel....)");
+}
+
+TEST_F(ExtracaoTeste, RespostaNaoNaoAbreNada) {
+  Escrever("1.xml", Nota(1));
+  mensagens_.RespostaConfirme = false;
+  EXPECT_TRUE(extracao_.Executar(opcoes_).PlanilhaSalva);
+  EXPECT_TRUE(mensagens_.Abertos.empty());
+}
+
+TEST_F(ExtracaoTeste, SemNotaNenhumaPlanilhaEhGerada) {
+  Escrever("c.xml", testes::CancelamentoTeste(Chave(1)));
+  Escrever("lixo.xml", "isto não é XML");
+  const auto resumo = extracao_.Executar(opcoes_);
+  EXPECT_FALSE(resumo.PlanilhaSalva);
+  EXPECT_FALSE(fs::exists(opcoes_.CaminhoExcel));
+  ASSERT_EQ(mensagens_.Caixas.size(), 2u);
+  EXPECT_EQ(mensagens_.Caixas[0].rfind("Tavolux: Ocorreu um erro: ", 0), 0u);
+  EXPECT_EQ(mensagens_.Caixas[1],
+            "Alerta: Nenhuma nota fiscal encontrada nos arquivos XML; nenhuma planilha foi gerada.");
+  EsperarLimpeza();
+}
+
+TEST_F(ExtracaoTeste, ErroAoSalvarLimpaFechaAPlanilhaEReporta) {
+  Escrever("1.xml", Nota(1));
+  opcoes_.CaminhoExcel = raiz_ / "pasta-que-nao-existe/saida.xlsx";
+  const auto resumo = extracao_.Executar(opcoes_);
+  EXPECT_TRUE(resumo.ErroNaExecucao);
+  EXPECT_FALSE(resumo.PlanilhaSalva);
+  ASSERT_EQ(mensagens_.Caixas.size(), 1u);
+  EXPECT_EQ(mensagens_.Caixas[0].rfind("Erro: ", 0), 0u);
+  EXPECT_EQ(mensagens_.Caixas[0].back(), '.');
+  // The clean-up came before the report, and the engine was closed unsaved.
+  EXPECT_EQ(mensagens_.Eventos.back(), "Status()");
+  EXPECT_FALSE(extracao_.Report.ExcelAtivo());
+
+  // The next run starts a workbook of its own.
+  mensagens_ = {};
+  opcoes_.CaminhoExcel = raiz_ / "saida.xlsx";
+  ASSERT_TRUE(extracao_.Executar(opcoes_).PlanilhaSalva);
+  EXPECT_EQ(extracao_.Report.UltimaLinha, 6);
+}
+
+// A port that deletes the cancelled sheet while the last file is exported, so
+// that the totals phase meets a sheet that is gone.
+class MensagensQueApagamFolha : public testes::MensagensGravadas {
+ public:
+  Extracao* extracao = nullptr;
+  void Progresso(int posicao, int maximo, bool visivel) override {
+    MensagensGravadas::Progresso(posicao, maximo, visivel);
+    if (maximo > 0 && posicao > maximo && extracao->Report.Planilha2) {
+      extracao->Report.Planilha2->Delete();
+    }
+  }
+};
+
+TEST(ExtracaoErros, ErroNosTotaisLimpaEReporta) {
+  testes::PastaTemporaria raiz;
+  fs::create_directories(raiz.Caminho() / "exe" / "Banco");
+  fs::create_directories(raiz.Caminho() / "xml");
+  testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
+  testes::GravarArquivo(raiz / "xml/1.xml", Nota(1));
+  MensagensQueApagamFolha mensagens;
+  Extracao extracao(mensagens, Separadores::PtBR());
+  mensagens.extracao = &extracao;
+  extracao.Iniciar(raiz / "exe");
+  OpcoesExecucao o;
+  o.CaminhoXML = raiz / "xml";
+  o.CaminhoExcel = raiz / "saida.xlsx";
+  const auto resumo = extracao.Executar(o);
+  EXPECT_TRUE(resumo.ErroNaExecucao);
+  EXPECT_FALSE(fs::exists(o.CaminhoExcel));
+  ASSERT_EQ(mensagens.Caixas.size(), 1u);
+  EXPECT_EQ(mensagens.Caixas[0].rfind("Erro: ", 0), 0u);
+  EXPECT_EQ(mensagens.Eventos.back(), "Status()");
+  EXPECT_FALSE(extracao.Report.ExcelAtivo());
+}
+
+TEST(ExtracaoInicio, BancoAusenteEhReportadoEOProgramaSegue) {
+  testes::PastaTemporaria raiz;
+  testes::MensagensGravadas mensagens;
+  Extracao extracao(mensagens, Separadores::PtBR());
+  extracao.Iniciar(raiz.Caminho().string());
+  EXPECT_EQ(extracao.CaminhoBanco, raiz / "Banco/database.sqlite");
+  ASSERT_EQ(mensagens.Caixas.size(), 1u);
+  EXPECT_NE(mensagens.Caixas[0].find("Banco"), std::string::npos) << mensagens.Caixas[0];
+
+  // A run then stops at the first statement, with the same cause, and cleans up.
+  mensagens.Caixas.clear();
+  OpcoesExecucao o;
+  o.CaminhoXML = raiz.Caminho().string();
+  o.CaminhoExcel = raiz / "saida.xlsx";
+  EXPECT_TRUE(extracao.Executar(o).ErroNaExecucao);
+  ASSERT_EQ(mensagens.Caixas.size(), 1u);
+  EXPECT_EQ(mensagens.Caixas[0].rfind("Erro: ", 0), 0u);
+  EXPECT_EQ(mensagens.Eventos.back(), "Status()");
+
+  // Once the database exists the store works without a restart.
+  fs::create_directory(raiz.Caminho() / "Banco");
+  testes::CriarBancoDeTeste(raiz / "Banco/database.sqlite");
+  mensagens.Caixas.clear();
+  extracao.Executar(o);
+  EXPECT_EQ(mensagens.Caixas,
+            std::vector<std::string>{"Alerta: Nenhum arquivo XML encontrado no diretório."});
+}
+
+}  // namespace
+}  // namespace tavolux
