@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "comum/Erro.h"
 #include "nfe/DocumentoXML.h"
 #include "nfe/LeitorNFe.h"
 #include "store/BancoNotas.h"

@@ -102,6 +102,7 @@ TEST_F(LeitorTeste, ClassificaCadaFormaDeDocumento) {
 TEST_F(LeitorTeste, EscolheOCSTDoPrimeiroItem) {
   auto nota_com_icms = [&](const std::string& icms, const std::string& pis) {
     return "<NFe xmlns=\"" + kNs + "\"><infNFe Id=\"NFe" + kChave + "\"><ide><nNF>1</nNF></ide>" +
+           "<emit><xNome>X</xNome></emit>" +
            "<det nItem=\"1\"><imposto><ICMS>" + icms + "</ICMS><PIS>" + pis +
            "</PIS></imposto></det><det nItem=\"2\"><imposto><ICMS><ICMS00><CST>00</CST></ICMS00>"
            "</ICMS></imposto></det></infNFe></NFe>";

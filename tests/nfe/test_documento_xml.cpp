@@ -1,0 +1,484 @@
+// Tests of the XML document layer: strict loading, encodings, namespaces as
+// declared at load, the three lookups, child count, text and attributes, and
+// loading every public NF-e document of the corpus.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "comum/Erro.h"
+#include "nfe/DocumentoXML.h"
+#include "support/Suporte.h"
+
+namespace tavolux {
+namespace {
+
+using testes::CaminhoCorpus;
+using testes::CaminhoDados;
+
+const char* const kNsNFe = "http://www.portalfiscal.inf.br/nfe";
+
+// The message of the Erro that `acao` throws; fails the test when it throws
+// nothing.
+template <typename Acao>
+std::string MensagemDeErro(Acao&& acao) {
+  try {
+    acao();
+  } catch (const Erro& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "nenhum Erro foi lançado";
+  return "";
+}
+
+std::string Dados(const std::string& nome) { return CaminhoDados() + "/" + nome; }
+
+// ---------------------------------------------------------------- encodings
+
+TEST(DocumentoXMLCodificacao, CadaCodificacaoAceitaChegaComoUtf8) {
+  struct Caso {
+    const char* arquivo;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {"utf8.xml", "Pão de Açúcar, café & maçã"},
+      {"utf8-bom.xml", "Pão de Açúcar, café & maçã"},
+      {"utf8-sem-declaracao.xml", "Pão de Açúcar, café & maçã"},
+      {"utf16le-bom.xml", "Pão de Açúcar, café & maçã"},
+      {"utf16be-bom.xml", "Pão de Açúcar, café & maçã"},
+      {"iso-8859-1.xml", "Pão de Açúcar, café & maçã"},
+      {"latin1.xml", "Pão de Açúcar, café & maçã"},
+      {"windows-1252.xml", "Ação “ótima” – 10 €"},
+      {"us-ascii.xml", "Pao de Acucar é"},
+  };
+  DocumentoXML doc;  // the same object for every file, as the run does
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    doc.CarregarArquivo(Dados(c.arquivo));
+    ElementoXML raiz = doc.Raiz();
+    ASSERT_TRUE(raiz);
+    EXPECT_EQ(raiz.Nome(), "nota");
+    EXPECT_EQ(raiz.QuantidadeFilhos(), 1);
+    EXPECT_EQ(raiz.ChildNode("xNome").Texto(), c.texto);
+  }
+}
+
+TEST(DocumentoXMLCodificacao, CodificacaoDesconhecidaOuBytesInvalidosSaoErro) {
+  struct Caso {
+    const char* arquivo;
+    const char* trecho;
+  };
+  const Caso casos[] = {
+      {"codificacao-desconhecida.xml", "codificação desconhecida \"KOI8-R\""},
+      {"utf8-invalido.xml", "byte 0xE3 inválido para a codificação UTF-8 (linha 3, coluna 11)"},
+  };
+  DocumentoXML doc;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    const std::string msg = MensagemDeErro([&] { doc.CarregarArquivo(Dados(c.arquivo)); });
+    EXPECT_NE(msg.find(c.arquivo), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.trecho), std::string::npos) << msg;
+    EXPECT_FALSE(doc.Raiz());
+  }
+}
+
+TEST(DocumentoXMLCodificacao, BytesQueACodificacaoNaoPermiteSaoErro) {
+  struct Caso {
+    std::string xml;
+    const char* trecho;
+  };
+  const Caso casos[] = {
+      {"<a>\xC0\xAF</a>", "0xC0 inválido para a codificação UTF-8"},          // overlong
+      {"<a>\xED\xA0\x80</a>", "0xED inválido para a codificação UTF-8"},      // surrogate
+      {"<a>\xF4\x90\x80\x80</a>", "0xF4 inválido para a codificação UTF-8"},  // > U+10FFFF
+      {"<a>\xC3</a>", "0xC3 inválido para a codificação UTF-8"},              // cut sequence
+      {"<a>x\x01</a>", "U+0001 não é permitido"},
+      {std::string("<a>x\0</a>", 8), "U+0000 não é permitido"},
+      {"<?xml version=\"1.0\" encoding=\"us-ascii\"?><a>\xE9</a>",
+       "0xE9 inválido para a codificação US-ASCII"},
+      {"<?xml version=\"1.0\" encoding=\"EBCDIC\"?><a/>", "codificação desconhecida"},
+      {std::string("\xFF\xFE<\0a\0>", 7), "termina no meio de um caractere UTF-16"},
+      {std::string("\xFF\xFE<\0a\0>\0\x00\xD8<\0/\0a\0>\0", 16), "sequência UTF-16 inválida"},
+      {std::string("\xFF\xFE\0\0<\0\0\0", 8), "codificação desconhecida \"UTF-32\""},
+  };
+  DocumentoXML doc;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.xml);
+    const std::string msg = MensagemDeErro([&] { doc.CarregarTexto(c.xml); });
+    EXPECT_NE(msg.find(c.trecho), std::string::npos) << msg;
+    EXPECT_FALSE(doc.Raiz());
+  }
+}
+
+TEST(DocumentoXMLCodificacao, MarcaDeOrdemUtf8PrevaleceSobreADeclaracao) {
+  DocumentoXML doc;
+  doc.CarregarTexto("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>ç</a>");
+  EXPECT_EQ(doc.Raiz().Texto(), "ç");
+}
+
+// ------------------------------------------------------- well-formedness
+
+TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
+  struct Caso {
+    const char* nome;
+    std::string xml;
+    const char* trecho;
+  };
+  const Caso casos[] = {
+      {"marca não fechada", "<a>\n  <b>x</c>\n</a>",
+       "marca de fechamento não corresponde à marca de abertura (linha 2"},
+      {"documento cortado", "<a>\n<b>", "termina antes de fechar seus elementos (linha 2, coluna 4)"},
+      {"marca de fechamento sobrando", "<a><b/></a></a>", "marca de fechamento"},
+      {"dois elementos raiz", "<a/>\n<b/>", "há mais de um elemento raiz (linha 2, coluna 1)"},
+      {"texto antes da raiz", "HTTP/1.1 200 OK\n<a/>", "há texto fora do elemento raiz (linha 1"},
+      {"texto depois da raiz", "<a/>lixo", "há texto fora do elemento raiz (linha 1, coluna 5)"},
+      {"CDATA fora da raiz", "<a/><![CDATA[x]]>", "texto fora do elemento raiz"},
+      {"sem elemento", "<!-- só um comentário -->", "não tem elemento raiz"},
+      {"só espaços", "  \n ", "não tem elemento raiz"},
+      {"só a declaração", "<?xml version=\"1.0\"?>\n", "não tem elemento raiz"},
+      {"espaço antes da declaração", "\n <?xml version=\"1.0\"?><a/>",
+       "a declaração XML só pode aparecer no início do arquivo (linha 2, coluna 2)"},
+      {"declaração depois de comentário", "<!--c--><?xml version=\"1.0\"?><a/>",
+       "só pode aparecer no início"},
+      {"declaração sem versão", "<?xml encoding=\"UTF-8\"?><a/>", "não começa pela versão"},
+      {"atributo repetido", "<a>\n<b x=\"1\" y=\"2\" x=\"3\"/></a>",
+       "o atributo \"x\" aparece mais de uma vez no elemento <b> (linha 2, coluna 16)"},
+      {"prefixo não declarado no elemento", "<a>\n <n:b/>\n</a>",
+       "o prefixo \"n\" do elemento <n:b> não foi declarado (linha 2, coluna 2)"},
+      {"prefixo declarado só num irmão", "<a><b xmlns:n=\"u\"/><n:c/></a>",
+       "prefixo \"n\" do elemento <n:c>"},
+      {"prefixo não declarado no atributo", "<a n:x=\"1\"/>",
+       "o prefixo \"n\" do atributo \"n:x\" não foi declarado"},
+      {"declaração de prefixo vazia", "<a xmlns:n=\"\"/>", "está vazia"},
+      {"atributo sem aspas", "<a x=1/>", "atributo malformado"},
+      {"comentário aberto", "<a><!-- x </a>", "comentário malformado"},
+      {"DOCTYPE depois da raiz", "<a/><!DOCTYPE a>", "DOCTYPE fora de lugar"},
+  };
+  DocumentoXML doc;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    doc.CarregarTexto("<ok/>");
+    const std::string msg = MensagemDeErro([&] { doc.CarregarTexto(c.xml); });
+    EXPECT_NE(msg.find("não é um XML válido"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.trecho), std::string::npos) << msg;
+    EXPECT_FALSE(doc.Raiz()) << "a carga que falhou deixou uma raiz";
+  }
+}
+
+TEST(DocumentoXMLCarga, DocumentosBemFormadosPoucoComunsSaoAceitos) {
+  const char* const casos[] = {
+      "<?xml version=\"1.0\"?><a/>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n<a/>\r\n",
+      "<!-- antes --><?pi x?>\n<a/>\n<!-- depois -->\n",
+      "<!DOCTYPE a><a/>",
+      "<a xml:lang=\"pt\"><xml:b/></a>",
+      "<a xmlns=\"\"/>",
+  };
+  DocumentoXML doc;
+  for (const char* xml : casos) {
+    SCOPED_TRACE(xml);
+    EXPECT_NO_THROW(doc.CarregarTexto(xml));
+    EXPECT_EQ(doc.Raiz().NomeLocal(), "a");
+  }
+}
+
+TEST(DocumentoXMLCarga, FalhasDeArquivoNomeiamOArquivo) {
+  testes::PastaTemporaria pasta;
+  const std::string semLeitura = pasta / "sem-leitura.xml";
+  testes::GravarArquivo(semLeitura, "<a/>");
+  chmod(semLeitura.c_str(), 0);
+  std::filesystem::create_directory(pasta / "pasta.xml");
+
+  struct Caso {
+    std::string caminho;
+    std::string trecho;
+  };
+  std::vector<Caso> casos = {
+      {pasta / "nao-existe.xml", "\" não existe."},
+      {pasta / "pasta.xml", "\" é uma pasta"},
+      {Dados("vazio.xml"), "\" está vazio."},
+      {Dados("malformado.xml"),
+       "\" não é um XML válido: marca de fechamento não corresponde à marca de abertura (linha 3"},
+      {Dados("nao-xml.xml"), "\" não é um XML válido: há texto fora do elemento raiz (linha 1, "
+                             "coluna 1)."},
+  };
+  // root reads whatever the permissions say: the case proves nothing then.
+  if (geteuid() != 0) casos.push_back({semLeitura, "Sem permissão para ler o arquivo \""});
+
+  DocumentoXML doc;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caminho);
+    doc.CarregarTexto("<ok/>");
+    const std::string msg = MensagemDeErro([&] { doc.CarregarArquivo(c.caminho); });
+    EXPECT_NE(msg.find(c.caminho), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.trecho), std::string::npos) << msg;
+    EXPECT_FALSE(doc.Raiz());
+  }
+}
+
+TEST(DocumentoXMLCarga, ArquivoComNomeAcentuado) {
+  DocumentoXML doc;
+  doc.CarregarArquivo(Dados("nota-ação.xml"));
+  EXPECT_EQ(doc.Raiz().ChildNode("xNome").Texto(), "Situação");
+}
+
+TEST(DocumentoXMLCarga, NovaCargaSubstituiAAnterior) {
+  DocumentoXML doc;
+  EXPECT_FALSE(doc.Raiz());
+  doc.CarregarTexto("<a><b>1</b></a>");
+  doc.CarregarTexto("<c><d>2</d></c>");
+  EXPECT_EQ(doc.Raiz().Nome(), "c");
+  EXPECT_FALSE(doc.Raiz().Localizar("b"));
+  EXPECT_EQ(doc.Raiz().Localizar("d").Texto(), "2");
+}
+
+// ------------------------------------------------------- text and whitespace
+
+TEST(DocumentoXMLTexto, EspacosEntidadesEQuebrasDeLinha) {
+  DocumentoXML doc;
+  doc.CarregarTexto(
+      "<a>\r\n  <b>  dois  espaços \r\n fim </b>\r\n  <c>&lt;&amp;&gt;&quot;&apos;&#233;&#xE7;</c>"
+      "\r\n  <d><![CDATA[ <cru> & ]]></d>\n  <e></e><f/><g>   </g>\n</a>");
+  ElementoXML raiz = doc.Raiz();
+  EXPECT_EQ(raiz.QuantidadeFilhos(), 6);  // whitespace between elements is not kept
+  EXPECT_EQ(raiz.ChildNode("b").Texto(), "  dois  espaços \n fim ");
+  EXPECT_EQ(raiz.ChildNode("c").Texto(), "<&>\"'éç");
+  EXPECT_EQ(raiz.ChildNode("d").Texto(), " <cru> & ");
+  EXPECT_EQ(raiz.ChildNode("e").Texto(), "");
+  EXPECT_EQ(raiz.ChildNode("f").Texto(), "");
+  EXPECT_EQ(raiz.ChildNode("g").Texto(), "");
+  EXPECT_EQ(raiz.ChildNode("g").QuantidadeFilhos(), 0);
+}
+
+TEST(DocumentoXMLTexto, ConteudoQueNaoEhSoTextoEhErroComONomeDoElemento) {
+  const char* const casos[] = {
+      "<x><y>1</y></x>",             // a child element
+      "<x>a<y/>b</x>",               // mixed content
+      "<x><!-- c --></x>",           // a comment
+      "<x>a<!-- c -->b</x>",         // text split by a comment
+      "<x>a<![CDATA[b]]></x>",       // text and CDATA
+      "<x><?pi dado?></x>",          // a processing instruction
+  };
+  DocumentoXML doc;
+  for (const char* xml : casos) {
+    SCOPED_TRACE(xml);
+    doc.CarregarTexto(xml);
+    EXPECT_EQ(MensagemDeErro([&] { doc.Raiz().Texto(); }),
+              "O elemento <x> não contém apenas texto.");
+  }
+}
+
+TEST(DocumentoXMLTexto, QuantidadeDeFilhosContaComentarioCdataEInstrucao) {
+  DocumentoXML doc;
+  doc.CarregarTexto(
+      "<NFe>\n  <infNFe/>\n  <!-- assinatura a seguir -->\n  <Signature/>\n</NFe>");
+  EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 3);
+  doc.CarregarTexto("<a> texto <b/><![CDATA[c]]><?pi?>\n</a>");
+  EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 4);
+  doc.CarregarTexto("<a>\n\t \r\n</a>");
+  EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 0);
+}
+
+// ------------------------------------------------------------- namespaces
+
+TEST(DocumentoXMLNamespace, DocumentoComPrefixo) {
+  DocumentoXML doc;
+  doc.CarregarTexto(
+      "<nfe:nfeProc xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\">"
+      "<nfe:NFe><nfe:infNFe Id=\"NFe1\"><nfe:ide><nfe:nNF>7</nfe:nNF></nfe:ide></nfe:infNFe>"
+      "</nfe:NFe></nfe:nfeProc>");
+  ElementoXML raiz = doc.Raiz();
+  EXPECT_EQ(raiz.Nome(), "nfe:nfeProc");
+  EXPECT_EQ(raiz.NomeLocal(), "nfeProc");
+  EXPECT_EQ(raiz.Namespace(), kNsNFe);
+  // The reader's first move: setting xmlns on the root changes nothing here.
+  raiz.DefinirAtributo("xmlns", kNsNFe);
+  ElementoXML nfe = raiz.LocalizarNoNamespace("NFe", "HTTP://WWW.PORTALFISCAL.INF.BR/NFE");
+  ASSERT_TRUE(nfe);
+  EXPECT_EQ(nfe.Nome(), "nfe:NFe");
+  EXPECT_TRUE(raiz.LocalizarNoNamespace("nfe:NFe", kNsNFe));
+  ElementoXML inf = nfe.Localizar("infNFe");
+  EXPECT_EQ(inf.Atributo("Id"), "NFe1");
+  EXPECT_EQ(inf.ChildNode("ide").ChildNode("nNF").Texto(), "7");
+  EXPECT_EQ(inf.QuantidadeFilhos(), 1);
+}
+
+TEST(DocumentoXMLNamespace, NamespaceDeclaradoNumElementoInterno) {
+  DocumentoXML doc;
+  doc.CarregarTexto(
+      "<retConsSitNFe><protNFe><infProt/></protNFe>"
+      "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe2\"/>"
+      "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/></Signature></NFe>"
+      "</retConsSitNFe>");
+  ElementoXML raiz = doc.Raiz();
+  EXPECT_EQ(raiz.Namespace(), "");
+  ElementoXML nfe = raiz.LocalizarNoNamespace("NFe", kNsNFe);
+  ASSERT_TRUE(nfe);
+  EXPECT_EQ(nfe.Namespace(), kNsNFe);
+  EXPECT_FALSE(raiz.LocalizarNoNamespace("protNFe", kNsNFe));
+  EXPECT_TRUE(raiz.Localizar("protNFe"));  // a parent without namespace takes any
+  // Signature is in another namespace: a named child of NFe does not see it.
+  EXPECT_FALSE(nfe.Localizar("Signature"));
+  EXPECT_TRUE(nfe.LocalizarNoNamespace("Signature", "http://www.w3.org/2000/09/xmldsig#"));
+  EXPECT_EQ(nfe.Localizar("infNFe").Atributo("Id"), "NFe2");
+}
+
+TEST(DocumentoXMLNamespace, XmlnsDefinidoDepoisDaCargaNaoMudaOsElementos) {
+  DocumentoXML doc;
+  doc.CarregarTexto("<nfeProc><NFe><infNFe Id=\"NFe3\"/></NFe></nfeProc>");
+  ElementoXML raiz = doc.Raiz();
+  raiz.DefinirAtributo("xmlns", kNsNFe);
+  EXPECT_EQ(raiz.Atributo("xmlns"), kNsNFe);
+  EXPECT_EQ(raiz.Namespace(), "");
+  EXPECT_FALSE(raiz.LocalizarNoNamespace("NFe", kNsNFe));
+  EXPECT_TRUE(raiz.LocalizarNoNamespace("NFe", ""));
+  EXPECT_EQ(raiz.Localizar("NFe").Localizar("infNFe").Atributo("Id"), "NFe3");
+
+  // Changing an xmlns that was there at load does not move elements either.
+  doc.CarregarTexto("<a xmlns=\"urn:um\"><b/></a>");
+  doc.Raiz().DefinirAtributo("xmlns", "urn:dois");
+  EXPECT_EQ(doc.Raiz().Atributo("xmlns"), "urn:dois");
+  EXPECT_EQ(doc.Raiz().Namespace(), "urn:um");
+  EXPECT_EQ(doc.Raiz().Localizar("b").Namespace(), "urn:um");
+  EXPECT_TRUE(doc.Raiz().LocalizarNoNamespace("b", "urn:um"));
+}
+
+TEST(DocumentoXMLNamespace, ChildNodeSoVeFilhosDoNamespaceDoPai) {
+  DocumentoXML doc;
+  doc.CarregarTexto(
+      "<a xmlns=\"urn:a\" xmlns:o=\"urn:outro\"><o:b>fora</o:b><b>dentro</b></a>");
+  EXPECT_EQ(doc.Raiz().ChildNode("b").Texto(), "dentro");
+  EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 2);
+}
+
+// ---------------------------------------------------------------- lookups
+
+TEST(DocumentoXMLBusca, NomeQualificadoOuLocalComCaixaEPrimeiroNaOrdem) {
+  DocumentoXML doc;
+  doc.CarregarTexto(
+      "<a xmlns:p=\"urn:p\"><p:det n=\"1\"/><det n=\"2\"/><Det n=\"3\"/><det n=\"4\"/></a>");
+  ElementoXML raiz = doc.Raiz();  // no namespace: any child matches
+  EXPECT_EQ(raiz.Localizar("det").Atributo("n"), "1");
+  EXPECT_EQ(raiz.Localizar("p:det").Atributo("n"), "1");
+  EXPECT_EQ(raiz.Localizar("Det").Atributo("n"), "3");
+  EXPECT_FALSE(raiz.Localizar("DET"));
+  EXPECT_FALSE(raiz.Localizar("q:det"));
+  EXPECT_EQ(raiz.LocalizarNoNamespace("det", "").Atributo("n"), "2");
+  EXPECT_EQ(raiz.LocalizarNoNamespace("det", "URN:P").Atributo("n"), "1");
+  EXPECT_EQ(raiz.QuantidadeFilhos(), 4);  // lookups added nothing
+}
+
+TEST(DocumentoXMLBusca, ChildNodeAcrescentaElementoVazioNoNamespaceDoPai) {
+  DocumentoXML doc;
+  doc.CarregarTexto("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/></NFe>");
+  ElementoXML inf = doc.Raiz().ChildNode("infNFe");
+  ElementoXML tot = inf.ChildNode("total").ChildNode("ICMSTot");
+  ASSERT_TRUE(tot);
+  EXPECT_EQ(tot.Texto(), "");
+  EXPECT_EQ(tot.Nome(), "ICMSTot");
+  EXPECT_EQ(tot.Namespace(), kNsNFe);
+  EXPECT_EQ(inf.QuantidadeFilhos(), 1);
+  // Asking again finds the element added, in the namespace, rather than adding another.
+  EXPECT_TRUE(inf.LocalizarNoNamespace("total", kNsNFe));
+  inf.ChildNode("total");
+  EXPECT_EQ(inf.QuantidadeFilhos(), 1);
+  // Localizar never adds.
+  EXPECT_FALSE(inf.Localizar("det"));
+  EXPECT_EQ(inf.QuantidadeFilhos(), 1);
+
+  // Under a prefixed parent the new element takes the parent's namespace, not
+  // the default one.
+  doc.CarregarTexto("<a xmlns=\"urn:padrao\" xmlns:n=\"urn:n\"><n:b/></a>");
+  ElementoXML b = doc.Raiz().LocalizarNoNamespace("b", "urn:n");
+  ASSERT_TRUE(b);
+  EXPECT_FALSE(doc.Raiz().Localizar("b")) << "n:b is not in the root's namespace";
+  EXPECT_EQ(b.ChildNode("c").Namespace(), "urn:n");
+  EXPECT_TRUE(b.LocalizarNoNamespace("c", "urn:n"));
+  EXPECT_EQ(b.ChildNode("c").Namespace(), "urn:n");
+  EXPECT_EQ(b.QuantidadeFilhos(), 1);
+}
+
+TEST(DocumentoXMLBusca, ElementoVazioDaNadaEAtributos) {
+  ElementoXML nada;
+  EXPECT_FALSE(nada);
+  EXPECT_FALSE(nada.ChildNode("x"));
+  EXPECT_FALSE(nada.Localizar("x"));
+  EXPECT_EQ(nada.Texto(), "");
+  EXPECT_EQ(nada.QuantidadeFilhos(), 0);
+  EXPECT_EQ(nada.Atributo("x"), std::nullopt);
+  EXPECT_THROW(nada.DefinirAtributo("x", "1"), Erro);
+
+  DocumentoXML doc;
+  doc.CarregarTexto("<a Id=\"NFe9\" vazio=\"\" t=\"x&amp;y\"/>");
+  ElementoXML a = doc.Raiz();
+  EXPECT_EQ(a.Atributo("Id"), "NFe9");
+  EXPECT_EQ(a.Atributo("vazio"), "");
+  EXPECT_EQ(a.Atributo("t"), "x&y");
+  EXPECT_EQ(a.Atributo("id"), std::nullopt);
+  a.DefinirAtributo("Id", "outro valor mais comprido que o primeiro");
+  a.DefinirAtributo("novo", "1");
+  EXPECT_EQ(a.Atributo("Id"), "outro valor mais comprido que o primeiro");
+  EXPECT_EQ(a.Atributo("novo"), "1");
+}
+
+// ---------------------------------------------------------------- corpus
+
+struct LinhaManifesto {
+  std::string arquivo;
+  bool erro;
+};
+
+std::vector<LinhaManifesto> LerManifesto() {
+  std::ifstream manifesto(CaminhoCorpus() + "/real/MANIFEST.tsv");
+  std::vector<LinhaManifesto> linhas;
+  std::string linha;
+  std::getline(manifesto, linha);  // header
+  while (std::getline(manifesto, linha)) {
+    if (linha.empty()) continue;
+    std::vector<std::string> colunas;
+    std::stringstream campos(linha);
+    std::string campo;
+    while (std::getline(campos, campo, '\t')) colunas.push_back(campo);
+    if (colunas.size() < 9) {
+      ADD_FAILURE() << "linha do manifesto com colunas de menos: " << linha;
+      continue;
+    }
+    linhas.push_back({colunas[0], colunas[8] == "error"});
+  }
+  return linhas;
+}
+
+TEST(DocumentoXMLCorpus, CadaDocumentoRealCarregaOuFalhaComoOManifestoDiz) {
+  const std::vector<LinhaManifesto> linhas = LerManifesto();
+  ASSERT_GT(linhas.size(), 200u);
+  int erros = 0;
+  DocumentoXML doc;
+  for (const LinhaManifesto& l : linhas) {
+    const std::string caminho = CaminhoCorpus() + "/real/" + l.arquivo;
+    SCOPED_TRACE(l.arquivo);
+    if (l.erro) {
+      ++erros;
+      const std::string msg = MensagemDeErro([&] { doc.CarregarArquivo(caminho); });
+      EXPECT_NE(msg.find(caminho), std::string::npos) << msg;
+      EXPECT_NE(msg.find("(linha "), std::string::npos) << msg;
+      EXPECT_FALSE(doc.Raiz());
+    } else {
+      try {
+        doc.CarregarArquivo(caminho);
+      } catch (const Erro& e) {
+        ADD_FAILURE() << e.what();
+        continue;
+      }
+      EXPECT_TRUE(doc.Raiz());
+    }
+  }
+  EXPECT_GT(erros, 0);
+}
+
+}  // namespace
+}  // namespace tavolux
