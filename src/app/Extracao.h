@@ -18,8 +18,8 @@ namespace tavolux {
 
 // What one run did, for the command line's summary.
 struct ResumoExecucao {
-  int Arquivos = 0;                 // entries listed and handed to the export
-  int Autorizadas = 0;              // rows written to each sheet
+  int Arquivos = 0;     // entries listed and handed to the export
+  int Autorizadas = 0;  // rows written to each sheet
   int Canceladas = 0;
   int Denegadas = 0;
   bool PlanilhaSalva = false;       // the workbook was written

@@ -7,9 +7,9 @@
 namespace tavolux {
 
 struct OpcoesExecucao {
-  std::string CaminhoXML;    // folder of the XML files
-  std::string CaminhoExcel;  // workbook to write
-  int ModeloExcel = 0;       // 0 "Analitico" (29 columns), 1 "Sintético" (23)
+  std::string CaminhoXML;       // folder of the XML files
+  std::string CaminhoExcel;     // workbook to write
+  int ModeloExcel = 0;          // 0 "Analitico" (29 columns), 1 "Sintético" (23)
   bool FormatoChave = true;     // "Utilizar Formatação na Chave de Acesso"
   bool EmiteCancelados = true;  // "Gravar XMLs Cancelados"
   bool EmiteDenegados = false;  // "Gravar XMLs Denegados"

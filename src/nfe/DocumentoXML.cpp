@@ -1,2 +1,512 @@
-// Placeholder until the module is written.
-namespace tavolux {}
+// The XML document layer over pugixml: strict loading (pugixml accepts more
+// than XML allows, so the structure is checked after parsing), namespace
+// resolution frozen at load time, the three child lookups, child count,
+// attributes and element text.
+#include "nfe/DocumentoXML.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <pugixml.hpp>
+#include <unordered_map>
+
+#include "comum/Erro.h"
+#include "nfe/DocumentoXMLCodificacao.h"
+
+namespace tavolux {
+
+namespace {
+
+// Comments, processing instructions and CDATA are kept; text made only of
+// whitespace is dropped (no parse_ws_pcdata). parse_fragment keeps text found
+// outside the root element as nodes, so that it can be refused below instead
+// of being skipped silently.
+constexpr unsigned int kOpcoes = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
+                                 pugi::parse_declaration | pugi::parse_doctype |
+                                 pugi::parse_fragment;
+
+constexpr std::string_view kNamespaceXml = "http://www.w3.org/XML/1998/namespace";
+
+std::string_view Prefixo(const char* nome) {
+  const char* dois = std::strchr(nome, ':');
+  return dois ? std::string_view(nome, static_cast<std::size_t>(dois - nome)) : std::string_view();
+}
+
+std::string_view NomeLocalDe(const char* nome) {
+  const char* dois = std::strchr(nome, ':');
+  return dois ? std::string_view(dois + 1) : std::string_view(nome);
+}
+
+bool MesmoNome(const char* nomeDoNo, std::string_view nome) {
+  const std::string_view qualificado(nomeDoNo);
+  if (qualificado == nome) return true;
+  const std::size_t dois = qualificado.find(':');
+  return dois != std::string_view::npos && qualificado.substr(dois + 1) == nome;
+}
+
+// Whether the attribute named `nomeAtributo` declares `prefixo` ("" being the
+// default namespace).
+bool Declara(const char* nomeAtributo, std::string_view prefixo) {
+  if (std::strncmp(nomeAtributo, "xmlns", 5) != 0) return false;
+  if (prefixo.empty()) return nomeAtributo[5] == '\0';
+  return nomeAtributo[5] == ':' && prefixo == nomeAtributo + 6;
+}
+
+bool EhDeclaracaoDeNamespace(std::string_view nome) {
+  return nome == "xmlns" || nome.substr(0, 6) == "xmlns:";
+}
+
+bool IguaisSemCaixa(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string DescricaoDoParser(pugi::xml_parse_status status) {
+  switch (status) {
+    case pugi::status_unrecognized_tag:
+      return "marcação não reconhecida";
+    case pugi::status_bad_pi:
+      return "instrução de processamento ou declaração XML malformada";
+    case pugi::status_bad_comment:
+      return "comentário malformado";
+    case pugi::status_bad_cdata:
+      return "seção CDATA malformada";
+    case pugi::status_bad_doctype:
+      return "declaração de tipo de documento (DOCTYPE) malformada";
+    case pugi::status_bad_pcdata:
+      return "texto malformado";
+    case pugi::status_bad_start_element:
+      return "marca de abertura de elemento malformada";
+    case pugi::status_bad_attribute:
+      return "atributo malformado";
+    case pugi::status_bad_end_element:
+      return "marca de fechamento de elemento malformada";
+    case pugi::status_end_element_mismatch:
+      return "marca de fechamento não corresponde à marca de abertura";
+    case pugi::status_no_document_element:
+      return "o documento não tem elemento raiz";
+    case pugi::status_out_of_memory:
+      return "memória insuficiente";
+    default:
+      return "erro interno do leitor de XML";
+  }
+}
+
+// Closes a file descriptor on every way out.
+struct Descritor {
+  int fd;
+  ~Descritor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void LerArquivo(const std::string& caminho, std::string& destino) {
+  const std::string aspas = "\"" + caminho + "\"";
+  Descritor arquivo{::open(caminho.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (arquivo.fd < 0) {
+    const int erro = errno;
+    if (erro == ENOENT || erro == ENOTDIR) throw Erro("O arquivo " + aspas + " não existe.");
+    if (erro == EACCES || erro == EPERM) {
+      throw Erro("Sem permissão para ler o arquivo " + aspas + ".");
+    }
+    throw Erro("Não foi possível abrir o arquivo " + aspas + ": " + std::strerror(erro) + ".");
+  }
+  struct stat info {};
+  if (::fstat(arquivo.fd, &info) != 0) {
+    throw Erro("Não foi possível ler o arquivo " + aspas + ": " + std::strerror(errno) + ".");
+  }
+  if (S_ISDIR(info.st_mode)) throw Erro(aspas + " é uma pasta, não um arquivo XML.");
+  if (!S_ISREG(info.st_mode)) throw Erro(aspas + " não é um arquivo comum.");
+
+  destino.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t lido = 0;
+  for (;;) {
+    // Past the size reported by fstat, read in chunks: the file may have grown.
+    char extra[4096];
+    const bool noTamanho = lido < destino.size();
+    char* alvo = noTamanho ? destino.data() + lido : extra;
+    const std::size_t espaco = noTamanho ? destino.size() - lido : sizeof extra;
+    const ssize_t n = ::read(arquivo.fd, alvo, espaco);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Erro("Não foi possível ler o arquivo " + aspas + ": " + std::strerror(errno) + ".");
+    }
+    if (n == 0) break;
+    if (noTamanho) {
+      lido += static_cast<std::size_t>(n);
+    } else {
+      destino.append(extra, static_cast<std::size_t>(n));
+      lido = destino.size();
+    }
+  }
+  destino.resize(lido);
+}
+
+}  // namespace
+
+struct DocumentoXML::Estado {
+  pugi::xml_document documento;
+  // The bytes as read, untouched, and the UTF-8 text pugixml parses in place
+  // (its nodes point into it). Both keep their capacity from file to file.
+  std::string bruto;
+  std::string texto;
+  // Namespaces are those declared when the document was loaded. Elements added
+  // afterwards carry their namespace here; xmlns attributes set afterwards
+  // keep here what they were at load (nothing when they did not exist).
+  std::unordered_map<pugi::xml_node_struct*, std::string> namespaceDosAcrescentados;
+  std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>>
+      declaracoesOriginais;
+
+  void Limpar() {
+    documento.reset();
+    namespaceDosAcrescentados.clear();
+    declaracoesOriginais.clear();
+  }
+
+  // The URI `el` itself declares for `prefixo` as of load time, if any.
+  std::optional<std::string_view> DeclaracaoNoElemento(pugi::xml_node el,
+                                                       std::string_view prefixo) const {
+    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
+      if (!Declara(a.name(), prefixo)) continue;
+      if (!declaracoesOriginais.empty()) {
+        const auto it = declaracoesOriginais.find(a.internal_object());
+        if (it != declaracoesOriginais.end()) {
+          if (!it->second) continue;
+          return std::string_view(*it->second);
+        }
+      }
+      return std::string_view(a.value());
+    }
+    return std::nullopt;
+  }
+
+  // The URI bound to `prefixo` in the scope of `el`; "" when unbound.
+  std::string_view Resolver(pugi::xml_node el, std::string_view prefixo) const {
+    for (pugi::xml_node n = el; n.type() == pugi::node_element; n = n.parent()) {
+      if (auto uri = DeclaracaoNoElemento(n, prefixo)) return *uri;
+    }
+    return prefixo == "xml" ? kNamespaceXml : std::string_view();
+  }
+
+  std::string_view UriDe(pugi::xml_node el) const {
+    if (!namespaceDosAcrescentados.empty()) {
+      const auto it = namespaceDosAcrescentados.find(el.internal_object());
+      if (it != namespaceDosAcrescentados.end()) return it->second;
+    }
+    return Resolver(el, Prefixo(el.name()));
+  }
+
+  // The URI of a child whose parent's prefix and URI are known: the common case
+  // (same prefix, nothing declared on the child) costs no walk up the tree.
+  std::string_view UriDoFilho(pugi::xml_node filho, pugi::xml_node pai, std::string_view prefixoPai,
+                              std::string_view uriPai) const {
+    if (!namespaceDosAcrescentados.empty()) {
+      const auto it = namespaceDosAcrescentados.find(filho.internal_object());
+      if (it != namespaceDosAcrescentados.end()) return it->second;
+    }
+    const std::string_view prefixo = Prefixo(filho.name());
+    if (auto uri = DeclaracaoNoElemento(filho, prefixo)) return *uri;
+    if (prefixo == prefixoPai) return uriPai;
+    return Resolver(pai, prefixo);
+  }
+
+  // First child named `nome` in the parent's namespace (any when it has none).
+  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome) const {
+    const std::string_view prefixoPai = Prefixo(pai.name());
+    const std::string_view uriPai = UriDe(pai);
+    for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
+      if (f.type() != pugi::node_element || !MesmoNome(f.name(), nome)) continue;
+      if (uriPai.empty() || UriDoFilho(f, pai, prefixoPai, uriPai) == uriPai) return f;
+    }
+    return {};
+  }
+
+  [[noreturn]] void Falhar(const std::string& origem, const std::string& motivo,
+                           std::size_t posicao) {
+    std::string mensagem = origem + " não é um XML válido: " + motivo;
+    if (posicao != xml::FalhaCodificacao::kSemPosicao) {
+      // The parser has written over `texto`; convert the untouched bytes again
+      // to tell the line and column.
+      std::string original;
+      xml::FalhaCodificacao ignorada;
+      xml::ConverterParaUtf8(bruto, original, ignorada);
+      const xml::Posicao p = xml::PosicaoNoTexto(original, posicao);
+      mensagem += " (linha " + std::to_string(p.linha) + ", coluna " + std::to_string(p.coluna) + ")";
+    }
+    Limpar();
+    throw Erro(mensagem + ".");
+  }
+
+  std::size_t Deslocamento(pugi::xml_node no, std::ptrdiff_t ajuste) const {
+    const std::ptrdiff_t d = no.offset_debug();
+    return d < 0 ? xml::FalhaCodificacao::kSemPosicao : static_cast<std::size_t>(d + ajuste);
+  }
+
+  std::size_t Deslocamento(pugi::xml_attribute a, pugi::xml_node dono) const {
+    const char* nome = a.name();
+    if (nome >= texto.data() && nome < texto.data() + texto.size()) {
+      return static_cast<std::size_t>(nome - texto.data());
+    }
+    return Deslocamento(dono, -1);
+  }
+
+  void Analisar(const std::string& origem);
+  void VerificarNivelDoDocumento(const std::string& origem);
+  void VerificarElemento(pugi::xml_node el, const std::string& origem);
+};
+
+void DocumentoXML::Estado::Analisar(const std::string& origem) {
+  xml::FalhaCodificacao falha;
+  if (!xml::ConverterParaUtf8(bruto, texto, falha)) Falhar(origem, falha.motivo, falha.posicao);
+
+  const pugi::xml_parse_result r =
+      documento.load_buffer_inplace(texto.data(), texto.size(), kOpcoes, pugi::encoding_utf8);
+  if (!r) {
+    const auto posicao = static_cast<std::size_t>(r.offset);
+    // An element left open at the end is reported on the last character; a
+    // real mismatch points at a closing tag's name, never that far.
+    if (r.status == pugi::status_end_element_mismatch && posicao + 1 >= texto.size()) {
+      Falhar(origem, "o documento termina antes de fechar seus elementos", texto.size());
+    }
+    Falhar(origem, DescricaoDoParser(r.status), posicao);
+  }
+
+  VerificarNivelDoDocumento(origem);
+  const pugi::xml_node raiz = documento.document_element();
+  pugi::xml_node n = raiz;
+  for (;;) {
+    if (n.type() == pugi::node_element) VerificarElemento(n, origem);
+    if (pugi::xml_node filho = n.first_child()) {
+      n = filho;
+      continue;
+    }
+    while (n != raiz && !n.next_sibling()) n = n.parent();
+    if (n == raiz) break;
+    n = n.next_sibling();
+  }
+}
+
+// Outside the root element XML allows only the declaration (first thing in the
+// file), one DOCTYPE before the root, comments, processing instructions and
+// whitespace.
+void DocumentoXML::Estado::VerificarNivelDoDocumento(const std::string& origem) {
+  int elementos = 0;
+  bool doctype = false;
+  for (pugi::xml_node n = documento.first_child(); n; n = n.next_sibling()) {
+    switch (n.type()) {
+      case pugi::node_declaration:
+        // The name "xml" sits two characters after "<?".
+        if (n != documento.first_child() || n.offset_debug() != 2) {
+          Falhar(origem, "a declaração XML só pode aparecer no início do arquivo",
+                 Deslocamento(n, -2));
+        }
+        if (std::strcmp(n.first_attribute().name(), "version") != 0) {
+          Falhar(origem, "a declaração XML não começa pela versão", Deslocamento(n, -2));
+        }
+        break;
+      case pugi::node_doctype:
+        if (elementos > 0 || doctype) {
+          Falhar(origem, "declaração DOCTYPE fora de lugar", Deslocamento(n, 0));
+        }
+        doctype = true;
+        break;
+      case pugi::node_element:
+        if (++elementos > 1) Falhar(origem, "há mais de um elemento raiz", Deslocamento(n, -1));
+        break;
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+        Falhar(origem, "há texto fora do elemento raiz", Deslocamento(n, 0));
+      default:
+        break;
+    }
+  }
+  if (elementos == 0) Falhar(origem, "o documento não tem elemento raiz", texto.size());
+}
+
+// Attribute names unique in their element; every prefix used by the element
+// or its attributes declared in scope.
+void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const std::string& origem) {
+  const std::string_view prefixo = Prefixo(el.name());
+  if (!prefixo.empty() && prefixo != "xml") {
+    if (prefixo == "xmlns" || Resolver(el, prefixo).empty()) {
+      Falhar(origem,
+             "o prefixo \"" + std::string(prefixo) + "\" do elemento <" + el.name() +
+                 "> não foi declarado",
+             Deslocamento(el, -1));
+    }
+  }
+  for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute antes = el.first_attribute(); antes != a;
+         antes = antes.next_attribute()) {
+      if (std::strcmp(antes.name(), a.name()) == 0) {
+        Falhar(origem,
+               "o atributo \"" + std::string(a.name()) + "\" aparece mais de uma vez no elemento <" +
+                   el.name() + ">",
+               Deslocamento(a, el));
+      }
+    }
+    const std::string_view p = Prefixo(a.name());
+    if (p == "xmlns") {
+      if (*a.value() == '\0') {
+        Falhar(origem, "a declaração \"" + std::string(a.name()) + "\" está vazia",
+               Deslocamento(a, el));
+      }
+    } else if (!p.empty() && p != "xml" && Resolver(el, p).empty()) {
+      Falhar(origem,
+             "o prefixo \"" + std::string(p) + "\" do atributo \"" + a.name() +
+                 "\" não foi declarado",
+             Deslocamento(a, el));
+    }
+  }
+}
+
+DocumentoXML::DocumentoXML() : estado_(std::make_unique<Estado>()) {}
+DocumentoXML::~DocumentoXML() = default;
+
+void DocumentoXML::CarregarArquivo(const std::string& caminho) {
+  Estado& e = *estado_;
+  e.Limpar();
+  try {
+    LerArquivo(caminho, e.bruto);
+  } catch (...) {
+    e.bruto.clear();
+    throw;
+  }
+  if (e.bruto.empty()) throw Erro("O arquivo \"" + caminho + "\" está vazio.");
+  e.Analisar("O arquivo \"" + caminho + "\"");
+}
+
+void DocumentoXML::CarregarTexto(std::string_view conteudo) {
+  Estado& e = *estado_;
+  e.Limpar();
+  e.bruto.assign(conteudo);
+  if (e.bruto.empty()) throw Erro("O texto XML está vazio.");
+  e.Analisar("O texto");
+}
+
+ElementoXML DocumentoXML::Raiz() const {
+  return ElementoXML(this, estado_->documento.document_element().internal_object());
+}
+
+std::string ElementoXML::Nome() const { return no_ ? pugi::xml_node(no_).name() : ""; }
+
+std::string ElementoXML::NomeLocal() const {
+  return no_ ? std::string(NomeLocalDe(pugi::xml_node(no_).name())) : "";
+}
+
+std::string ElementoXML::Namespace() const {
+  return no_ ? std::string(documento_->estado_->UriDe(pugi::xml_node(no_))) : "";
+}
+
+ElementoXML ElementoXML::ChildNode(std::string_view nome) {
+  if (!no_) return {};
+  DocumentoXML::Estado& e = *documento_->estado_;
+  pugi::xml_node pai(no_);
+  if (pugi::xml_node achado = e.ProcurarFilho(pai, nome)) {
+    return ElementoXML(documento_, achado.internal_object());
+  }
+  std::string uri(e.UriDe(pai));
+  pugi::xml_node novo = pai.append_child(pugi::node_element);
+  if (!novo || !novo.set_name(std::string(nome).c_str())) {
+    throw Erro("Memória insuficiente para acrescentar o elemento <" + std::string(nome) + ">.");
+  }
+  e.namespaceDosAcrescentados.emplace(novo.internal_object(), std::move(uri));
+  return ElementoXML(documento_, novo.internal_object());
+}
+
+ElementoXML ElementoXML::Localizar(std::string_view nome) const {
+  if (!no_) return {};
+  return ElementoXML(documento_,
+                     documento_->estado_->ProcurarFilho(pugi::xml_node(no_), nome).internal_object());
+}
+
+ElementoXML ElementoXML::LocalizarNoNamespace(std::string_view nome, std::string_view uri) const {
+  if (!no_) return {};
+  const DocumentoXML::Estado& e = *documento_->estado_;
+  const pugi::xml_node pai(no_);
+  const std::string_view prefixoPai = Prefixo(pai.name());
+  const std::string_view uriPai = e.UriDe(pai);
+  for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
+    if (f.type() != pugi::node_element || !MesmoNome(f.name(), nome)) continue;
+    if (IguaisSemCaixa(e.UriDoFilho(f, pai, prefixoPai, uriPai), uri)) {
+      return ElementoXML(documento_, f.internal_object());
+    }
+  }
+  return {};
+}
+
+int ElementoXML::QuantidadeFilhos() const {
+  int quantidade = 0;
+  if (!no_) return 0;
+  for (pugi::xml_node f = pugi::xml_node(no_).first_child(); f; f = f.next_sibling()) {
+    switch (f.type()) {
+      case pugi::node_element:
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+      case pugi::node_comment:
+      case pugi::node_pi:
+        ++quantidade;
+        break;
+      default:
+        break;
+    }
+  }
+  return quantidade;
+}
+
+std::optional<std::string> ElementoXML::Atributo(std::string_view nome) const {
+  if (!no_) return std::nullopt;
+  for (pugi::xml_attribute a = pugi::xml_node(no_).first_attribute(); a; a = a.next_attribute()) {
+    if (nome == a.name()) return std::string(a.value());
+  }
+  return std::nullopt;
+}
+
+void ElementoXML::DefinirAtributo(std::string_view nome, std::string_view valor) {
+  if (!no_) throw Erro("Não há elemento XML para receber o atributo \"" + std::string(nome) + "\".");
+  if (nome.empty()) throw Erro("O nome de um atributo XML não pode ser vazio.");
+  DocumentoXML::Estado& e = *documento_->estado_;
+  pugi::xml_node el(no_);
+  pugi::xml_attribute alvo;
+  for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
+    if (nome == a.name()) {
+      alvo = a;
+      break;
+    }
+  }
+  const bool existia = static_cast<bool>(alvo);
+  if (!existia) alvo = el.append_attribute(std::string(nome).c_str());
+  if (!alvo) throw Erro("Memória insuficiente para o atributo \"" + std::string(nome) + "\".");
+  if (EhDeclaracaoDeNamespace(nome) &&
+      !e.declaracoesOriginais.contains(alvo.internal_object())) {
+    e.declaracoesOriginais.emplace(
+        alvo.internal_object(),
+        existia ? std::optional<std::string>(alvo.value()) : std::nullopt);
+  }
+  if (!alvo.set_value(valor.data(), valor.size())) {
+    throw Erro("Memória insuficiente para o atributo \"" + std::string(nome) + "\".");
+  }
+}
+
+std::string ElementoXML::Texto() const {
+  if (!no_) return "";
+  const pugi::xml_node el(no_);
+  const pugi::xml_node filho = el.first_child();
+  if (!filho) return "";
+  if (!filho.next_sibling() &&
+      (filho.type() == pugi::node_pcdata || filho.type() == pugi::node_cdata)) {
+    return filho.value();
+  }
+  throw Erro("O elemento <" + std::string(el.name()) + "> não contém apenas texto.");
+}
+
+}  // namespace tavolux

@@ -50,7 +50,8 @@ bool LeitorNFe::LerXML() {
     LocalXML = raiz.Localizar("infNFe");
     if (LocalXML) {
       const int filhos = LocalXML.QuantidadeFilhos();
-      if (filhos == 2 || filhos == 3) LocalXML = LocalXML.LocalizarNoNamespace("infNFe", kNamespaceNFe);
+      if (filhos == 2 || filhos == 3)
+        LocalXML = LocalXML.LocalizarNoNamespace("infNFe", kNamespaceNFe);
     }
   }
 

@@ -1,2 +1,432 @@
-// Placeholder until the module is written.
-namespace tavolux {}
+// The note store over the SQLite C API: one connection, opened without ever
+// creating the file, and one prepared statement per operation, prepared once
+// per connection and reset after every use. Parameters are bound by name as
+// text; columns are read by name; NULL reads back as "".
+#include "store/BancoNotas.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "comum/Erro.h"
+
+namespace tavolux {
+
+namespace {
+
+constexpr const char* kLimparNotas = "DELETE FROM NotasXML";
+
+// The odd spacing of the two INSERTs ("ValorProduto,ValorTotFrete",
+// ")VALUES") is deliberate: these are the statements exactly as the system
+// runs them.
+constexpr const char* kGravarNotaAutorizada =
+    "INSERT INTO NotasXML (NUMNF, NomeEmpresa, ModeloXML, SerieXml, DataEmissao, UFXml, CSTXML, "
+    "ChaveXml, BaseCalculo, ValorIcms, ValorIcmsDesonerado, ValorIcmsUfDest, ValorIcmsUFet, "
+    "ValorFundoPO, ValorBCIcmsST, ValorTotIcmsST, ValorFCPST, ValorFCPSTRet, "
+    "ValorProduto,ValorTotFrete, ValorTotSeguro, ValorTotDesc, ValorII, ValorTotIpi, "
+    "ValorTotIpiDevol, ValorTotPis, ValorTotConfins, ValorTotOutros, ValorTotNF, Denegado, "
+    "Situacao)VALUES (:NUMNF, :NomeEmpresa, :ModeloXML,:SerieXml, :DataEmissao, :UFXml, :CSTXML, "
+    ":ChaveXml, :BaseCalculo, :ValorIcms,:ValorIcmsDesonerado, :ValorIcmsUfDest, :ValorIcmsUFet, "
+    ":ValorFundoPO, :ValorBCIcmsST,:ValorTotIcmsST, :ValorFCPST, :ValorFCPSTRet, :ValorProduto, "
+    ":ValorTotFrete, :ValorTotSeguro, :ValorTotDesc,:ValorII, :ValorTotIpi, :ValorTotIpiDevol, "
+    ":ValorTotPis, :ValorTotConfins, :ValorTotOutros,:ValorTotNF, NULL, :Situacao)";
+
+constexpr const char* kGravarNotaCancelada =
+    "INSERT INTO NotasXML (NUMNF, NomeEmpresa, ModeloXML, SerieXml, DataEmissao, UFXml, CSTXML, "
+    "ChaveXml, BaseCalculo, ValorIcms, ValorIcmsDesonerado, ValorIcmsUfDest, ValorIcmsUFet, "
+    "ValorFundoPO, ValorBCIcmsST, ValorTotIcmsST, ValorFCPST, ValorFCPSTRet, "
+    "ValorProduto,ValorTotFrete, ValorTotSeguro, ValorTotDesc, ValorII, ValorTotIpi, "
+    "ValorTotIpiDevol, ValorTotPis, ValorTotConfins, ValorTotOutros, ValorTotNF, Denegado, "
+    "Situacao)VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, :ChaveXml, NULL, NULL, NULL, NULL, "
+    "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+    "NULL, NULL, NULL, :Situacao)";
+
+constexpr const char* kProcurarCancelamento =
+    "SELECT ChaveXml FROM NotasXML WHERE ChaveXml = :ChaveXml AND Situacao = 'C'";
+constexpr const char* kMarcarNotaCancelada =
+    "UPDATE NotasXML SET Situacao = 'AC' WHERE ChaveXml = :ChaveXml AND Situacao = 'A'";
+constexpr const char* kMarcarNotaDenegada =
+    "UPDATE NotasXML SET Situacao = :Situacao, Denegado = :Denegado WHERE ChaveXml = :ChaveXml";
+constexpr const char* kLerNotaAutorizada =
+    "SELECT * From NotasXML Where ChaveXml = :ChaveXml And Situacao = 'A'";
+// Shared by the cancelled and the denied reads, which differ only in the code.
+constexpr const char* kLerNotaPorSituacao =
+    "SELECT * From NotasXML Where ChaveXml = :ChaveXml And Situacao = :Situacao";
+
+std::string MensagemSqlite(sqlite3* db, const std::string& caminho) {
+  return "Erro no banco de dados " + caminho + ": " + sqlite3_errmsg(db);
+}
+
+// Owns one connection; closing it requires every statement of it finalized
+// first (Estado declares its statements after the connection for that).
+class Conexao {
+ public:
+  Conexao() = default;
+  explicit Conexao(sqlite3* db) : db_(db) {}
+  ~Conexao() { sqlite3_close(db_); }
+  Conexao(const Conexao&) = delete;
+  Conexao& operator=(const Conexao&) = delete;
+  Conexao(Conexao&& outra) noexcept : db_(std::exchange(outra.db_, nullptr)) {}
+  Conexao& operator=(Conexao&& outra) noexcept {
+    std::swap(db_, outra.db_);
+    return *this;
+  }
+  sqlite3* get() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Owns one prepared statement and knows the indices of its named parameters
+// and result columns. Traps of the C API: parameter indices count from 1
+// (0 means "no such name"), result column indices count from 0.
+class Comando {
+ public:
+  // Throws Erro naming the table and the file when NotasXML is missing, and
+  // with SQLite's message otherwise.
+  Comando(sqlite3* db, const char* sql, const std::string& caminho) : caminho_(caminho) {
+    // PERSISTENT: the statement lives as long as the connection, so SQLite
+    // keeps it out of its short-lived lookaside memory.
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+      const std::string mensagem = MensagemSqlite(db, caminho);
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+      if (sqlite3_table_column_metadata(db, nullptr, "NotasXML", nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr) != SQLITE_OK) {
+        throw Erro("A tabela NotasXML não existe em " + caminho);
+      }
+      throw Erro(mensagem);
+    }
+  }
+  ~Comando() { sqlite3_finalize(stmt_); }
+  Comando(const Comando&) = delete;
+  Comando& operator=(const Comando&) = delete;
+
+  sqlite3_stmt* get() const { return stmt_; }
+  sqlite3* Db() const { return sqlite3_db_handle(stmt_); }
+  const std::string& Caminho() const { return caminho_; }
+
+  // The 1-based index of the parameter ":nome"; throws when the statement
+  // has none of that name.
+  int Parametro(const std::string& nome) const {
+    const int indice = sqlite3_bind_parameter_index(stmt_, (":" + nome).c_str());
+    if (indice == 0) throw Erro("Parâmetro :" + nome + " ausente na instrução: " + Texto());
+    return indice;
+  }
+
+  // The 0-based index of the result column `nome`; throws when the row has
+  // no such column (a column missing from the table).
+  int Coluna(const char* nome) const {
+    const int total = sqlite3_column_count(stmt_);
+    for (int i = 0; i < total; ++i) {
+      if (sqlite3_stricmp(sqlite3_column_name(stmt_, i), nome) == 0) return i;
+    }
+    throw Erro(std::string("A coluna ") + nome + " não existe na tabela NotasXML em " + caminho_);
+  }
+
+  std::string Texto() const { return sqlite3_sql(stmt_); }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string caminho_;
+};
+
+// One use of a cached statement: on every way out it is reset (which also
+// ends the read of a SELECT) and its bindings are cleared, so the next use
+// starts clean and no bound text outlives the call.
+class Uso {
+ public:
+  explicit Uso(const Comando& comando) : comando_(comando) {}
+  ~Uso() {
+    sqlite3_reset(comando_.get());
+    sqlite3_clear_bindings(comando_.get());
+  }
+  Uso(const Uso&) = delete;
+  Uso& operator=(const Uso&) = delete;
+
+  // Binds `valor` as text to the 1-based parameter `indice`. With `copiar`
+  // false the text must stay alive and unchanged until the statement is reset.
+  void Ligar(int indice, const std::string& valor, bool copiar = true) {
+    const int rc =
+        sqlite3_bind_text(comando_.get(), indice, valor.data(), static_cast<int>(valor.size()),
+                          copiar ? SQLITE_TRANSIENT : SQLITE_STATIC);
+    if (rc != SQLITE_OK) throw Erro(MensagemSqlite(comando_.Db(), comando_.Caminho()));
+  }
+
+  // Steps once: true for a row, false when done; throws on an error.
+  bool Passo() {
+    const int rc = sqlite3_step(comando_.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw Erro(MensagemSqlite(comando_.Db(), comando_.Caminho()));
+  }
+
+  // The text of the 0-based column `coluna` of the current row; NULL is "".
+  std::string Texto(int coluna) const {
+    const auto* texto = sqlite3_column_text(comando_.get(), coluna);
+    // Bytes are asked after the text so they count the text form.
+    const int tamanho = sqlite3_column_bytes(comando_.get(), coluna);
+    if (texto == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(texto), static_cast<std::size_t>(tamanho));
+  }
+
+ private:
+  const Comando& comando_;
+};
+
+// A statement with only the key to bind (and maybe a situation code).
+struct ComandoChave {
+  ComandoChave(sqlite3* db, const char* sql, const std::string& caminho, bool com_situacao)
+      : comando(db, sql, caminho),
+        chave(comando.Parametro("ChaveXml")),
+        situacao(com_situacao ? comando.Parametro("Situacao") : 0) {}
+  Comando comando;
+  int chave;
+  int situacao;  // 0 when the code is written in the statement
+};
+
+// The denial mark: the key, the code and the flag.
+struct ComandoMarcarDenegada {
+  ComandoMarcarDenegada(sqlite3* db, const std::string& caminho)
+      : base(db, kMarcarNotaDenegada, caminho, true),
+        denegado(base.comando.Parametro("Denegado")) {}
+  ComandoChave base;
+  int denegado;
+};
+
+// The insert of a note: one parameter per data field, and the code.
+struct ComandoGravarNota {
+  ComandoGravarNota(sqlite3* db, const std::string& caminho)
+      : comando(db, kGravarNotaAutorizada, caminho), situacao(comando.Parametro("Situacao")) {
+    for (std::size_t i = 0; i < CamposNota.size(); ++i) {
+      campos[i] = comando.Parametro(CamposNota[i].Coluna);
+    }
+  }
+  Comando comando;
+  std::array<int, CamposNota.size()> campos{};
+  int situacao;
+};
+
+// A read: the key (and maybe the code) to bind, and the columns to copy.
+struct ComandoLeitura {
+  ComandoLeitura(sqlite3* db, const char* sql, const std::string& caminho, bool com_situacao)
+      : base(db, sql, caminho, com_situacao), situacao(base.comando.Coluna("Situacao")) {
+    for (std::size_t i = 0; i < CamposNota.size(); ++i) {
+      campos[i] = base.comando.Coluna(CamposNota[i].Coluna);
+    }
+  }
+  ComandoChave base;
+  std::array<int, CamposNota.size()> campos{};
+  int situacao;
+};
+
+}  // namespace
+
+struct BancoNotas::Estado {
+  std::string caminho;  // the path the connection was opened with
+  Conexao conexao;
+  // Prepared on first use and kept for the life of the connection. Declared
+  // after the connection so they are finalized before it closes.
+  std::optional<Comando> limpar;
+  std::optional<ComandoGravarNota> gravarNota;
+  std::optional<ComandoChave> gravarCancelamento;
+  std::optional<ComandoChave> procurarCancelamento;
+  std::optional<ComandoChave> marcarCancelada;
+  std::optional<ComandoMarcarDenegada> marcarDenegada;
+  std::optional<ComandoLeitura> lerAutorizada;
+  std::optional<ComandoLeitura> lerPorSituacao;
+
+  void Fechar() {
+    limpar.reset();
+    gravarNota.reset();
+    gravarCancelamento.reset();
+    procurarCancelamento.reset();
+    marcarCancelada.reset();
+    marcarDenegada.reset();
+    lerAutorizada.reset();
+    lerPorSituacao.reset();
+    conexao = Conexao();
+  }
+
+  sqlite3* Db() const { return conexao.get(); }
+};
+
+BancoNotas::BancoNotas() : estado_(std::make_unique<Estado>()) {}
+BancoNotas::~BancoNotas() = default;
+
+bool BancoNotas::Conectado() const { return estado_->Db() != nullptr; }
+
+void BancoNotas::ConectarBanco() {
+  namespace fs = std::filesystem;
+  estado_->Fechar();
+  const std::string caminho = CaminhoBanco;
+  if (caminho.empty()) throw Erro("O caminho do banco de dados não foi informado.");
+
+  // SQLite's own message for a missing file ("unable to open database file")
+  // does not say what is missing, so the folder and the file are looked at
+  // first.
+  const fs::path arquivo(caminho);
+  std::error_code ec;
+  if (arquivo.has_parent_path()) {
+    const auto estado = fs::status(arquivo.parent_path(), ec);
+    if (estado.type() == fs::file_type::not_found) {
+      throw Erro("A pasta do banco de dados não existe: " + arquivo.parent_path().string());
+    }
+  }
+  const auto estado = fs::status(arquivo, ec);
+  if (estado.type() == fs::file_type::not_found) {
+    throw Erro("Banco de dados não encontrado: " + caminho);
+  }
+  if (estado.type() == fs::file_type::directory) {
+    throw Erro("O caminho do banco de dados é uma pasta, não um arquivo: " + caminho);
+  }
+
+  sqlite3* db = nullptr;
+  // Without SQLITE_OPEN_CREATE a missing file is an error, never a new file.
+  // The handle exists, and must be closed, even when opening fails.
+  const int rc = sqlite3_open_v2(caminho.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  Conexao conexao(db);
+  if (rc != SQLITE_OK) {
+    throw Erro("Não foi possível abrir o banco de dados " + caminho + ": " +
+               (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+  }
+  // A read-write open silently falls back to read-only on a protected file;
+  // every insert would then fail, so say it now.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    throw Erro("O banco de dados está protegido contra gravação: " + caminho);
+  }
+  // The table is a scratch area emptied by every run: no fsync and the
+  // rollback journal in memory buy speed at the cost of durability only.
+  // The locking stays normal, so the file is never held exclusively.
+  // Reading the schema also proves the file is a database.
+  const char* ajustes =
+      "PRAGMA locking_mode=NORMAL;"
+      "PRAGMA synchronous=OFF;"
+      "PRAGMA journal_mode=MEMORY;"
+      "SELECT count(*) FROM sqlite_master;";
+  if (sqlite3_exec(db, ajustes, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    throw Erro("Não foi possível abrir o banco de dados " + caminho + ": " + sqlite3_errmsg(db));
+  }
+  // Another program reading the file holds its lock for a moment only.
+  sqlite3_busy_timeout(db, 5000);
+
+  estado_->caminho = caminho;
+  estado_->conexao = std::move(conexao);
+}
+
+namespace {
+
+void Ler(ComandoLeitura& leitura, const std::string& chave, const char* situacao,
+         bool copia_situacao, NotaFiscal& copia) {
+  Uso uso(leitura.base.comando);
+  uso.Ligar(leitura.base.chave, chave);
+  if (situacao != nullptr) uso.Ligar(leitura.base.situacao, situacao);
+  NotaFiscal nota;
+  if (uso.Passo()) {
+    for (std::size_t i = 0; i < CamposNota.size(); ++i) {
+      nota.*CamposNota[i].Membro = uso.Texto(leitura.campos[i]);
+    }
+    if (copia_situacao) nota.Situacao = uso.Texto(leitura.situacao);
+  }
+  // Further matching rows are ignored; without a row every field is "".
+  copia = std::move(nota);
+}
+
+}  // namespace
+
+void BancoNotas::LimparNotas() {
+  // A store that failed to open, or was never opened, is opened first.
+  if (!Conectado()) ConectarBanco();
+  Estado& e = *estado_;
+  if (!e.limpar) e.limpar.emplace(e.Db(), kLimparNotas, e.caminho);
+  Uso uso(*e.limpar);
+  uso.Passo();
+}
+
+void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
+  // A store that failed to open, or was never opened, is opened first.
+  if (!Conectado()) ConectarBanco();
+  Estado& e = *estado_;
+  if (!e.gravarNota) e.gravarNota.emplace(e.Db(), e.caminho);
+  Uso uso(e.gravarNota->comando);
+  // `nota` is not touched until the statement is reset: no copies needed.
+  for (std::size_t i = 0; i < CamposNota.size(); ++i) {
+    uso.Ligar(e.gravarNota->campos[i], nota.*CamposNota[i].Membro, false);
+  }
+  uso.Ligar(e.gravarNota->situacao, "A");
+  uso.Passo();
+}
+
+void BancoNotas::GravarNotaCancelada(const std::string& chave) {
+  // A store that failed to open, or was never opened, is opened first.
+  if (!Conectado()) ConectarBanco();
+  Estado& e = *estado_;
+  if (!e.gravarCancelamento)
+    e.gravarCancelamento.emplace(e.Db(), kGravarNotaCancelada, e.caminho, true);
+  Uso uso(e.gravarCancelamento->comando);
+  uso.Ligar(e.gravarCancelamento->chave, chave);
+  uso.Ligar(e.gravarCancelamento->situacao, "C");
+  uso.Passo();
+}
+
+void BancoNotas::MarcarNotaCancelada(const std::string& chave) {
+  // A store that failed to open, or was never opened, is opened first.
+  if (!Conectado()) ConectarBanco();
+  Estado& e = *estado_;
+  if (!e.procurarCancelamento) {
+    e.procurarCancelamento.emplace(e.Db(), kProcurarCancelamento, e.caminho, false);
+  }
+  bool cancelada = false;
+  {
+    // The SELECT is reset (its read ended) before the UPDATE runs.
+    Uso uso(e.procurarCancelamento->comando);
+    uso.Ligar(e.procurarCancelamento->chave, chave);
+    cancelada = uso.Passo();
+  }
+  if (!cancelada) return;
+  if (!e.marcarCancelada) e.marcarCancelada.emplace(e.Db(), kMarcarNotaCancelada, e.caminho, false);
+  Uso uso(e.marcarCancelada->comando);
+  uso.Ligar(e.marcarCancelada->chave, chave);
+  uso.Passo();
+}
+
+void BancoNotas::MarcarNotaDenegada(const std::string& chave) {
+  // A store that failed to open, or was never opened, is opened first.
+  if (!Conectado()) ConectarBanco();
+  Estado& e = *estado_;
+  if (!e.marcarDenegada) e.marcarDenegada.emplace(e.Db(), e.caminho);
+  const ComandoMarcarDenegada& c = *e.marcarDenegada;
+  Uso uso(c.base.comando);
+  uso.Ligar(c.base.chave, chave);
+  uso.Ligar(c.base.situacao, "D");
+  uso.Ligar(c.denegado, "S");
+  uso.Passo();
+}
+
+void BancoNotas::LerNotaAutorizada(const std::string& chave, NotaFiscal& S) {
+  // A store that failed to open, or was never opened, is opened first.
+  if (!Conectado()) ConectarBanco();
+  Estado& e = *estado_;
+  if (!e.lerAutorizada) e.lerAutorizada.emplace(e.Db(), kLerNotaAutorizada, e.caminho, false);
+  Ler(*e.lerAutorizada, chave, nullptr, false, S);
+}
+
+void BancoNotas::LerNotaCancelada(const std::string& chave, NotaFiscal& C) {
+  // A store that failed to open, or was never opened, is opened first.
+  if (!Conectado()) ConectarBanco();
+  Estado& e = *estado_;
+  if (!e.lerPorSituacao) e.lerPorSituacao.emplace(e.Db(), kLerNotaPorSituacao, e.caminho, true);
+  Ler(*e.lerPorSituacao, chave, "AC", true, C);
+}
+
+void BancoNotas::LerNotaDenegada(const std::string& chave, NotaFiscal& D) {
+  // A store that failed to open, or was never opened, is opened first.
+  if (!Conectado()) ConectarBanco();
+  Estado& e = *estado_;
+  if (!e.lerPorSituacao) e.lerPorSituacao.emplace(e.Db(), kLerNotaPorSituacao, e.caminho, true);
+  Ler(*e.lerPorSituacao, chave, "D", true, D);
+}
+
+}  // namespace tavolux

@@ -113,7 +113,7 @@ TEST(ListagemPasta, CasamentoSemCaixaOcultosPastasEOrdemNTFS) {
     testes::GravarArquivo(pasta / nome, "<a/>");
   }
   fs::create_directory(pasta.Caminho() / "sub.xml");
-  const std::vector<std::string> esperado = {".oculto.xml", "A.XML", "a.xml", "b.xml",
+  const std::vector<std::string> esperado = {".oculto.xml", "A.XML", "a.xml",  "b.xml",
                                              "sub.xml",     "Z.Xml", "_a.xml", "ção.xml"};
   EXPECT_EQ(ListarXML(pasta.Caminho().string()), esperado);
   EXPECT_TRUE(ListarXML((pasta.Caminho() / "nada").string()).empty());
@@ -125,7 +125,8 @@ TEST_F(ExtracaoTeste, SubpastaComNomeXmlEhEntregueEReportada) {
   const auto resumo = extracao_.Executar(opcoes_);
   EXPECT_EQ(resumo.Arquivos, 2);
   ASSERT_GE(mensagens_.Caixas.size(), 1u);
-  EXPECT_EQ(mensagens_.Caixas[0].rfind("Tavolux: Ocorreu um erro: ", 0), 0u) << mensagens_.Caixas[0];
+  EXPECT_EQ(mensagens_.Caixas[0].rfind("Tavolux: Ocorreu um erro: ", 0), 0u)
+      << mensagens_.Caixas[0];
   EXPECT_NE(mensagens_.Caixas[0].find("x.xml"), std::string::npos);
   EXPECT_TRUE(resumo.PlanilhaSalva);
 }
@@ -142,9 +143,9 @@ TEST_F(ExtracaoTeste, ProgressoDeTresArquivosESalvamento) {
   using P = testes::EstadoProgresso;
   // From the moment the maximum becomes 3: each file's position is set before
   // it is read and every exported note raises it by one more.
-  const std::vector<P> esperado = {{0, 3, true}, {1, 3, true}, {2, 3, true}, {2, 3, true},
-                                   {3, 3, true}, {3, 3, true}, {4, 3, true}, {0, 3, true},
-                                   {0, 3, false}};
+  const std::vector<P> esperado = {{0, 3, true}, {1, 3, true}, {2, 3, true},
+                                   {2, 3, true}, {3, 3, true}, {3, 3, true},
+                                   {4, 3, true}, {0, 3, true}, {0, 3, false}};
   const auto& p = mensagens_.Progressos;
   auto inicio = std::find(p.begin(), p.end(), P{0, 3, true});
   ASSERT_NE(inicio, p.end());
@@ -177,8 +178,9 @@ TEST_F(ExtracaoTeste, SemNotaNenhumaPlanilhaEhGerada) {
   EXPECT_FALSE(fs::exists(opcoes_.CaminhoExcel));
   ASSERT_EQ(mensagens_.Caixas.size(), 2u);
   EXPECT_EQ(mensagens_.Caixas[0].rfind("Tavolux: Ocorreu um erro: ", 0), 0u);
-  EXPECT_EQ(mensagens_.Caixas[1],
-            "Alerta: Nenhuma nota fiscal encontrada nos arquivos XML; nenhuma planilha foi gerada.");
+  EXPECT_EQ(
+      mensagens_.Caixas[1],
+      "Alerta: Nenhuma nota fiscal encontrada nos arquivos XML; nenhuma planilha foi gerada.");
   EsperarLimpeza();
 }
 

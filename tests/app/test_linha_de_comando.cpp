@@ -57,7 +57,8 @@ TEST_F(LinhaDeComandoTeste, ArgumentosInvalidosSaemComDois) {
 
 TEST_F(LinhaDeComandoTeste, AjudaEVersao) {
   EXPECT_EQ(Executar({"--help"}), 0);
-  EXPECT_NE(saida_.str().find("Uso: tavolux-cli --xml PASTA --saida ARQUIVO.xlsx"), std::string::npos);
+  EXPECT_NE(saida_.str().find("Uso: tavolux-cli --xml PASTA --saida ARQUIVO.xlsx"),
+            std::string::npos);
   EXPECT_NE(saida_.str().find("--sem-formatacao-chave"), std::string::npos);
   EXPECT_EQ(Executar({"--version"}), 0);
   EXPECT_EQ(saida_.str(), "tavolux-cli (Tavolux v_1.0)\n");

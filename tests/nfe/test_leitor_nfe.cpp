@@ -49,11 +49,35 @@ TEST_F(LeitorTeste, NotaComProtocoloGuardaOs29CamposDoDocumento) {
   ASSERT_TRUE(Ler(testes::NotaTeste()));
   EXPECT_EQ(Situacoes(), std::vector<std::string>{"A " + kChave});
   const NotaFiscal s = Autorizada();
-  const std::vector<std::string> esperado = {
-      "1",     "Comércio Ação Ltda", "55",    "1",     "2024-01-15T10:30:00-03:00", "SP",
-      "00",    kChave,               "100.00", "18.00", "0.00",  "1.00",  "2.00",  "3.00",
-      "4.00",  "5.00",               "6.00",  "7.00",  "100.00", "8.00", "9.00",  "10.00",
-      "11.00", "12.00",              "13.00", "14.00", "15.00", "16.00", "100.00"};
+  const std::vector<std::string> esperado = {"1",
+                                             "Comércio Ação Ltda",
+                                             "55",
+                                             "1",
+                                             "2024-01-15T10:30:00-03:00",
+                                             "SP",
+                                             "00",
+                                             kChave,
+                                             "100.00",
+                                             "18.00",
+                                             "0.00",
+                                             "1.00",
+                                             "2.00",
+                                             "3.00",
+                                             "4.00",
+                                             "5.00",
+                                             "6.00",
+                                             "7.00",
+                                             "100.00",
+                                             "8.00",
+                                             "9.00",
+                                             "10.00",
+                                             "11.00",
+                                             "12.00",
+                                             "13.00",
+                                             "14.00",
+                                             "15.00",
+                                             "16.00",
+                                             "100.00"};
   for (std::size_t i = 0; i < CamposNota.size(); ++i) {
     EXPECT_EQ(s.*CamposNota[i].Membro, esperado[i]) << CamposNota[i].Coluna;
   }
@@ -68,14 +92,15 @@ TEST_F(LeitorTeste, ClassificaCadaFormaDeDocumento) {
   };
   testes::OpcoesNotaTeste sem_protocolo;
   sem_protocolo.Motivo = "";
-  const std::string nfe_sem_assinatura =
-      "<nfeProc xmlns=\"" + kNs + "\"><NFe><infNFe Id=\"NFe" + kChave +
-      "\"><ide><nNF>7</nNF></ide></infNFe></NFe></nfeProc>";
+  const std::string nfe_sem_assinatura = "<nfeProc xmlns=\"" + kNs + "\"><NFe><infNFe Id=\"NFe" +
+                                         kChave +
+                                         "\"><ide><nNF>7</nNF></ide></infNFe></NFe></nfeProc>";
   const std::string nfe_com_comentario =
       "<nfeProc xmlns=\"" + kNs + "\"><NFe><!-- copia --><infNFe Id=\"NFe" + kChave +
       "\"><ide><nNF>7</nNF></ide></infNFe><Signature/><infNFeSupl/></NFe></nfeProc>";
-  const std::string prefixado = "<nfe:nfeProc xmlns:nfe=\"" + kNs + "\"><nfe:NFe><nfe:infNFe Id=\"NFe" +
-                                kChave + "\"><nfe:ide><nfe:nNF>7</nfe:nNF></nfe:ide></nfe:infNFe>" +
+  const std::string prefixado = "<nfe:nfeProc xmlns:nfe=\"" + kNs +
+                                "\"><nfe:NFe><nfe:infNFe Id=\"NFe" + kChave +
+                                "\"><nfe:ide><nfe:nNF>7</nfe:nNF></nfe:ide></nfe:infNFe>" +
                                 "<Signature/></nfe:NFe></nfe:nfeProc>";
   const std::vector<Caso> casos = {
       {"nfeProc autorizada", testes::NotaTeste(), true, "A " + kChave},
@@ -84,8 +109,9 @@ TEST_F(LeitorTeste, ClassificaCadaFormaDeDocumento) {
       {"NFe com comentário e três blocos", nfe_com_comentario, true, "A " + kChave},
       {"documento com prefixo", prefixado, true, "A " + kChave},
       {"evento de cancelamento", testes::CancelamentoTeste(kChave), false, "C " + kChave},
-      {"raiz evento", "<evento xmlns=\"" + kNs + "\"><infEvento><chNFe>1</chNFe></infEvento></evento>",
-       false, "C "},
+      {"raiz evento",
+       "<evento xmlns=\"" + kNs + "\"><infEvento><chNFe>1</chNFe></infEvento></evento>", false,
+       "C "},
       {"outro XML qualquer", "<pedido><item>1</item></pedido>", false, "C "},
       {"nfeProc sem namespace", "<nfeProc><NFe><infNFe Id=\"NFe1\"/><Signature/></NFe></nfeProc>",
        false, "C "},
@@ -102,8 +128,8 @@ TEST_F(LeitorTeste, ClassificaCadaFormaDeDocumento) {
 TEST_F(LeitorTeste, EscolheOCSTDoPrimeiroItem) {
   auto nota_com_icms = [&](const std::string& icms, const std::string& pis) {
     return "<NFe xmlns=\"" + kNs + "\"><infNFe Id=\"NFe" + kChave + "\"><ide><nNF>1</nNF></ide>" +
-           "<emit><xNome>X</xNome></emit>" +
-           "<det nItem=\"1\"><imposto><ICMS>" + icms + "</ICMS><PIS>" + pis +
+           "<emit><xNome>X</xNome></emit>" + "<det nItem=\"1\"><imposto><ICMS>" + icms +
+           "</ICMS><PIS>" + pis +
            "</PIS></imposto></det><det nItem=\"2\"><imposto><ICMS><ICMS00><CST>00</CST></ICMS00>"
            "</ICMS></imposto></det></infNFe></NFe>";
   };
@@ -120,8 +146,8 @@ TEST_F(LeitorTeste, EscolheOCSTDoPrimeiroItem) {
       {"ICMS41", "<ICMS41><CST>41</CST></ICMS41>", pis99, "41"},
       {"ICMS60 sem CST", "<ICMS60><orig>0</orig></ICMS60>", pis99, ""},
       {"Simples Nacional usa o PISOutr", "<ICMSSN102><CSOSN>102</CSOSN></ICMSSN102>", pis99, "99"},
-      {"grupo sem PISOutr", "<ICMS20><CST>20</CST></ICMS20>",
-       "<PISAliq><CST>01</CST></PISAliq>", ""},
+      {"grupo sem PISOutr", "<ICMS20><CST>20</CST></ICMS20>", "<PISAliq><CST>01</CST></PISAliq>",
+       ""},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);

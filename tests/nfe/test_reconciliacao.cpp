@@ -43,7 +43,7 @@ struct Caso {
   const char* nome;
   std::vector<Doc> documentos;
   std::vector<std::string> situacoes;  // rows of the key, in insertion order
-  char copia;  // 'S', 'C', 'D': the copy that finds the note; '-' none
+  char copia;                          // 'S', 'C', 'D': the copy that finds the note; '-' none
 };
 
 TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
@@ -55,13 +55,17 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
       {"nota denegada", {Doc::NotaDenegada}, {"D"}, 'D'},
       {"nota denegada em minúsculas", {Doc::NotaDenegadaMinuscula}, {"D"}, 'D'},
       {"a mesma nota duas vezes", {Doc::Nota, Doc::Nota}, {"A", "A"}, 'S'},
-      {"cancelamento, depois duas notas", {Doc::Cancelamento, Doc::Nota, Doc::Nota},
-       {"C", "AC", "AC"}, 'C'},
+      {"cancelamento, depois duas notas",
+       {Doc::Cancelamento, Doc::Nota, Doc::Nota},
+       {"C", "AC", "AC"},
+       'C'},
       // The denial marks every row of the key, the earlier cancellation row
       // too; that row comes first and holds only the key, so the denied read
       // finds no note.
-      {"cancelamento, depois a nota denegada", {Doc::Cancelamento, Doc::NotaDenegada},
-       {"D", "D"}, '-'},
+      {"cancelamento, depois a nota denegada",
+       {Doc::Cancelamento, Doc::NotaDenegada},
+       {"D", "D"},
+       '-'},
   };
 
   testes::PastaTemporaria pasta;

@@ -24,12 +24,14 @@ std::string PastaLida::Valor(const std::string& folha, const std::string& celula
 
 std::vector<std::string> PastaLida::Linha(const std::string& folha, int linha, int colunas) const {
   std::vector<std::string> valores;
-  for (int c = 1; c <= colunas; ++c) valores.push_back(Valor(folha, LetraColuna(c) + std::to_string(linha)));
+  for (int c = 1; c <= colunas; ++c)
+    valores.push_back(Valor(folha, LetraColuna(c) + std::to_string(linha)));
   return valores;
 }
 
 PastaLida LerXlsx(const std::string& caminho) {
-  const std::string comando = "/usr/bin/python3 '" TAVOLUX_SUPORTE "/ler_xlsx.py' '" + caminho + "' 2>&1";
+  const std::string comando =
+      "/usr/bin/python3 '" TAVOLUX_SUPORTE "/ler_xlsx.py' '" + caminho + "' 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(comando.c_str(), "r"), pclose);
   if (!pipe) throw std::runtime_error("popen falhou");
   std::string saida;

@@ -15,7 +15,7 @@ struct CelulaLida {
 };
 
 struct PastaLida {
-  std::vector<std::string> Folhas;  // tab order
+  std::vector<std::string> Folhas;            // tab order
   std::map<std::string, CelulaLida> Celulas;  // "Folha!A1"
 
   // The cell's value as text, "" when empty.

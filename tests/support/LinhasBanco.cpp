@@ -22,9 +22,8 @@ std::vector<LinhaNota> LinhasDoBanco(const std::string& caminho_banco) {
     throw std::runtime_error("não abriu " + caminho_banco);
   }
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT ChaveXml, Situacao, Denegado, NUMNF FROM NotasXML ORDER BY rowid", -1,
-                     &st, nullptr);
+  sqlite3_prepare_v2(db, "SELECT ChaveXml, Situacao, Denegado, NUMNF FROM NotasXML ORDER BY rowid",
+                     -1, &st, nullptr);
   std::vector<LinhaNota> linhas;
   while (st && sqlite3_step(st) == SQLITE_ROW) {
     linhas.push_back({Coluna(st, 0), Coluna(st, 1), Coluna(st, 2), Coluna(st, 3)});

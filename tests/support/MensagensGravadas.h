@@ -42,8 +42,8 @@ class MensagensGravadas : public Mensagens {
   void Abrir(const std::string& caminho) override { Abertos.push_back(caminho); }
 
   bool RespostaConfirme = false;
-  std::vector<std::string> Caixas;     // every message box, in order
-  std::vector<std::string> Eventos;    // window state changes, in order
+  std::vector<std::string> Caixas;   // every message box, in order
+  std::vector<std::string> Eventos;  // window state changes, in order
   std::vector<EstadoProgresso> Progressos;
   std::vector<std::string> Abertos;
   std::string TextoStatus;

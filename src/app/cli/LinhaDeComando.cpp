@@ -73,8 +73,8 @@ class MensagensTerminal : public Mensagens {
     const int largura = 40;
     const int cheios = static_cast<int>(static_cast<long long>(mostrada) * largura / maximo);
     erro_ << "\r[" << std::string(static_cast<std::size_t>(cheios), '#')
-          << std::string(static_cast<std::size_t>(largura - cheios), ' ') << "] " << mostrada
-          << "/" << maximo << std::flush;
+          << std::string(static_cast<std::size_t>(largura - cheios), ' ') << "] " << mostrada << "/"
+          << maximo << std::flush;
     desenhada_ = true;
   }
   void Abrir(const std::string& caminho) override {

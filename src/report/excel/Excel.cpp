@@ -1,2 +1,406 @@
-// Placeholder until the module is written.
-namespace tavolux {}
+// The embedded spreadsheet engine (see Excel.h): application, workbooks,
+// sheets and cells, with the refusals a spreadsheet makes.
+#include "report/excel/Excel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "comum/Erro.h"
+#include "report/excel/Digitacao.h"
+#include "report/excel/EstadoExcel.h"
+#include "report/excel/SalvarXlsx.h"
+#include "report/excel/Utf8.h"
+
+namespace tavolux::excel {
+
+namespace {
+
+constexpr int kMaxNome = 31;
+constexpr std::size_t kMaxTextoCelula = 32767;  // characters a cell can hold
+
+[[noreturn]] void Encerrada() {
+  throw Erro(
+      "A aplicação de planilhas foi encerrada; esta referência não pode mais ser usada.");
+}
+
+void ValidarCelula(int linha, int coluna) {
+  if (linha < 1 || linha > kMaxLinhas) {
+    throw Erro("Linha " + std::to_string(linha) + " fora dos limites da planilha (1 a " +
+               std::to_string(kMaxLinhas) + ").");
+  }
+  if (coluna < 1 || coluna > kMaxColunas) {
+    throw Erro("Coluna " + std::to_string(coluna) + " fora dos limites da planilha (1 a " +
+               std::to_string(kMaxColunas) + ").");
+  }
+}
+
+// "A" is 1, "XFD" 16384; letters of either case; 0 when not a column.
+int NumeroDaColuna(std::string_view letra) {
+  if (letra.empty() || letra.size() > 3) return 0;
+  int numero = 0;
+  for (char c : letra) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c < 'A' || c > 'Z') return 0;
+    numero = numero * 26 + (c - 'A' + 1);
+  }
+  return numero <= kMaxColunas ? numero : 0;
+}
+
+bool MesmoNome(std::string_view a, std::string_view b) {
+  return utf8::SemCaixa(a) == utf8::SemCaixa(b);
+}
+
+void ValidarNome(std::string_view nome) {
+  if (nome.empty()) throw Erro("O nome da planilha não pode ficar vazio.");
+  const std::string citado = "\"" + std::string(nome) + "\"";
+  if (!utf8::Valido(nome)) throw Erro("O nome da planilha " + citado + " não é texto válido.");
+  if (utf8::Caracteres(nome) > static_cast<std::size_t>(kMaxNome)) {
+    throw Erro("O nome da planilha " + citado + " tem mais de 31 caracteres.");
+  }
+  if (nome.find_first_of("[]:*?/\\") != std::string_view::npos) {
+    throw Erro("O nome da planilha " + citado +
+               " contém um caractere não permitido ([ ] : * ? / \\).");
+  }
+  // The saved file cannot hold such a name (a quoted sheet reference would
+  // be ambiguous), so it is refused here rather than at save time.
+  if (nome.front() == '\'' || nome.back() == '\'') {
+    throw Erro("O nome da planilha " + citado + " não pode começar nem terminar com apóstrofo.");
+  }
+}
+
+}  // namespace
+
+// ---- Folha ----
+
+Folha::Folha(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
+Folha::~Folha() = default;
+
+namespace {
+
+// The sheet's workbook, alive and open, or an Erro.
+std::shared_ptr<Pasta> PastaViva(const Folha::Estado& e) {
+  if (e.excluida) {
+    throw Erro("A planilha \"" + e.nome + "\" foi excluída e não pode mais ser usada.");
+  }
+  std::shared_ptr<Pasta> pasta = e.pasta.lock();
+  if (!pasta || pasta->estado().fechada) Encerrada();
+  return pasta;
+}
+
+const Celula* CelulaEm(const Folha::Estado& e, int linha, int coluna) {
+  ValidarCelula(linha, coluna);
+  const auto r = static_cast<std::size_t>(linha - 1);
+  const auto c = static_cast<std::size_t>(coluna - 1);
+  if (r >= e.linhas.size() || c >= e.linhas[r].size()) return nullptr;
+  const Celula& celula = e.linhas[r][c];
+  return celula.tipo == TipoCelula::Vazia ? nullptr : &celula;
+}
+
+}  // namespace
+
+std::string Folha::Name() const {
+  PastaViva(*estado_);
+  return estado_->nome;
+}
+
+void Folha::SetName(std::string_view nome) {
+  std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
+  ValidarNome(nome);
+  for (const auto& outra : pasta->estado().folhas) {
+    if (outra.get() != this && MesmoNome(outra->estado().nome, nome)) {
+      throw Erro("Já existe uma planilha chamada \"" + outra->estado().nome +
+                 "\" nesta pasta de trabalho; os nomes não distinguem maiúsculas de "
+                 "minúsculas.");
+    }
+  }
+  estado_->nome = std::string(nome);
+}
+
+void Folha::Delete() {
+  std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
+  Pasta::Estado& p = pasta->estado();
+  if (p.folhas.size() <= 1) {
+    throw Erro("A planilha \"" + estado_->nome +
+               "\" é a única da pasta de trabalho e não pode ser excluída.");
+  }
+  const auto it = std::find_if(p.folhas.begin(), p.folhas.end(),
+                               [this](const auto& f) { return f.get() == this; });
+  const auto posicao = static_cast<std::size_t>(it - p.folhas.begin());
+  // The sheet to the right of a deleted active sheet becomes active (the one
+  // to the left when it was the last).
+  if (posicao < p.ativa || (posicao == p.ativa && p.ativa == p.folhas.size() - 1)) --p.ativa;
+  estado_->excluida = true;
+  std::vector<std::vector<Celula>>().swap(estado_->linhas);
+  std::vector<double>().swap(estado_->larguras);
+  // Erasing may drop the last reference to this object; nothing after it.
+  p.folhas.erase(it);
+}
+
+void Folha::SetCellsHorizontalAlignment(int codigo) {
+  PastaViva(*estado_);
+  // Both the plain codes and the application's named constants are taken
+  // (left -4131, centre -4108, right -4152).
+  switch (codigo) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      estado_->alinhamento = codigo;
+      return;
+    case -4131:
+      estado_->alinhamento = 2;
+      return;
+    case -4108:
+      estado_->alinhamento = 3;
+      return;
+    case -4152:
+      estado_->alinhamento = 4;
+      return;
+    default:
+      throw Erro("Alinhamento horizontal " + std::to_string(codigo) + " inválido.");
+  }
+}
+
+void Folha::SetColumnWidth(std::string_view letra, double largura) {
+  PastaViva(*estado_);
+  const int coluna = NumeroDaColuna(letra);
+  if (coluna == 0) {
+    throw Erro("Coluna \"" + std::string(letra) + "\" inválida: use as letras de A a XFD.");
+  }
+  if (!(largura >= 0 && largura <= 255)) {
+    throw Erro("Largura de coluna inválida para a coluna " + std::string(letra) +
+               ": deve estar entre 0 e 255.");
+  }
+  auto& larguras = estado_->larguras;
+  if (larguras.size() < static_cast<std::size_t>(coluna)) larguras.resize(coluna, -1);
+  larguras[coluna - 1] = largura;
+}
+
+void Folha::SetCells(int linha, int coluna, std::string_view texto) {
+  std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
+  ValidarCelula(linha, coluna);
+  Pasta::Estado& p = pasta->estado();
+  const Digitacao d = Classificar(texto, p.sep);
+  Celula nova;
+  nova.tipo = d.tipo;
+  if (d.tipo == TipoCelula::Numero) {
+    nova.numero = d.numero;
+    nova.decimais = d.decimais;
+    if (d.agrupado) nova.marcas |= Celula::kAgrupado;
+  } else if (d.tipo == TipoCelula::Texto) {
+    // Text that the saved file could not hold faithfully is refused here,
+    // where the caller still knows which cell it was.
+    if (!utf8::Valido(d.texto) || d.texto.find('\0') != std::string_view::npos) {
+      throw Erro("O texto da célula (linha " + std::to_string(linha) + ", coluna " +
+                 std::to_string(coluna) + ") não é texto válido.");
+    }
+    if (d.texto.size() > kMaxTextoCelula && utf8::Caracteres(d.texto) > kMaxTextoCelula) {
+      throw Erro("O texto da célula (linha " + std::to_string(linha) + ", coluna " +
+                 std::to_string(coluna) + ") tem mais de 32767 caracteres.");
+    }
+    nova.texto = p.textos.Internar(d.texto);
+    if (d.aspas) nova.marcas |= Celula::kAspas;
+  }
+
+  auto& linhas = estado_->linhas;
+  const auto r = static_cast<std::size_t>(linha - 1);
+  const auto c = static_cast<std::size_t>(coluna - 1);
+  if (nova.tipo == TipoCelula::Vazia) {
+    if (r >= linhas.size() || c >= linhas[r].size()) return;
+    auto& cells = linhas[r];
+    cells[c] = nova;
+    while (!cells.empty() && cells.back().tipo == TipoCelula::Vazia) cells.pop_back();
+    while (!linhas.empty() && linhas.back().empty()) linhas.pop_back();
+    return;
+  }
+  if (linhas.size() <= r) linhas.resize(r + 1);
+  auto& cells = linhas[r];
+  if (cells.size() <= c) cells.resize(c + 1);
+  cells[c] = nova;
+}
+
+std::string Folha::Cells(int linha, int coluna) const {
+  std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
+  const Celula* celula = CelulaEm(*estado_, linha, coluna);
+  if (celula == nullptr) return {};
+  if (celula->tipo == TipoCelula::Numero) {
+    return NumeroComoTexto(celula->numero, pasta->estado().sep);
+  }
+  return std::string(pasta->estado().textos.Texto(celula->texto));
+}
+
+TipoCelula Folha::Tipo(int linha, int coluna) const {
+  PastaViva(*estado_);
+  const Celula* celula = CelulaEm(*estado_, linha, coluna);
+  return celula == nullptr ? TipoCelula::Vazia : celula->tipo;
+}
+
+double Folha::Numero(int linha, int coluna) const {
+  PastaViva(*estado_);
+  const Celula* celula = CelulaEm(*estado_, linha, coluna);
+  return celula != nullptr && celula->tipo == TipoCelula::Numero ? celula->numero : 0;
+}
+
+std::string Folha::Exibicao(int linha, int coluna) const {
+  std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
+  const Celula* celula = CelulaEm(*estado_, linha, coluna);
+  if (celula == nullptr) return {};
+  if (celula->tipo == TipoCelula::Numero) {
+    return NumeroExibido(celula->numero, celula->decimais,
+                         (celula->marcas & Celula::kAgrupado) != 0, pasta->estado().sep);
+  }
+  return std::string(pasta->estado().textos.Texto(celula->texto));
+}
+
+bool Folha::PrefixoAspas(int linha, int coluna) const {
+  PastaViva(*estado_);
+  const Celula* celula = CelulaEm(*estado_, linha, coluna);
+  return celula != nullptr && (celula->marcas & Celula::kAspas) != 0;
+}
+
+int Folha::HorizontalAlignment() const {
+  PastaViva(*estado_);
+  return estado_->alinhamento;
+}
+
+double Folha::ColumnWidth(int coluna) const {
+  PastaViva(*estado_);
+  ValidarCelula(1, coluna);
+  const auto& larguras = estado_->larguras;
+  return static_cast<std::size_t>(coluna) <= larguras.size() ? larguras[coluna - 1] : -1;
+}
+
+int Folha::UltimaLinha() const {
+  PastaViva(*estado_);
+  return static_cast<int>(estado_->linhas.size());
+}
+
+int Folha::UltimaColuna() const {
+  PastaViva(*estado_);
+  std::size_t maior = 0;
+  for (const auto& cells : estado_->linhas) maior = std::max(maior, cells.size());
+  return static_cast<int>(maior);
+}
+
+// ---- Pasta ----
+
+Pasta::Pasta(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
+Pasta::~Pasta() = default;
+
+namespace {
+
+const Pasta::Estado& Aberta(const Pasta& pasta) {
+  if (pasta.estado().fechada) Encerrada();
+  return pasta.estado();
+}
+
+std::shared_ptr<Folha> NovaFolha(const std::shared_ptr<Pasta>& pasta, std::string nome) {
+  auto e = std::make_unique<Folha::Estado>();
+  e->pasta = pasta;
+  e->nome = std::move(nome);
+  return std::make_shared<Folha>(std::move(e));
+}
+
+}  // namespace
+
+int Pasta::WorksheetsCount() const { return static_cast<int>(Aberta(*this).folhas.size()); }
+
+std::shared_ptr<Folha> Pasta::Worksheets(int posicao) const {
+  const Estado& e = Aberta(*this);
+  if (posicao < 1 || static_cast<std::size_t>(posicao) > e.folhas.size()) {
+    throw Erro("Não existe planilha na posição " + std::to_string(posicao) +
+               " (a pasta de trabalho tem " + std::to_string(e.folhas.size()) + ").");
+  }
+  return e.folhas[posicao - 1];
+}
+
+std::shared_ptr<Folha> Pasta::Worksheets(std::string_view nome) const {
+  const Estado& e = Aberta(*this);
+  for (const auto& folha : e.folhas) {
+    if (MesmoNome(folha->estado().nome, nome)) return folha;
+  }
+  throw Erro("Não existe planilha chamada \"" + std::string(nome) +
+             "\" nesta pasta de trabalho.");
+}
+
+std::shared_ptr<Folha> Pasta::WorksheetsAdd() {
+  Aberta(*this);
+  Estado& e = *estado_;
+  std::string nome;
+  const auto usado = [&e](const std::string& n) {
+    return std::any_of(e.folhas.begin(), e.folhas.end(),
+                       [&n](const auto& f) { return MesmoNome(f->estado().nome, n); });
+  };
+  do {
+    nome = "Planilha" + std::to_string(++e.ultimo_numero);
+  } while (usado(nome));
+  auto folha = NovaFolha(shared_from_this(), std::move(nome));
+  e.folhas.insert(e.folhas.begin() + static_cast<std::ptrdiff_t>(e.ativa), folha);
+  // e.ativa now indexes the new sheet: it took the active sheet's place.
+  return folha;
+}
+
+void Pasta::SaveAs(const std::string& caminho) const { SalvarXlsx(Aberta(*this), caminho); }
+
+const Separadores& Pasta::separadores() const { return estado_->sep; }
+
+// ---- Aplicacao ----
+
+Aplicacao::Aplicacao(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
+Aplicacao::~Aplicacao() = default;
+
+namespace {
+
+Aplicacao::Estado& Ativa(const Aplicacao& app) {
+  if (app.estado().encerrada) Encerrada();
+  return app.estado();
+}
+
+}  // namespace
+
+std::shared_ptr<Aplicacao> Aplicacao::Criar(const Separadores& sep) {
+  auto e = std::make_unique<Estado>();
+  e->sep = sep;
+  return std::make_shared<Aplicacao>(std::move(e));
+}
+
+void Aplicacao::SetVisible(bool visivel) { Ativa(*this).visivel = visivel; }
+
+bool Aplicacao::Visible() const { return Ativa(*this).visivel; }
+
+std::shared_ptr<Pasta> Aplicacao::WorkbooksAdd() {
+  Estado& e = Ativa(*this);
+  auto estado = std::make_unique<Pasta::Estado>();
+  estado->sep = e.sep;
+  auto pasta = std::make_shared<Pasta>(std::move(estado));
+  pasta->estado().folhas.push_back(NovaFolha(pasta, "Planilha1"));
+  e.pastas.push_back(pasta);
+  return pasta;
+}
+
+std::shared_ptr<Pasta> Aplicacao::Workbooks(int indice) const {
+  const Estado& e = Ativa(*this);
+  if (indice < 1 || static_cast<std::size_t>(indice) > e.pastas.size()) {
+    throw Erro("Não existe pasta de trabalho aberta de número " + std::to_string(indice) + ".");
+  }
+  return e.pastas[indice - 1];
+}
+
+void Aplicacao::Quit() {
+  Estado& e = Ativa(*this);
+  e.encerrada = true;
+  for (const auto& pasta : e.pastas) {
+    Pasta::Estado& p = pasta->estado();
+    p.fechada = true;
+    for (const auto& folha : p.folhas) {
+      std::vector<std::vector<Celula>>().swap(folha->estado().linhas);
+      std::vector<double>().swap(folha->estado().larguras);
+    }
+    p.folhas.clear();
+    p.textos.Limpar();
+  }
+  e.pastas.clear();
+}
+
+}  // namespace tavolux::excel

@@ -1,0 +1,105 @@
+// The real dialogs of the window, and their simulated stand-ins for tests.
+#include "Caixas.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace tavolux {
+
+std::vector<CaixaMostrada> Caixas::Mostradas;
+std::vector<QString> Caixas::TitulosPasta;
+std::vector<PedidoSalvar> Caixas::PedidosSalvar;
+std::vector<QString> Caixas::Abertos;
+bool Caixas::simulado_ = false;
+std::deque<QString> Caixas::pastas_;
+std::deque<QString> Caixas::arquivos_;
+std::deque<QMessageBox::StandardButton> Caixas::respostas_;
+
+namespace {
+
+QString Proxima(std::deque<QString>& fila) {
+  if (fila.empty()) return {};
+  QString resposta = fila.front();
+  fila.pop_front();
+  return resposta;
+}
+
+}  // namespace
+
+QString Caixas::EscolherPasta(QWidget* pai, const QString& titulo) {
+  if (simulado_) {
+    TitulosPasta.push_back(titulo);
+    return Proxima(pastas_);
+  }
+  // A dialog of its own for this one use, destroyed on every way out.
+  QFileDialog dialogo(pai, titulo);
+  dialogo.setFileMode(QFileDialog::Directory);
+  dialogo.setOption(QFileDialog::ShowDirsOnly, true);
+  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return {};
+  return dialogo.selectedFiles().constFirst();
+}
+
+QString Caixas::EscolherArquivoSalvar(QWidget* pai, const PedidoSalvar& pedido) {
+  if (simulado_) {
+    PedidosSalvar.push_back(pedido);
+    return Proxima(arquivos_);
+  }
+  QFileDialog dialogo(pai);
+  dialogo.setAcceptMode(QFileDialog::AcceptSave);
+  dialogo.setFileMode(QFileDialog::AnyFile);
+  dialogo.setNameFilters(pedido.Filtros);
+  if (!pedido.Filtros.isEmpty()) dialogo.selectNameFilter(pedido.Filtros.constFirst());
+  dialogo.setDefaultSuffix(pedido.SufixoPadrao);
+  dialogo.selectFile(pedido.NomeProposto);
+  // QFileDialog::DontConfirmOverwrite stays off: replacing a workbook that
+  // already exists is asked first, so a slip of the mouse loses nothing.
+  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return {};
+  return dialogo.selectedFiles().constFirst();
+}
+
+QMessageBox::StandardButton Caixas::Mostrar(QWidget* pai, QMessageBox::Icon icone,
+                                            const QString& titulo, const QString& texto,
+                                            QMessageBox::StandardButtons botoes) {
+  if (simulado_) {
+    Mostradas.push_back({icone, titulo, texto, botoes});
+    if (!respostas_.empty()) {
+      const QMessageBox::StandardButton resposta = respostas_.front();
+      respostas_.pop_front();
+      return resposta;
+    }
+    for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No}) {
+      if (botoes.testFlag(b)) return b;
+    }
+    return QMessageBox::NoButton;
+  }
+  QMessageBox caixa(icone, titulo, texto, botoes, pai);
+  if (botoes.testFlag(QMessageBox::Yes)) caixa.setDefaultButton(QMessageBox::Yes);
+  return static_cast<QMessageBox::StandardButton>(caixa.exec());
+}
+
+void Caixas::Abrir(const QString& caminho) {
+  if (simulado_) {
+    Abertos.push_back(caminho);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+}
+
+void Caixas::Simular(bool simular) { simulado_ = simular; }
+bool Caixas::Simulado() { return simulado_; }
+void Caixas::ResponderPasta(const QString& pasta) { pastas_.push_back(pasta); }
+void Caixas::ResponderSalvar(const QString& arquivo) { arquivos_.push_back(arquivo); }
+void Caixas::ResponderCaixa(QMessageBox::StandardButton botao) { respostas_.push_back(botao); }
+
+void Caixas::Reiniciar() {
+  pastas_.clear();
+  arquivos_.clear();
+  respostas_.clear();
+  Mostradas.clear();
+  TitulosPasta.clear();
+  PedidosSalvar.clear();
+  Abertos.clear();
+}
+
+}  // namespace tavolux

@@ -1,0 +1,295 @@
+// The main window: controls at fixed pixel positions, start-up, choosers and
+// the hand-over to the extraction run.
+#include "FrmPrincipalView.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <exception>
+
+#include "Caixas.h"
+#include "GrupoDeOpcoes.h"
+#include "IconePasta.h"
+#include "app/ListagemPasta.h"
+
+namespace tavolux {
+
+namespace {
+
+constexpr int kLargura = 616;
+constexpr int kAltura = 337;
+constexpr const char* kTextoPainel1 = "v1.0";
+
+// Where Tahoma and Segoe UI are missing (any machine but Windows), take a
+// narrow sans so the texts fit the boxes drawn for those fonts.
+void SubstituirFontesAusentes() {
+  static const bool feito = [] {
+    const QStringList estreitas{"DejaVu Sans Condensed", "Liberation Sans Narrow", "Arial",
+                                "Liberation Sans", "DejaVu Sans"};
+    QFont::insertSubstitutions("Tahoma", estreitas);
+    QFont::insertSubstitutions("Segoe UI", estreitas);
+    return true;
+  }();
+  (void)feito;
+}
+
+QFont Fonte(const char* familia, int pixels) {
+  QFont fonte(QString::fromUtf8(familia));
+  fonte.setPixelSize(pixels);
+  return fonte;
+}
+
+// A check box no narrower than its text, so a wider fallback font never cuts
+// its caption.
+QCheckBox* CaixaDeMarcar(QWidget* pai, const char* nome, const char* texto, QRect area) {
+  auto* caixa = new QCheckBox(QString::fromUtf8(texto), pai);
+  caixa->setObjectName(QString::fromUtf8(nome));
+  area.setWidth(qMax(area.width(), caixa->sizeHint().width()));
+  caixa->setGeometry(area);
+  return caixa;
+}
+
+QLabel* Rotulo(QWidget* pai, const char* nome, const char* texto, QRect area) {
+  auto* rotulo = new QLabel(QString::fromUtf8(texto), pai);
+  rotulo->setObjectName(QString::fromUtf8(nome));
+  rotulo->setFont(Fonte("Segoe UI", 13));
+  area.setWidth(qMax(area.width(), rotulo->sizeHint().width()));
+  rotulo->setGeometry(area);
+  return rotulo;
+}
+
+QPushButton* BotaoDePasta(QWidget* pai, const char* nome, QRect area) {
+  auto* botao = new QPushButton(pai);
+  botao->setObjectName(QString::fromUtf8(nome));
+  botao->setIcon(IconePastaAberta());
+  botao->setIconSize(QSize(20, 20));
+  botao->setGeometry(area);
+  return botao;
+}
+
+QLineEdit* CaixaDeCaminho(QWidget* pai, const char* nome, QRect area) {
+  auto* caixa = new QLineEdit(pai);
+  caixa->setObjectName(QString::fromUtf8(nome));
+  caixa->setGeometry(area);
+  return caixa;
+}
+
+}  // namespace
+
+TFPrincipal::TFPrincipal(const std::string& caminho_exe, QWidget* pai)
+    : QWidget(pai), mensagens_(*this), extracao_(mensagens_, SeparadoresDoAmbiente()) {
+  CriarControles();
+  DefinirOrdemTab();
+  FormCreate(caminho_exe.empty() ? PastaDoExecutavel() : caminho_exe);
+  Centralizar();
+}
+
+TFPrincipal::~TFPrincipal() = default;
+
+void TFPrincipal::CriarControles() {
+  SubstituirFontesAusentes();
+  setObjectName("FPrincipal");
+  setWindowTitle("Tavolux v_1.0");
+  // Title, system menu, minimise and close; no maximise, and a fixed size.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(kLargura, kAltura);
+  setFont(Fonte("Tahoma", 11));
+  QPalette paleta = palette();
+  paleta.setColor(QPalette::Window, paleta.color(QPalette::Button));
+  setPalette(paleta);
+  setAutoFillBackground(true);
+
+  lblCaminhoXML = Rotulo(this, "lblCaminhoXML", "Caminho para XML", {25, 30, 112, 17});
+  edtCaminhoXML = CaixaDeCaminho(this, "edtCaminhoXML", {147, 29, 398, 21});
+  btnXML = BotaoDePasta(this, "btnXML", {556, 27, 33, 25});
+  lblCaminhoExcel = Rotulo(this, "lblCaminhoExcel", "Salvar em", {61, 86, 57, 17});
+  edtCaminhoExcel = CaixaDeCaminho(this, "edtCaminhoExcel", {147, 85, 398, 21});
+  btnCaminhoExcel = BotaoDePasta(this, "btnCaminhoExcel", {556, 83, 33, 25});
+
+  rgModeloExcel = new GrupoDeOpcoes("Modo da Planilha ", {"Analitico", "Sintético"}, this);
+  rgModeloExcel->setObjectName("rgModeloExcel");
+  rgModeloExcel->setGeometry(160, 127, 125, 82);
+
+  ckFormatoChave = CaixaDeMarcar(this, "ckFormatoChave", "Utilizar Formatação na Chave de Acesso",
+                                 {312, 127, 209, 17});
+  ckEmiteCancelados =
+      CaixaDeMarcar(this, "ckEmiteCancelados", "Gravar XMLs Cancelados", {312, 158, 145, 17});
+  ckEmiteDenegados =
+      CaixaDeMarcar(this, "ckEmiteDenegados", "Gravar XMLs Denegados", {312, 192, 145, 17});
+
+  btnExtrair = new QPushButton("&Extrair", this);
+  btnExtrair->setObjectName("btnExtrair");
+  btnExtrair->setGeometry(255, 240, 129, 33);
+
+  pbBarraDeProgresso = new QProgressBar(this);
+  pbBarraDeProgresso->setObjectName("pbBarraDeProgresso");
+  pbBarraDeProgresso->setGeometry(25, 293, 564, 19);
+  pbBarraDeProgresso->setMinimum(0);
+  pbBarraDeProgresso->setTextVisible(false);
+
+  Status = new QStatusBar(this);
+  Status->setObjectName("Status");
+  Status->setSizeGripEnabled(false);
+  // The bar takes the start-up focus, so it must be able to hold it; the tab
+  // key still passes it over.
+  Status->setFocusPolicy(Qt::ClickFocus);
+  painel0_ = new QLabel(Status);
+  painel0_->setObjectName("StatusPainel0");
+  painel0_->setFixedWidth(550);
+  painel1_ = new QLabel(Status);
+  painel1_->setObjectName("StatusPainel1");
+  painel1_->setFixedWidth(50);
+  Status->addWidget(painel0_);
+  Status->addWidget(painel1_);
+  Status->setGeometry(0, 318, kLargura, 19);
+
+  connect(btnXML, &QPushButton::clicked, this, &TFPrincipal::btnXMLClick);
+  connect(btnCaminhoExcel, &QPushButton::clicked, this, &TFPrincipal::btnCaminhoExcelClick);
+  connect(btnExtrair, &QPushButton::clicked, this, &TFPrincipal::btnExtrairClick);
+}
+
+void TFPrincipal::DefinirOrdemTab() {
+  // Numeric order of the controls that take part; disabled ones, the
+  // progress bar and the status bar are passed over by the tab key.
+  QWidget* ordem[] = {btnCaminhoExcel,       btnXML,           btnExtrair,
+                      edtCaminhoExcel,       rgModeloExcel->Item(0),
+                      rgModeloExcel->Item(1), edtCaminhoXML,   pbBarraDeProgresso,
+                      ckFormatoChave,        ckEmiteCancelados, ckEmiteDenegados};
+  for (size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
+}
+
+void TFPrincipal::FormCreate(const std::string& caminho_exe) {
+  painel1_->setText(kTextoPainel1);
+  rgModeloExcel->DefinirItemIndex(0);
+  pbBarraDeProgresso->hide();
+  edtCaminhoExcel->setEnabled(false);
+  edtCaminhoXML->setEnabled(false);
+  ckFormatoChave->setChecked(true);
+  ckEmiteCancelados->setChecked(true);
+  // CaminhoExe, CaminhoBanco and opening the store; a store that does not
+  // open is reported by the run's own start-up and the window opens anyway.
+  try {
+    extracao_.Iniciar(caminho_exe);
+  } catch (const std::exception& erro) {
+    mensagens_.ErroPadrao(RelatoErroPadrao(erro.what()));
+  }
+}
+
+void TFPrincipal::Centralizar() {
+  const QScreen* tela = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (tela == nullptr) return;
+  move(tela->availableGeometry().center() - QPoint(kLargura / 2, kAltura / 2));
+}
+
+void TFPrincipal::showEvent(QShowEvent* evento) {
+  QWidget::showEvent(evento);
+  // Restoring a minimised window is a spontaneous show; the focus is only
+  // placed when the program shows the window.
+  if (!evento->spontaneous()) FormShow();
+}
+
+void TFPrincipal::FormShow() { Status->setFocus(Qt::OtherFocusReason); }
+
+void TFPrincipal::HabilitarOpcoes(bool habilitar) {
+  ckFormatoChave->setEnabled(habilitar);
+  ckEmiteCancelados->setEnabled(habilitar);
+  ckEmiteDenegados->setEnabled(habilitar);
+  rgModeloExcel->setEnabled(habilitar);
+  btnExtrair->setEnabled(habilitar);
+}
+
+void TFPrincipal::LimparTela() {
+  edtCaminhoExcel->clear();
+  edtCaminhoXML->clear();
+  rgModeloExcel->DefinirItemIndex(0);
+  ckFormatoChave->setChecked(true);
+  ckEmiteCancelados->setChecked(true);
+  ckEmiteDenegados->setChecked(false);
+}
+
+void TFPrincipal::MostrarStatus(const QString& texto) {
+  painel0_->setText(texto);
+  // The run keeps the event loop waiting; repaint() paints the whole window
+  // now (the options it just disabled included) without handling any input.
+  // The status text changes only at the start and the end of a run.
+  repaint();
+  emit StatusMostrado(texto);
+}
+
+void TFPrincipal::MostrarProgresso(int posicao, int maximo, bool visivel) {
+  if (maximo <= 0) {
+    // Qt draws a range of 0..0 as an endless busy animation; an empty bar
+    // is what a run that has not counted its files yet means.
+    pbBarraDeProgresso->setRange(0, 1);
+    pbBarraDeProgresso->setValue(0);
+  } else {
+    pbBarraDeProgresso->setRange(0, maximo);
+    // QProgressBar ignores a value outside its range; beyond the end is full.
+    pbBarraDeProgresso->setValue(qBound(0, posicao, maximo));
+  }
+  pbBarraDeProgresso->setVisible(visivel);
+  if (visivel) pbBarraDeProgresso->repaint();
+  emit ProgressoMostrado(posicao, maximo, visivel);
+}
+
+OpcoesExecucao TFPrincipal::Opcoes() const {
+  OpcoesExecucao opcoes;
+  opcoes.CaminhoXML = QFile::encodeName(edtCaminhoXML->text()).toStdString();
+  opcoes.CaminhoExcel = QFile::encodeName(edtCaminhoExcel->text()).toStdString();
+  opcoes.ModeloExcel = rgModeloExcel->ItemIndex();
+  opcoes.FormatoChave = ckFormatoChave->isChecked();
+  opcoes.EmiteCancelados = ckEmiteCancelados->isChecked();
+  opcoes.EmiteDenegados = ckEmiteDenegados->isChecked();
+  return opcoes;
+}
+
+QString TFPrincipal::TextoStatus(int indice) const {
+  if (indice == 0) return painel0_->text();
+  if (indice == 1) return painel1_->text();
+  return {};
+}
+
+void TFPrincipal::btnXMLClick() {
+  const QString pasta = Caixas::EscolherPasta(this, "Selecione uma Pasta");
+  if (pasta.isEmpty()) {
+    mensagens_.Aviso("Nenhum Diretório Selecionado Arquivos XML");
+    return;
+  }
+  edtCaminhoXML->setText(pasta);
+}
+
+void TFPrincipal::btnCaminhoExcelClick() {
+  PedidoSalvar pedido;
+  pedido.Filtros = QStringList{"Arquivos xlsx (*.xlsx)", "Todos os arquivos (*.*)"};
+  pedido.SufixoPadrao = "xlsx";
+  pedido.NomeProposto = "Relatorio de XMLs - " +
+                        QDateTime::currentDateTime().toString("dd-MM-yyyy HH-mm");
+  const QString arquivo = Caixas::EscolherArquivoSalvar(this, pedido);
+  if (!arquivo.isEmpty()) edtCaminhoExcel->setText(arquivo);
+}
+
+void TFPrincipal::btnExtrairClick() {
+  // Nothing may leave a Qt event handler by exception: an error that the run
+  // did not report itself goes to the default error report here.
+  try {
+    extracao_.Executar(Opcoes());
+  } catch (const std::exception& erro) {
+    mensagens_.ErroPadrao(RelatoErroPadrao(erro.what()));
+  } catch (...) {
+    mensagens_.ErroPadrao(RelatoErroPadrao("Erro desconhecido"));
+  }
+}
+
+}  // namespace tavolux

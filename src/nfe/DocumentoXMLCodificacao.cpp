@@ -1,0 +1,267 @@
+// Encoding detection and conversion to UTF-8 for the XML document layer.
+#include "nfe/DocumentoXMLCodificacao.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace tavolux::xml {
+
+namespace {
+
+enum class Familia { Utf8, Utf16, Latin1, Ascii, Cp1252, Desconhecida };
+
+bool IguaisSemCaixa(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+Familia FamiliaDoNome(std::string_view nome) {
+  struct Nome {
+    const char* nome;
+    Familia familia;
+  };
+  static constexpr Nome kNomes[] = {
+      {"utf-8", Familia::Utf8},          {"utf8", Familia::Utf8},
+      {"utf-16", Familia::Utf16},        {"utf-16le", Familia::Utf16},
+      {"utf-16be", Familia::Utf16},      {"iso-8859-1", Familia::Latin1},
+      {"iso8859-1", Familia::Latin1},    {"iso_8859-1", Familia::Latin1},
+      {"latin1", Familia::Latin1},       {"latin-1", Familia::Latin1},
+      {"l1", Familia::Latin1},           {"us-ascii", Familia::Ascii},
+      {"ascii", Familia::Ascii},         {"windows-1252", Familia::Cp1252},
+      {"cp1252", Familia::Cp1252},
+  };
+  for (const Nome& n : kNomes) {
+    if (IguaisSemCaixa(nome, n.nome)) return n.familia;
+  }
+  return Familia::Desconhecida;
+}
+
+bool EhEspaco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The value of the encoding pseudo-attribute of a declaration at the very start
+// of `texto` (an ASCII-compatible text), or "" when there is none. A malformed
+// declaration gives "" here; the parser reports it.
+std::string_view CodificacaoDeclarada(std::string_view texto) {
+  if (texto.size() < 6 || texto.substr(0, 5) != "<?xml" || !EhEspaco(texto[5])) return {};
+  const std::size_t fim = texto.find("?>");
+  if (fim == std::string_view::npos) return {};
+  const std::string_view decl = texto.substr(0, fim);
+  std::size_t i = decl.find("encoding");
+  if (i == std::string_view::npos) return {};
+  i += 8;
+  while (i < decl.size() && EhEspaco(decl[i])) ++i;
+  if (i >= decl.size() || decl[i] != '=') return {};
+  ++i;
+  while (i < decl.size() && EhEspaco(decl[i])) ++i;
+  if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return {};
+  const char aspa = decl[i++];
+  const std::size_t fecha = decl.find(aspa, i);
+  if (fecha == std::string_view::npos) return {};
+  return decl.substr(i, fecha - i);
+}
+
+void AcrescentarUtf8(std::string& saida, std::uint32_t cp) {
+  if (cp < 0x80) {
+    saida += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    saida += static_cast<char>(0xC0 | (cp >> 6));
+    saida += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    saida += static_cast<char>(0xE0 | (cp >> 12));
+    saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    saida += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    saida += static_cast<char>(0xF0 | (cp >> 18));
+    saida += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    saida += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool ControleProibido(std::uint32_t cp) { return cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r'; }
+
+std::string Hex(std::uint32_t valor, int digitos) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digitos, static_cast<unsigned>(valor));
+  return buf;
+}
+
+bool FalharControle(std::uint32_t cp, std::size_t posicao, FalhaCodificacao& falha) {
+  falha.motivo = "caractere de controle U+" + Hex(cp, 4) + " não é permitido em XML";
+  falha.posicao = posicao;
+  return false;
+}
+
+// Checks the UTF-8 text and copies it to `saida` in one go.
+bool ValidarUtf8(std::string_view texto, std::string& saida, FalhaCodificacao& falha) {
+  const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
+  const std::size_t n = texto.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = b[i];
+    if (c < 0x80) {
+      if (ControleProibido(c)) {
+        saida.assign(texto.substr(0, i));
+        return FalharControle(c, i, falha);
+      }
+      ++i;
+      continue;
+    }
+    std::size_t tamanho = 0;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      tamanho = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      tamanho = 3;
+      if (c == 0xE0) min2 = 0xA0;  // overlong
+      if (c == 0xED) max2 = 0x9F;  // UTF-16 surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      tamanho = 4;
+      if (c == 0xF0) min2 = 0x90;  // overlong
+      if (c == 0xF4) max2 = 0x8F;  // past U+10FFFF
+    }
+    bool valido = tamanho != 0 && i + tamanho <= n && b[i + 1] >= min2 && b[i + 1] <= max2;
+    for (std::size_t k = 2; valido && k < tamanho; ++k) valido = (b[i + k] & 0xC0) == 0x80;
+    if (!valido) {
+      saida.assign(texto.substr(0, i));  // so that the caller can tell the line and column
+      falha.motivo = "byte 0x" + Hex(c, 2) + " inválido para a codificação UTF-8";
+      falha.posicao = i;
+      return false;
+    }
+    i += tamanho;
+  }
+  saida.assign(texto);
+  return true;
+}
+
+bool ConverterUtf16(std::string_view bytes, bool bigEndian, std::string& saida,
+                    FalhaCodificacao& falha) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  saida.reserve(n);
+  auto unidade = [&](std::size_t i) -> std::uint32_t {
+    return bigEndian ? (b[i] << 8) | b[i + 1] : (b[i + 1] << 8) | b[i];
+  };
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    std::uint32_t cp = unidade(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < n) {
+      const std::uint32_t baixa = unidade(i + 2);
+      if (baixa >= 0xDC00 && baixa <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (baixa - 0xDC00);
+        i += 2;
+      }
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      falha.motivo = "sequência UTF-16 inválida (surrogate U+" + Hex(cp, 4) + " sem par)";
+      falha.posicao = saida.size();
+      return false;
+    }
+    if (ControleProibido(cp)) return FalharControle(cp, saida.size(), falha);
+    AcrescentarUtf8(saida, cp);
+  }
+  if (i < n) {
+    falha.motivo = "o texto termina no meio de um caractere UTF-16";
+    falha.posicao = saida.size();
+    return false;
+  }
+  return true;
+}
+
+// Windows-1252 differs from ISO-8859-1 only in 0x80-0x9F; the five bytes it
+// leaves undefined keep their ISO-8859-1 value, as Windows itself does.
+constexpr std::uint16_t kCp1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool ConverterUmByte(std::string_view bytes, Familia familia, std::string& saida,
+                     FalhaCodificacao& falha) {
+  saida.reserve(bytes.size() + bytes.size() / 8);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      if (ControleProibido(c)) return FalharControle(c, saida.size(), falha);
+      saida += ch;
+    } else if (familia == Familia::Ascii) {
+      falha.motivo = "byte 0x" + Hex(c, 2) + " inválido para a codificação US-ASCII";
+      falha.posicao = saida.size();
+      return false;
+    } else if (familia == Familia::Cp1252 && c < 0xA0) {
+      AcrescentarUtf8(saida, kCp1252[c - 0x80]);
+    } else {
+      AcrescentarUtf8(saida, c);
+    }
+  }
+  return true;
+}
+
+bool FalharCodificacao(std::string_view nome, FalhaCodificacao& falha) {
+  falha.motivo = "codificação desconhecida \"" + std::string(nome) + "\"";
+  falha.posicao = FalhaCodificacao::kSemPosicao;
+  return false;
+}
+
+bool ComecaCom(std::string_view texto, std::initializer_list<unsigned char> bytes) {
+  if (texto.size() < bytes.size()) return false;
+  std::size_t i = 0;
+  for (const unsigned char b : bytes) {
+    if (static_cast<unsigned char>(texto[i++]) != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ConverterParaUtf8(std::string_view bruto, std::string& saida, FalhaCodificacao& falha) {
+  saida.clear();
+  if (ComecaCom(bruto, {0x00, 0x00, 0xFE, 0xFF}) || ComecaCom(bruto, {0xFF, 0xFE, 0x00, 0x00}) ||
+      ComecaCom(bruto, {0x00, 0x00, 0x00, 0x3C}) || ComecaCom(bruto, {0x3C, 0x00, 0x00, 0x00})) {
+    return FalharCodificacao("UTF-32", falha);
+  }
+  const bool utf16le = ComecaCom(bruto, {0xFF, 0xFE}) || ComecaCom(bruto, {0x3C, 0x00, 0x3F, 0x00});
+  const bool utf16be = ComecaCom(bruto, {0xFE, 0xFF}) || ComecaCom(bruto, {0x00, 0x3C, 0x00, 0x3F});
+  if (utf16le || utf16be) {
+    const bool comBom = ComecaCom(bruto, {0xFF, 0xFE}) || ComecaCom(bruto, {0xFE, 0xFF});
+    if (!ConverterUtf16(bruto.substr(comBom ? 2 : 0), utf16be, saida, falha)) return false;
+    // The byte order mark decides; the declared name must still be one we know.
+    const std::string_view nome = CodificacaoDeclarada(saida);
+    if (!nome.empty() && FamiliaDoNome(nome) == Familia::Desconhecida) {
+      return FalharCodificacao(nome, falha);
+    }
+    return true;
+  }
+  const bool bomUtf8 = ComecaCom(bruto, {0xEF, 0xBB, 0xBF});
+  const std::string_view texto = bruto.substr(bomUtf8 ? 3 : 0);
+  const std::string_view nome = CodificacaoDeclarada(texto);
+  Familia familia = nome.empty() ? Familia::Utf8 : FamiliaDoNome(nome);
+  if (familia == Familia::Desconhecida) return FalharCodificacao(nome, falha);
+  // A UTF-8 byte order mark outweighs the declaration. A file declared UTF-16
+  // without a byte order mark is plainly 8-bit: read it as UTF-8.
+  if (bomUtf8 || familia == Familia::Utf16) familia = Familia::Utf8;
+  if (familia == Familia::Utf8) return ValidarUtf8(texto, saida, falha);
+  return ConverterUmByte(texto, familia, saida, falha);
+}
+
+Posicao PosicaoNoTexto(std::string_view texto, std::size_t posicao) {
+  Posicao p;
+  const std::size_t fim = posicao < texto.size() ? posicao : texto.size();
+  for (std::size_t i = 0; i < fim; ++i) {
+    const auto c = static_cast<unsigned char>(texto[i]);
+    if (c == '\n' || (c == '\r' && (i + 1 >= texto.size() || texto[i + 1] != '\n'))) {
+      ++p.linha;
+      p.coluna = 1;
+    } else if (c != '\r' && (c & 0xC0) != 0x80) {
+      ++p.coluna;
+    }
+  }
+  return p;
+}
+
+}  // namespace tavolux::xml

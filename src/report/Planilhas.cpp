@@ -1,0 +1,81 @@
+// The report object, the engine and its workbook: starting the engine on the
+// first sheet request of a run, finding or adding a sheet by its exact name,
+// deleting a sheet by name, and discarding an engine a failed run left open.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "report/Relatorio.h"
+
+namespace tavolux {
+
+namespace {
+// What a report called outside a run reads: the window's defaults.
+const OpcoesExecucao kOpcoesPadrao{};
+}  // namespace
+
+Relatorio::Relatorio(LeitorNFe& leitor, BancoNotas& banco, Mensagens& mensagens, Separadores sep)
+    : leitor_(leitor),
+      banco_(banco),
+      mensagens_(mensagens),
+      sep_(std::move(sep)),
+      opcoes_(&kOpcoesPadrao) {}
+
+void Relatorio::IniciarExecucao(const OpcoesExecucao& opcoes, BarraDeProgresso& barra) {
+  opcoes_ = &opcoes;
+  barra_ = &barra;
+}
+
+std::shared_ptr<excel::Folha> Relatorio::ObterPlanilha(const std::string& Nome) {
+  if (ExcelAtivo()) {
+    // An engine still held from a run that ended early is reused as it is,
+    // counters included.
+    ExcelWorkbook = ProgExcel->Workbooks(1);
+  } else {
+    ProgExcel = excel::Aplicacao::Criar(sep_);
+    ProgExcel->SetVisible(false);
+    ExcelWorkbook = ProgExcel->WorkbooksAdd();
+    Linha = 2;
+    LinhaCancelados = 2;
+    LinhaDenegados = 2;
+  }
+
+  // Exact comparison: the engine's lookup by name ignores letter case, so the
+  // scan decides, and the lookup only fetches the sheet it found.
+  const int n = ExcelWorkbook->WorksheetsCount();
+  for (int i = 1; i <= n; ++i) {
+    if (ExcelWorkbook->Worksheets(i)->Name() == Nome) return ExcelWorkbook->Worksheets(Nome);
+  }
+
+  auto nova = ExcelWorkbook->WorksheetsAdd();
+  if (!Nome.empty()) nova->SetName(Nome);
+  return nova;
+}
+
+void Relatorio::ExcluirPlanilha(const std::string& Nome) {
+  if (!ExcelAtivo() || !ExcelWorkbook) return;
+  const int n = ExcelWorkbook->WorksheetsCount();
+  if (n <= 0) return;
+  // From the last sheet to the first; at most one sheet goes.
+  for (int i = n; i >= 1; --i) {
+    auto folha = ExcelWorkbook->Worksheets(i);
+    if (folha->Name() == Nome) {
+      folha->Delete();
+      return;
+    }
+  }
+}
+
+void Relatorio::DescartarExcel() {
+  if (!ProgExcel) return;
+  auto aplicacao = std::move(ProgExcel);
+  ProgExcel.reset();
+  try {
+    aplicacao->Quit();
+  } catch (...) {
+    // Nothing is saved either way; an engine that cannot quit is forgotten
+    // all the same, so the next run starts a fresh one.
+  }
+}
+
+}  // namespace tavolux

@@ -1,0 +1,400 @@
+// Tests of the document generator: it is the source of truth of other tests,
+// so its documents are checked here with plain text inspection only (no code
+// of the reader under test).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gerador/GeradorNFe.h"
+#include "support/Suporte.h"
+
+namespace {
+
+using gerador::GeradorNFe;
+using gerador::NotaGerada;
+using gerador::TipoDocumento;
+
+const TipoDocumento kTipos[] = {TipoDocumento::NFeAutorizada, TipoDocumento::NFCeAutorizada,
+                                TipoDocumento::NFeSemProtocolo, TipoDocumento::NFeNaoAssinada,
+                                TipoDocumento::Denegada};
+
+// Empty when `xml` is well formed (one root, every tag closed in order, the
+// five entities only); otherwise what is wrong.
+std::string ProblemaDeForma(const std::string& xml) {
+  std::vector<std::string> abertas;
+  int raizes = 0;
+  std::size_t i = 0;
+  while (i < xml.size()) {
+    if (xml[i] == '&') {
+      static const char* const entidades[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+      if (std::none_of(std::begin(entidades), std::end(entidades),
+                       [&](const char* e) { return xml.compare(i, std::strlen(e), e) == 0; })) {
+        return "entidade desconhecida em " + std::to_string(i);
+      }
+      ++i;
+      continue;
+    }
+    if (xml[i] != '<') {
+      if (abertas.empty() && !std::isspace(static_cast<unsigned char>(xml[i]))) {
+        return "texto fora da raiz em " + std::to_string(i);
+      }
+      ++i;
+      continue;
+    }
+    if (xml.compare(i, 9, "<![CDATA[") == 0) {
+      const auto fim = xml.find("]]>", i);
+      if (fim == std::string::npos) return "CDATA sem fim";
+      i = fim + 3;
+      continue;
+    }
+    const auto fim = xml.find('>', i);
+    if (fim == std::string::npos) return "marca sem fim em " + std::to_string(i);
+    const std::string marca = xml.substr(i + 1, fim - i - 1);
+    i = fim + 1;
+    if (marca.front() == '?') continue;
+    const bool fecha = marca.front() == '/';
+    const bool vazia = marca.back() == '/';
+    std::string nome = marca.substr(fecha ? 1 : 0);
+    nome = nome.substr(0, nome.find_first_of(" /"));
+    if (fecha) {
+      if (abertas.empty() || abertas.back() != nome) return "</" + nome + "> fora de ordem";
+      abertas.pop_back();
+    } else {
+      if (abertas.empty() && ++raizes > 1) return "mais de uma raiz";
+      if (!vazia) abertas.push_back(nome);
+    }
+  }
+  if (!abertas.empty()) return "<" + abertas.back() + "> não fechado";
+  return raizes == 1 ? "" : "sem raiz";
+}
+
+// Text of the first <nome>...</nome> at or after `desde`, or "(ausente)".
+std::string Texto(const std::string& xml, const std::string& nome, std::size_t desde = 0) {
+  const auto inicio = xml.find("<" + nome + ">", desde);
+  if (inicio == std::string::npos) return "(ausente)";
+  const auto conteudo = inicio + nome.size() + 2;
+  return xml.substr(conteudo, xml.find("</" + nome + ">", conteudo) - conteudo);
+}
+
+std::string DesfazerEntidades(std::string s) {
+  for (auto [de, para] :
+       {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+    for (auto p = s.find(de); p != std::string::npos; p = s.find(de, p + 1)) {
+      s.replace(p, std::strlen(de), para);
+    }
+  }
+  return s;
+}
+
+// The CST a reader takes from the first item: the first of the groups
+// ICMS70, ICMS00, ICMS40, ICMS41, ICMS60 present, else PIS/PISOutr, else "".
+std::string CstDoPrimeiroItem(const std::string& xml) {
+  const auto inicio = xml.find("<det nItem=\"1\">");
+  const std::string det = xml.substr(inicio, xml.find("</det>", inicio) - inicio);
+  const std::string icms = det.substr(det.find("<ICMS>"), det.find("</ICMS>") - det.find("<ICMS>"));
+  for (const char* grupo : {"ICMS70", "ICMS00", "ICMS40", "ICMS41", "ICMS60"}) {
+    const auto p = icms.find(std::string("<") + grupo + ">");
+    if (p != std::string::npos) return Texto(icms, "CST", p);
+  }
+  const auto pis = det.find("<PISOutr>");
+  return pis == std::string::npos ? "" : Texto(det, "CST", pis);
+}
+
+std::int64_t Centavos(const std::string& valor) {
+  const auto ponto = valor.find('.');
+  EXPECT_EQ(valor.size() - ponto, 3u) << valor;
+  return std::stoll(valor.substr(0, ponto)) * 100 + std::stoll(valor.substr(ponto + 1));
+}
+
+const char* const kTotais[] = {
+    "vBC", "vICMS",  "vICMSDeson", "vICMSUFDest", "vICMSUFRemet", "vFCP",   "vBCST",
+    "vST", "vFCPST", "vFCPSTRet",  "vProd",       "vFrete",       "vSeg",   "vDesc",
+    "vII", "vIPI",   "vIPIDevol",  "vPIS",        "vCOFINS",      "vOutro", "vNF"};
+
+std::string LerArquivo(const std::filesystem::path& caminho) {
+  std::ifstream f(caminho, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Names compared as the folder listing orders them: ASCII letters upper-cased,
+// then byte by byte.
+std::string ChaveDeOrdem(std::string nome) {
+  for (char& c : nome) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return nome;
+}
+
+TEST(GeradorNFe, MesmaSementeMesmosBytesSementeDiferenteOutros) {
+  auto sequencia = [](std::uint64_t semente) {
+    GeradorNFe g(semente);
+    std::string tudo;
+    NotaGerada nota;
+    for (int i = 0; i < 20; ++i) tudo += g.GerarNota(kTipos[i % 5], &nota);
+    tudo += g.GerarCancelamento(nota.Chave) + g.GerarOutroEvento(nota.Chave);
+    return tudo;
+  };
+  EXPECT_EQ(sequencia(42), sequencia(42));
+  EXPECT_NE(sequencia(42), sequencia(43));
+}
+
+TEST(GeradorNFe, DigitoVerificadorDeChavesReais) {
+  // Keys of authorised notes published in NF-e libraries' samples.
+  for (const char* chave : {"43180906929383000163550010000000261000010301",
+                            "42200310845180000166550010000016291182910233",
+                            "35150162013294000143550010000000011000000018",
+                            "42150303883369000188550010000000381000000381"}) {
+    const std::string texto(chave);
+    EXPECT_EQ(gerador::DigitoVerificador(texto.substr(0, 43)), texto[43] - '0') << chave;
+  }
+}
+
+// Every kind of note, many times: well formed, the right envelope, the key
+// built from the note's own fields, and exactly the texts NotaGerada names.
+TEST(GeradorNFe, NotasBemFormadasComOQueNotaGeradaDiz) {
+  GeradorNFe g(2024);
+  std::set<std::string> cstsVistos, chaves;
+  int vazios = 0;
+  for (int rodada = 0; rodada < 300; ++rodada) {
+    const TipoDocumento tipo = kTipos[rodada % 5];
+    NotaGerada nota;
+    const std::string xml = g.GerarNota(tipo, &nota);
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    ASSERT_EQ(ProblemaDeForma(xml), "");
+
+    const bool protocolo = tipo != TipoDocumento::NFeSemProtocolo;
+    const std::string ns = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+    EXPECT_EQ(xml.find(protocolo ? "<nfeProc" + ns : "<NFe" + ns), xml.find("?>") + 2);
+    EXPECT_NE(xml.find("<infNFe Id=\"NFe" + nota.Chave + "\" versao=\"4.00\">"), std::string::npos);
+    EXPECT_EQ(xml.find("<protNFe") != std::string::npos, protocolo);
+    EXPECT_EQ(xml.find("<Signature") != std::string::npos, tipo != TipoDocumento::NFeNaoAssinada);
+    switch (tipo) {
+      case TipoDocumento::NFeAutorizada:
+        EXPECT_NE(xml.find("</infNFe><Signature"), std::string::npos);
+        EXPECT_NE(xml.find("</Signature></NFe><protNFe"), std::string::npos);
+        break;
+      case TipoDocumento::NFCeAutorizada:
+        EXPECT_NE(xml.find("</infNFe><infNFeSupl><qrCode><![CDATA["), std::string::npos);
+        EXPECT_NE(xml.find("</urlChave></infNFeSupl><Signature"), std::string::npos);
+        break;
+      case TipoDocumento::NFeNaoAssinada:
+        EXPECT_NE(xml.find("</infNFe></NFe><protNFe"), std::string::npos);
+        break;
+      default:
+        break;
+    }
+    if (protocolo) {
+      const bool denegada = tipo == TipoDocumento::Denegada;
+      EXPECT_EQ(Texto(xml, "cStat"), denegada ? "302" : "100");
+      EXPECT_EQ(Texto(xml, "xMotivo"), denegada
+                                           ? "Uso Denegado : Irregularidade fiscal do destinatario"
+                                           : "Autorizado o uso da NF-e");
+      EXPECT_EQ(Texto(xml, "chNFe"), nota.Chave);
+    }
+
+    // The key: 44 digits, its check digit, and the fields it is made of.
+    ASSERT_EQ(nota.Chave.size(), 44u);
+    EXPECT_TRUE(std::all_of(nota.Chave.begin(), nota.Chave.end(), ::isdigit));
+    EXPECT_EQ(gerador::DigitoVerificador(nota.Chave.substr(0, 43)), nota.Chave[43] - '0');
+    EXPECT_TRUE(chaves.insert(nota.Chave).second) << "chave repetida " << nota.Chave;
+    const std::string dhEmi = Texto(xml, "dhEmi");
+    EXPECT_EQ(nota.Chave.substr(0, 2), Texto(xml, "cUF"));
+    EXPECT_EQ(nota.Chave.substr(2, 4), dhEmi.substr(2, 2) + dhEmi.substr(5, 2));
+    EXPECT_EQ(nota.Chave.substr(6, 14), Texto(xml, "CNPJ", xml.find("<emit>")));
+    EXPECT_EQ(nota.Chave.substr(20, 2), Texto(xml, "mod"));
+    EXPECT_EQ(std::stoi(nota.Chave.substr(22, 3)), std::stoi(Texto(xml, "serie")));
+    EXPECT_EQ(std::stoi(nota.Chave.substr(25, 9)), std::stoi(Texto(xml, "nNF")));
+    EXPECT_EQ(nota.Chave.substr(35, 8), Texto(xml, "cNF"));
+    EXPECT_EQ(nota.Chave.substr(43), Texto(xml, "cDV"));
+    EXPECT_EQ(dhEmi.size(), 25u);
+    EXPECT_EQ(dhEmi.substr(19), "-03:00");
+
+    // The 29 texts, found where a reader looks for them.
+    const auto& c = nota.Campos;
+    EXPECT_EQ(c[0], Texto(xml, "nNF"));
+    EXPECT_EQ(c[1], DesfazerEntidades(Texto(xml, "xNome", xml.find("<emit>"))));
+    EXPECT_EQ(c[2], tipo == TipoDocumento::NFCeAutorizada ? "65" : "55");
+    EXPECT_EQ(c[2], Texto(xml, "mod"));
+    EXPECT_EQ(c[3], Texto(xml, "serie"));
+    EXPECT_EQ(c[4], dhEmi);
+    EXPECT_EQ(c[5], Texto(xml, "UF", xml.find("<enderEmit>")));
+    EXPECT_EQ(c[6], CstDoPrimeiroItem(xml));
+    EXPECT_EQ(c[7], nota.Chave);
+    const auto icmsTot = xml.find("<ICMSTot>");
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(c[8 + i], Texto(xml, kTotais[i], icmsTot)) << kTotais[i];
+    cstsVistos.insert(c[6]);
+    if (c[6].empty()) ++vazios;
+
+    // The note's value is the sum the layout prescribes.
+    std::map<std::string, std::int64_t> v;
+    for (int i = 0; i < 21; ++i) v[kTotais[i]] = Centavos(c[8 + i]);
+    EXPECT_EQ(v["vNF"], v["vProd"] - v["vDesc"] - v["vICMSDeson"] + v["vST"] + v["vFCPST"] +
+                            v["vFrete"] + v["vSeg"] + v["vOutro"] + v["vII"] + v["vIPI"] +
+                            v["vIPIDevol"]);
+  }
+  // The rule's branches all occur: the five groups' CSTs (41 through ICMS40),
+  // the PISOutr fallback (49, 99) and the empty CST.
+  for (const char* cst : {"00", "40", "41", "50", "60", "70", "49", "99"}) {
+    EXPECT_TRUE(cstsVistos.count(cst)) << "CST " << cst << " nunca gerado";
+  }
+  EXPECT_GT(vazios, 0);
+}
+
+TEST(GeradorNFe, TotaisRarosAparecemEmAlgumaNota) {
+  GeradorNFe g(7);
+  std::set<int> naoZerados;
+  NotaGerada nota;
+  for (int i = 0; i < 2000; ++i) {
+    g.GerarNota(i % 3 ? TipoDocumento::NFeAutorizada : TipoDocumento::NFCeAutorizada, &nota);
+    for (int k = 8; k < 29; ++k) {
+      if (nota.Campos[k] != "0.00") naoZerados.insert(k);
+    }
+  }
+  for (int k = 8; k < 29; ++k) EXPECT_TRUE(naoZerados.count(k)) << kTotais[k - 8] << " sempre 0";
+}
+
+TEST(GeradorNFe, NotaDeUmItemTemTamanhoDeDocumentoReal) {
+  GeradorNFe g(99);
+  int umItem = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string xml = g.GerarNota(kTipos[i % 2]);
+    if (xml.find("<det nItem=\"2\">") != std::string::npos) continue;
+    ++umItem;
+    EXPECT_GE(xml.size(), 4500u);
+    EXPECT_LE(xml.size(), 7500u);
+  }
+  EXPECT_GT(umItem, 50);
+}
+
+TEST(GeradorNFe, EventosNomeiamAChaveDada) {
+  GeradorNFe g(5);
+  NotaGerada nota;
+  g.GerarNota(TipoDocumento::NFeAutorizada, &nota);
+  struct Caso {
+    std::string xml;
+    const char* tipo;
+  } casos[] = {{g.GerarCancelamento(nota.Chave), "110111"},
+               {g.GerarOutroEvento(nota.Chave), "110110"}};
+  for (const auto& caso : casos) {
+    ASSERT_EQ(ProblemaDeForma(caso.xml), "");
+    EXPECT_NE(caso.xml.find("?><procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\""),
+              std::string::npos);
+    EXPECT_NE(caso.xml.find("<infEvento Id=\"ID" + std::string(caso.tipo) + nota.Chave + "01\">"),
+              std::string::npos);
+    const auto evento = caso.xml.find("<evento");
+    EXPECT_EQ(Texto(caso.xml, "chNFe", evento), nota.Chave);
+    EXPECT_EQ(Texto(caso.xml, "tpEvento", evento), caso.tipo);
+    EXPECT_EQ(Texto(caso.xml, "CNPJ", evento), nota.Chave.substr(6, 14));
+    EXPECT_EQ(Texto(caso.xml, "chNFe", caso.xml.find("<retEvento")), nota.Chave);
+  }
+  // A key that is not one is copied as given (escaped), never cut.
+  const std::string estranha = g.GerarCancelamento("12<3");
+  EXPECT_EQ(ProblemaDeForma(estranha), "");
+  EXPECT_EQ(Texto(estranha, "chNFe"), "12&lt;3");
+}
+
+// Names and contents of the folder as the extraction will meet them.
+struct Pasta {
+  std::map<std::string, std::string> Arquivos;  // name -> content
+};
+
+Pasta LerPasta(const std::filesystem::path& caminho) {
+  Pasta p;
+  for (const auto& e : std::filesystem::directory_iterator(caminho)) {
+    p.Arquivos[e.path().filename().string()] = LerArquivo(e.path());
+  }
+  return p;
+}
+
+TEST(GerarPasta, SemMisturaSoNotasAutorizadasDosDoisModelos) {
+  tavolux::testes::PastaTemporaria tmp;
+  const auto resumo = gerador::GerarPasta(tmp / "notas", 30, 1, false);
+  EXPECT_EQ(resumo.Notas, 30);
+  EXPECT_EQ(resumo.Canceladas + resumo.Denegadas + resumo.Eventos + resumo.Lixo, 0);
+  const Pasta p = LerPasta(tmp.Caminho() / "notas");
+  ASSERT_EQ(p.Arquivos.size(), 30u);
+  std::set<std::string> modelos;
+  for (const auto& [nome, xml] : p.Arquivos) {
+    EXPECT_EQ(nome, Texto(xml, "chNFe") + "-nfe.xml");
+    EXPECT_EQ(Texto(xml, "cStat"), "100");
+    modelos.insert(Texto(xml, "mod"));
+  }
+  EXPECT_EQ(modelos, (std::set<std::string>{"55", "65"}));
+}
+
+TEST(GerarPasta, MisturaContaCadaTipoEOrdenaCancelamentosAntesEDepois) {
+  for (int quantidade : {12, 300}) {
+    SCOPED_TRACE(quantidade);
+    tavolux::testes::PastaTemporaria tmp;
+    const auto resumo = gerador::GerarPasta(tmp / "mistura", quantidade, 77, true);
+    const Pasta p = LerPasta(tmp.Caminho() / "mistura");
+    ASSERT_EQ(p.Arquivos.size(), static_cast<std::size_t>(quantidade));
+    EXPECT_EQ(resumo.Arquivos.size(), p.Arquivos.size());
+
+    int notas = 0, denegadas = 0, semProtocolo = 0, nfce = 0, cancelamentos = 0, antes = 0,
+        cartas = 0, lixo = 0;
+    for (const auto& [nome, xml] : p.Arquivos) {
+      if (xml.rfind("<?xml", 0) != 0) {
+        ++lixo;
+        EXPECT_EQ(nome.substr(nome.size() - 4), ".xml");
+        continue;
+      }
+      EXPECT_EQ(ProblemaDeForma(xml), "") << nome;
+      if (xml.find("<procEventoNFe") != std::string::npos) {
+        const std::string chave = Texto(xml, "chNFe");
+        const std::string nomeDaNota = chave + "-nfe.xml";
+        ASSERT_TRUE(p.Arquivos.count(nomeDaNota)) << nome;
+        EXPECT_EQ(Texto(p.Arquivos.at(nomeDaNota), "cStat"), "100") << "evento de nota negada";
+        const bool listadoAntes = ChaveDeOrdem(nome) < ChaveDeOrdem(nomeDaNota);
+        if (Texto(xml, "tpEvento") == "110111") {
+          ++cancelamentos;
+          antes += listadoAntes;
+        } else {
+          ++cartas;
+          EXPECT_FALSE(listadoAntes) << nome;
+        }
+        continue;
+      }
+      ++notas;
+      denegadas += Texto(xml, "cStat") == "302";
+      semProtocolo += xml.find("<protNFe") == std::string::npos;
+      nfce += Texto(xml, "mod") == "65";
+    }
+    EXPECT_EQ(resumo.Notas, notas);
+    EXPECT_EQ(resumo.Denegadas, denegadas);
+    EXPECT_EQ(resumo.Canceladas, cancelamentos);
+    EXPECT_EQ(resumo.CanceladasAntes, antes);
+    EXPECT_EQ(resumo.Eventos, cartas);
+    EXPECT_EQ(resumo.Lixo, lixo);
+    // Every kind is present, and most files are authorised notes.
+    EXPECT_EQ(lixo, 1);
+    for (int n : {denegadas, semProtocolo, nfce, antes, cancelamentos - antes, cartas}) {
+      EXPECT_GE(n, 1);
+    }
+    EXPECT_GE(notas - denegadas - semProtocolo, quantidade / 2);
+  }
+}
+
+TEST(GerarPasta, MesmaSementeMesmaPastaEQuantidadeZeroNaoGravaNada) {
+  tavolux::testes::PastaTemporaria tmp;
+  gerador::GerarPasta(tmp / "a", 25, 3, true);
+  gerador::GerarPasta(tmp / "b", 25, 3, true);
+  EXPECT_EQ(LerPasta(tmp.Caminho() / "a").Arquivos, LerPasta(tmp.Caminho() / "b").Arquivos);
+
+  const auto vazio = gerador::GerarPasta(tmp / "vazia", 0, 3, true);
+  EXPECT_TRUE(vazio.Arquivos.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.Caminho() / "vazia"));
+}
+
+}  // namespace

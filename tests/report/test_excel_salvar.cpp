@@ -1,0 +1,259 @@
+// SaveAs of the spreadsheet engine: the saved .xlsx read back by real readers
+// (openpyxl and LibreOffice), and the atomic save that leaves nothing behind
+// and an existing file untouched when it fails.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "comum/Erro.h"
+#include "report/excel/Excel.h"
+#include "support/Suporte.h"
+
+namespace tavolux::excel {
+namespace {
+
+namespace fs = std::filesystem;
+using testes::GravarArquivo;
+using testes::PastaTemporaria;
+
+const std::string kChave = "35240112345678000195550010000012341000012345";
+
+// Runs a shell command; its standard output, and its exit status in `status`.
+std::string Executar(const std::string& comando, int& status) {
+  std::string saida;
+  FILE* processo = ::popen(comando.c_str(), "r");
+  if (processo == nullptr) {
+    status = -1;
+    return saida;
+  }
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, processo)) > 0) saida.append(buffer, n);
+  const int bruto = ::pclose(processo);
+  status = WIFEXITED(bruto) ? WEXITSTATUS(bruto) : -1;
+  return saida;
+}
+
+std::string Ler(const fs::path& caminho) {
+  std::ifstream arquivo(caminho, std::ios::binary);
+  std::stringstream conteudo;
+  conteudo << arquivo.rdbuf();
+  return conteudo.str();
+}
+
+// The workbook the report would build: two named sheets, the default one
+// deleted, widths and centring on the first, numbers, texts, a quoted code,
+// the key and an apostrophe alone.
+std::shared_ptr<Pasta> PastaDeExemplo(std::shared_ptr<Aplicacao>& app) {
+  app = Aplicacao::Criar(Separadores::PtBR());
+  auto pasta = app->WorkbooksAdd();
+  pasta->WorksheetsAdd()->SetName("Notas Canceladas");
+  auto autorizadas = pasta->WorksheetsAdd();
+  autorizadas->SetName("Notas Autorizadas");
+  pasta->Worksheets("Planilha1")->Delete();
+
+  autorizadas->SetCellsHorizontalAlignment(3);
+  autorizadas->SetColumnWidth("A", 20);
+  autorizadas->SetColumnWidth("B", 40);
+  autorizadas->SetColumnWidth("H", 50);
+  autorizadas->SetCells(1, 1, "Numero da NF-e/NFC-e");
+  autorizadas->SetCells(2, 1, "12345");
+  autorizadas->SetCells(2, 2, "Empresa Ação & <Cia> Ltda");
+  autorizadas->SetCells(2, 3, "'040");
+  autorizadas->SetCells(2, 4, "00");
+  autorizadas->SetCells(2, 5, "1.234,56");
+  autorizadas->SetCells(2, 6, "-10,5");
+  autorizadas->SetCells(2, 7, "0,00");
+  autorizadas->SetCells(2, 8, kChave);
+  autorizadas->SetCells(2, 10, "'");
+  autorizadas->SetCells(4, 1, "depois da linha vazia");
+
+  auto canceladas = pasta->Worksheets("Notas Canceladas");
+  canceladas->SetCells(1, 1, "1234,56");
+  canceladas->SetCells(1, 2, "2024-01-15T10:30:00-03:00");
+  return pasta;
+}
+
+// openpyxl's view of a saved workbook: per sheet its cells (type, value,
+// number format, alignment), then the width and default alignment of the
+// columns that have a record (a centred column without a width of its own
+// gets the standard width, 8.43, which the file stores as 9.14).
+constexpr const char* kLeitorPython = R"PY(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print("folha", ws.title)
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is None and not c.has_style:
+                continue
+            print(c.coordinate, c.data_type, repr(c.value), c.number_format,
+                  c.alignment.horizontal)
+    for letra, dim in sorted(ws.column_dimensions.items()):
+        if dim.customWidth or dim.style_id:
+            print("coluna", letra, int(dim.width), dim.alignment.horizontal)
+)PY";
+
+TEST(ExcelSalvar, OpenpyxlLeFolhasCelulasFormatosELarguras) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  const std::string arquivo = tmp / "relatório.xlsx";
+  pasta->SaveAs(arquivo);
+  GravarArquivo(tmp / "ler.py", kLeitorPython);
+
+  int status = 0;
+  const std::string saida =
+      Executar("/usr/bin/python3 '" + (tmp / "ler.py") + "' '" + arquivo + "' 2>&1", status);
+  ASSERT_EQ(status, 0) << saida;
+  EXPECT_EQ(saida,
+            "folha Notas Autorizadas\n"
+            "A1 s 'Numero da NF-e/NFC-e' General center\n"
+            "A2 n 12345 0 center\n"
+            "B2 s 'Empresa Ação & <Cia> Ltda' General center\n"
+            "C2 s '040' General center\n"
+            "D2 s '00' General center\n"
+            "E2 n 1234.56 #,##0.00 center\n"
+            "F2 n -10.5 0.0 center\n"
+            "G2 n 0 0.00 center\n"
+            "H2 s '" + kChave + "' General center\n"
+            "J2 n None General center\n"
+            "A4 s 'depois da linha vazia' General center\n"
+            "coluna A 20 center\n"
+            "coluna B 40 center\n"
+            "coluna C 9 center\n"
+            "coluna D 9 center\n"
+            "coluna E 9 center\n"
+            "coluna F 9 center\n"
+            "coluna G 9 center\n"
+            "coluna H 50 center\n"
+            "coluna I 9 center\n"
+            "coluna J 9 center\n"
+            "folha Notas Canceladas\n"
+            "A1 n 1234.56 0.00 None\n"
+            "B1 s '2024-01-15T10:30:00-03:00' General None\n");
+  // Nothing but the workbook is left in the folder.
+  std::size_t entradas = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.Caminho())) ++entradas;
+  EXPECT_EQ(entradas, 2u);
+}
+
+TEST(ExcelSalvar, LibreOfficeAbreEMostraOsValores) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  const std::string arquivo = tmp / "notas.xlsx";
+  pasta->SaveAs(arquivo);
+
+  // A private profile so parallel runs do not share LibreOffice's lock; every
+  // sheet exported as it is shown, one CSV per sheet.
+  const std::string comando =
+      "cd '" + tmp.Caminho().string() + "' && LC_ALL=C.UTF-8 soffice --headless " +
+      "-env:UserInstallation=file://" + (tmp / "perfil") +
+      " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true,false,"
+      "false,-1' --outdir '" + (tmp / "csv") + "' '" + arquivo + "' 2>&1";
+  int status = 0;
+  const std::string saida = Executar(comando, status);
+  ASSERT_EQ(status, 0) << saida;
+  const std::string autorizadas = Ler(tmp.Caminho() / "csv" / "notas-Notas Autorizadas.csv");
+  const std::string canceladas = Ler(tmp.Caminho() / "csv" / "notas-Notas Canceladas.csv");
+  EXPECT_EQ(autorizadas,
+            // LibreOffice leaves out J2, the apostrophe typed alone: a blank
+            // cell at the end of the rows.
+            "Numero da NF-e/NFC-e,,,,,,,\n"
+            "12345,Empresa Ação & <Cia> Ltda,040,00,\"1,234.56\",-10.5,0.00," + kChave + "\n"
+            ",,,,,,,\n"
+            "depois da linha vazia,,,,,,,\n")
+      << saida;
+  EXPECT_EQ(canceladas, "1234.56,2024-01-15T10:30:00-03:00\n") << saida;
+}
+
+TEST(ExcelSalvar, SubstituiUmArquivoExistente) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  const std::string arquivo = tmp / "notas.xlsx";
+  GravarArquivo(arquivo, "versão anterior");
+  pasta->SaveAs(arquivo);
+  const std::string conteudo = Ler(arquivo);
+  ASSERT_GE(conteudo.size(), 4u);
+  EXPECT_EQ(conteudo.substr(0, 2), "PK");  // a zip container now
+  struct stat info {};
+  ASSERT_EQ(::stat(arquivo.c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & 0044, 0u) << "file left private to its owner";
+}
+
+TEST(ExcelSalvar, FalhasDeixamODestinoIntactoENadaParaTras) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+
+  // Folder missing: Erro naming it, nothing created.
+  const std::string sem_pasta = tmp / "nao-existe/notas.xlsx";
+  try {
+    pasta->SaveAs(sem_pasta);
+    FAIL() << "salvou numa pasta inexistente";
+  } catch (const Erro& e) {
+    EXPECT_NE(std::string(e.what()).find("não existe"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(tmp / "nao-existe"));
+
+  // A "folder" that is a regular file fails even for root.
+  GravarArquivo(tmp / "arquivo-comum", "x");
+  try {
+    pasta->SaveAs(tmp / "arquivo-comum/notas.xlsx");
+    FAIL() << "salvou dentro de um arquivo comum";
+  } catch (const Erro& e) {
+    EXPECT_NE(std::string(e.what()).find("não é uma pasta"), std::string::npos) << e.what();
+  }
+
+  // The target is a folder: refused, the folder untouched.
+  fs::create_directory(tmp / "destino.xlsx");
+  EXPECT_THROW(pasta->SaveAs(tmp / "destino.xlsx"), Erro);
+  EXPECT_TRUE(fs::is_directory(tmp / "destino.xlsx"));
+
+  EXPECT_THROW(pasta->SaveAs(""), Erro);
+
+  // An existing target survives a save that fails while writing. A file size
+  // limit makes every write past a few bytes fail (EFBIG), even for root.
+  const std::string existente = tmp / "existente.xlsx";
+  GravarArquivo(existente, "conteúdo original");
+  {
+    struct rlimit antes {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto sinal_antes = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit pequeno = antes;
+    pequeno.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &pequeno), 0);
+    bool falhou = false;
+    try {
+      pasta->SaveAs(existente);
+    } catch (const Erro& e) {
+      falhou = true;
+      EXPECT_NE(std::string(e.what()).find("existente.xlsx"), std::string::npos) << e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal_antes);
+    EXPECT_TRUE(falhou);
+  }
+  EXPECT_EQ(Ler(existente), "conteúdo original");
+
+  // Only what the test itself made is in the folder: no temporary left.
+  std::size_t entradas = 0;
+  for (const auto& e : fs::directory_iterator(tmp.Caminho())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    ++entradas;
+  }
+  EXPECT_EQ(entradas, 3u);  // arquivo-comum, destino.xlsx, existente.xlsx
+}
+
+}  // namespace
+}  // namespace tavolux::excel

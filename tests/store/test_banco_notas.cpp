@@ -1,0 +1,488 @@
+// Tests of the note store: reconciliation of notes with cancellations and
+// denials, the reads into the copies, text round trips, opening failures and
+// recovery, the database file made by the build, and that a run does not slow
+// down as the table grows.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "comum/Erro.h"
+#include "store/BancoNotas.h"
+#include "support/Suporte.h"
+
+namespace tavolux {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChave = "35240112345678000190550010000001231000001234";
+constexpr const char* kOutraChave = "35240112345678000190550010000009871000009876";
+
+// A note whose every field differs, so a column mixed up shows.
+NotaFiscal NotaExemplo(const std::string& chave, const std::string& numero = "123") {
+  NotaFiscal nota;
+  for (const auto& campo : CamposNota) nota.*campo.Membro = std::string(campo.Coluna) + "-valor";
+  nota.NUMNF = numero;
+  nota.ChaveXml = chave;
+  return nota;
+}
+
+// The 29 data fields and the code, for comparisons with readable failures.
+std::vector<std::string> Campos(const NotaFiscal& nota) {
+  std::vector<std::string> campos;
+  for (const auto& campo : CamposNota) campos.push_back(nota.*campo.Membro);
+  campos.push_back(nota.Situacao);
+  return campos;
+}
+
+// A read-only connection of its own, to look at the rows behind the store.
+class Espiao {
+ public:
+  explicit Espiao(const std::string& caminho) {
+    if (sqlite3_open_v2(caminho.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "não abriu " << caminho << ": " << sqlite3_errmsg(db_);
+    }
+  }
+  ~Espiao() { sqlite3_close(db_); }
+  Espiao(const Espiao&) = delete;
+  Espiao& operator=(const Espiao&) = delete;
+
+  // Every row of `sql`, each column as text ("<NULL>" for NULL).
+  std::vector<std::vector<std::string>> Linhas(const std::string& sql) {
+    std::vector<std::vector<std::string>> linhas;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+      return linhas;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<std::string> linha;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const auto* texto = sqlite3_column_text(stmt, i);
+        linha.push_back(texto ? reinterpret_cast<const char*>(texto) : "<NULL>");
+      }
+      linhas.push_back(std::move(linha));
+    }
+    sqlite3_finalize(stmt);
+    return linhas;
+  }
+
+  // (ChaveXml, Situacao, Denegado) of every row in insertion order.
+  std::vector<std::vector<std::string>> Situacoes() {
+    return Linhas("SELECT ChaveXml, Situacao, Denegado FROM NotasXML ORDER BY rowid");
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class BancoNotasTeste : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testes::CriarBancoDeTeste(caminho_);
+    banco_.CaminhoBanco = caminho_;
+    banco_.ConectarBanco();
+  }
+
+  testes::PastaTemporaria pasta_;
+  const std::string caminho_ = pasta_ / "database.sqlite";
+  BancoNotas banco_;
+};
+
+TEST_F(BancoNotasTeste, LimparNotasEsvaziaATabelaInclusiveQuandoJaVazia) {
+  banco_.LimparNotas();
+  banco_.GravarNotaAutorizada(NotaExemplo(kChave));
+  banco_.GravarNotaCancelada(kOutraChave);
+  banco_.LimparNotas();
+  EXPECT_TRUE(Espiao(caminho_).Situacoes().empty());
+  banco_.LimparNotas();
+}
+
+// The sequences of documents of one run, as the reader and the document
+// export drive the store: the rows they leave and which copy finds the note.
+struct Sequencia {
+  const char* nome;
+  std::function<void(BancoNotas&)> passos;
+  std::vector<std::vector<std::string>> linhas;  // ChaveXml, Situacao, Denegado
+  const char* copiaQueAcha;                      // "S", "C", "D" or "" for none
+};
+
+class SequenciasDeDocumentos : public BancoNotasTeste,
+                               public ::testing::WithParamInterface<Sequencia> {};
+
+// The reader's part for a note document: insert, then the denial and
+// cancellation marks.
+void LerNota(BancoNotas& banco, const std::string& chave, bool denegada) {
+  banco.GravarNotaAutorizada(NotaExemplo(chave));
+  if (denegada) banco.MarcarNotaDenegada(chave);
+  banco.MarcarNotaCancelada(chave);
+}
+
+const std::string N = "<NULL>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Banco, SequenciasDeDocumentos,
+    ::testing::Values(Sequencia{"NotaSozinha",
+                                [](BancoNotas& b) { LerNota(b, kChave, false); },
+                                {{kChave, "A", N}},
+                                "S"},
+                      Sequencia{"CancelamentoAntesDaNota",
+                                [](BancoNotas& b) {
+                                  b.GravarNotaCancelada(kChave);
+                                  LerNota(b, kChave, false);
+                                },
+                                {{kChave, "C", N}, {kChave, "AC", N}},
+                                "C"},
+                      Sequencia{"CancelamentoDepoisDaNota",
+                                [](BancoNotas& b) {
+                                  LerNota(b, kChave, false);
+                                  b.GravarNotaCancelada(kChave);
+                                },
+                                {{kChave, "A", N}, {kChave, "C", N}},
+                                "S"},
+                      Sequencia{"CancelamentoDeOutraChave",
+                                [](BancoNotas& b) {
+                                  b.GravarNotaCancelada(kOutraChave);
+                                  LerNota(b, kChave, false);
+                                },
+                                {{kOutraChave, "C", N}, {kChave, "A", N}},
+                                "S"},
+                      Sequencia{"NotaDenegada",
+                                [](BancoNotas& b) { LerNota(b, kChave, true); },
+                                {{kChave, "D", "S"}},
+                                "D"},
+                      Sequencia{"MesmaNotaDuasVezesComCancelamentoAntes",
+                                [](BancoNotas& b) {
+                                  b.GravarNotaAutorizada(NotaExemplo(kChave));
+                                  b.GravarNotaAutorizada(NotaExemplo(kChave));
+                                  b.GravarNotaCancelada(kChave);
+                                  b.MarcarNotaCancelada(kChave);
+                                },
+                                {{kChave, "AC", N}, {kChave, "AC", N}, {kChave, "C", N}},
+                                "C"},
+                      Sequencia{"CancelamentoSozinho",
+                                [](BancoNotas& b) { b.GravarNotaCancelada(kChave); },
+                                {{kChave, "C", N}},
+                                ""},
+                      Sequencia{"DenegacaoAlcancaOCancelamentoDaChave",
+                                [](BancoNotas& b) {
+                                  b.GravarNotaCancelada(kChave);
+                                  b.GravarNotaCancelada(kOutraChave);
+                                  LerNota(b, kChave, true);
+                                },
+                                {{kChave, "D", "S"}, {kOutraChave, "C", N}, {kChave, "D", "S"}},
+                                "D"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_P(SequenciasDeDocumentos, DeixaAsLinhasEOCopiaCerta) {
+  const Sequencia& seq = GetParam();
+  seq.passos(banco_);
+  EXPECT_EQ(Espiao(caminho_).Situacoes(), seq.linhas);
+
+  NotaFiscal S, C, D;
+  banco_.LerNotaAutorizada(kChave, S);
+  banco_.LerNotaCancelada(kChave, C);
+  banco_.LerNotaDenegada(kChave, D);
+  const std::string achou = std::string(S.ChaveXml.empty() ? "" : "S") +
+                            (C.ChaveXml.empty() ? "" : "C") + (D.ChaveXml.empty() ? "" : "D");
+  EXPECT_EQ(achou, seq.copiaQueAcha);
+}
+
+TEST_F(BancoNotasTeste, LeituraCopiaTodosOsCamposPeloNome) {
+  NotaFiscal nota = NotaExemplo(kChave);
+  banco_.GravarNotaAutorizada(nota);
+
+  NotaFiscal S;
+  banco_.LerNotaAutorizada(kChave, S);
+  EXPECT_EQ(Campos(S), Campos(nota));  // Situacao stays "" on the authorised copy
+
+  banco_.MarcarNotaDenegada(kChave);
+  NotaFiscal D;
+  banco_.LerNotaDenegada(kChave, D);
+  nota.Situacao = "D";
+  EXPECT_EQ(Campos(D), Campos(nota));
+}
+
+TEST_F(BancoNotasTeste, LeituraSemLinhaEsvaziaTodaACopia) {
+  banco_.GravarNotaAutorizada(NotaExemplo(kChave));
+  NotaFiscal S;
+  banco_.LerNotaAutorizada(kChave, S);
+  ASSERT_EQ(S.NUMNF, "123");
+
+  // The copy still holds the previous document: every field must go.
+  NotaFiscal C = NotaExemplo(kChave);
+  C.Situacao = "AC";
+  banco_.LerNotaAutorizada(kOutraChave, S);
+  banco_.LerNotaCancelada(kChave, C);
+  EXPECT_EQ(Campos(S), Campos(NotaFiscal{}));
+  EXPECT_EQ(Campos(C), Campos(NotaFiscal{}));
+}
+
+TEST_F(BancoNotasTeste, NuloVoltaComoTextoVazio) {
+  // A cancellation row holds the key only; once denied it is read back with
+  // its 28 NULL fields as "".
+  banco_.GravarNotaCancelada(kChave);
+  banco_.MarcarNotaDenegada(kChave);
+  NotaFiscal D = NotaExemplo(kChave);
+  banco_.LerNotaDenegada(kChave, D);
+  NotaFiscal esperado;
+  esperado.ChaveXml = kChave;
+  esperado.Situacao = "D";
+  EXPECT_EQ(Campos(D), Campos(esperado));
+}
+
+TEST_F(BancoNotasTeste, LeituraDevolveAPrimeiraLinhaDaChave) {
+  banco_.GravarNotaAutorizada(NotaExemplo(kChave, "1"));
+  banco_.GravarNotaAutorizada(NotaExemplo(kChave, "2"));
+  NotaFiscal S;
+  banco_.LerNotaAutorizada(kChave, S);
+  EXPECT_EQ(S.NUMNF, "1");
+}
+
+TEST_F(BancoNotasTeste, TextosVoltamComoForamGravados) {
+  NotaFiscal nota = NotaExemplo(kChave);
+  nota.NomeEmpresa = "Comércio de Açúcar \"Pão & Cia\" D'Ávila Ltda.";
+  nota.NUMNF = "'; DROP TABLE NotasXML; --";
+  nota.ValorTotNF = "0010.50";  // a text, not a number: leading zero and decimals stay
+  nota.CSTXML = "00";
+  nota.ValorII = "";
+  nota.DataEmissao = "2024-01-15T10:30:00-03:00";
+  banco_.GravarNotaAutorizada(nota);
+  const std::string chaveEstranha = "chave com ' aspas \" e ç";
+  banco_.GravarNotaCancelada(chaveEstranha);
+
+  NotaFiscal S;
+  banco_.LerNotaAutorizada(kChave, S);
+  EXPECT_EQ(Campos(S), Campos(nota));
+  EXPECT_EQ(Espiao(caminho_).Linhas("SELECT ValorII, typeof(ValorTotNF) FROM NotasXML LIMIT 1"),
+            (std::vector<std::vector<std::string>>{{"", "text"}}));
+
+  banco_.MarcarNotaDenegada(chaveEstranha);
+  NotaFiscal D;
+  banco_.LerNotaDenegada(chaveEstranha, D);
+  EXPECT_EQ(D.ChaveXml, chaveEstranha);
+}
+
+TEST_F(BancoNotasTeste, ChaveComparadaPorIgualdadeExata) {
+  banco_.GravarNotaAutorizada(NotaExemplo(kChave));
+  NotaFiscal S = NotaExemplo(kChave);
+  for (const std::string& chave : {std::string(kChave) + " ", std::string(" ") + kChave,
+                                   std::string(kChave).substr(1), std::string("NFe") + kChave}) {
+    banco_.LerNotaAutorizada(chave, S);
+    EXPECT_TRUE(S.ChaveXml.empty()) << chave;
+  }
+}
+
+TEST_F(BancoNotasTeste, ArquivoContinuaLivreParaOutrosProgramas) {
+  // Normal locking: between statements another connection can write.
+  banco_.GravarNotaAutorizada(NotaExemplo(kChave));
+  sqlite3* outro = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(caminho_.c_str(), &outro, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(outro, "DELETE FROM NotasXML", nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(outro);
+  sqlite3_close(outro);
+  NotaFiscal S;
+  banco_.LerNotaAutorizada(kChave, S);
+  EXPECT_TRUE(S.NUMNF.empty());
+}
+
+// Opening failures: the message names what is missing and where; nothing is
+// created; the store stays closed and the next operation tries again.
+TEST(BancoNotasAbertura, ArquivoOuPastaAusente) {
+  testes::PastaTemporaria pasta;
+  const std::string semArquivo = pasta / "database.sqlite";
+  const std::string semPasta = pasta / "Banco/database.sqlite";
+  const std::vector<std::pair<std::string, std::string>> casos = {
+      {semArquivo, "Banco de dados não encontrado: " + semArquivo},
+      {semPasta, "A pasta do banco de dados não existe: " + (pasta / "Banco")},
+  };
+  for (const auto& [caminho, mensagem] : casos) {
+    BancoNotas banco;
+    banco.CaminhoBanco = caminho;
+    try {
+      banco.ConectarBanco();
+      ADD_FAILURE() << "abriu " << caminho;
+    } catch (const Erro& e) {
+      EXPECT_EQ(std::string(e.what()), mensagem);
+    }
+    EXPECT_FALSE(banco.Conectado());
+    // Every operation tries to open again and fails the same way.
+    try {
+      banco.LimparNotas();
+      ADD_FAILURE() << "LimparNotas sem banco";
+    } catch (const Erro& e) {
+      EXPECT_EQ(std::string(e.what()), mensagem);
+    }
+    EXPECT_FALSE(fs::exists(caminho)) << caminho;
+  }
+  EXPECT_FALSE(fs::exists(pasta / "Banco"));
+}
+
+TEST(BancoNotasAbertura, ArquivoQueNaoEBancoDeDados) {
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  testes::GravarArquivo(caminho, "isto não é um banco de dados, é só texto comprido o bastante.");
+  BancoNotas banco;
+  banco.CaminhoBanco = caminho;
+  try {
+    banco.ConectarBanco();
+    ADD_FAILURE() << "abriu um arquivo de texto";
+  } catch (const Erro& e) {
+    EXPECT_NE(std::string(e.what()).find("Não foi possível abrir o banco de dados " + caminho),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(banco.Conectado());
+}
+
+TEST(BancoNotasAbertura, VoltaAFuncionarQuandoACausaSome) {
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  BancoNotas banco;
+  banco.CaminhoBanco = caminho;
+  EXPECT_THROW(banco.ConectarBanco(), Erro);
+
+  testes::CriarBancoDeTeste(caminho);
+  banco.LimparNotas();
+  EXPECT_TRUE(banco.Conectado());
+  banco.GravarNotaAutorizada(NotaExemplo(kChave));
+  NotaFiscal S;
+  banco.LerNotaAutorizada(kChave, S);
+  EXPECT_EQ(S.NUMNF, "123");
+}
+
+TEST(BancoNotasAbertura, TabelaAusenteEmCadaOperacao) {
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(caminho.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Outra (x TEXT)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  BancoNotas banco;
+  banco.CaminhoBanco = caminho;
+  banco.ConectarBanco();  // the file is a database; the table is looked for by the statements
+
+  NotaFiscal copia;
+  const std::vector<std::function<void()>> operacoes = {
+      [&] { banco.LimparNotas(); },
+      [&] { banco.GravarNotaAutorizada(NotaExemplo(kChave)); },
+      [&] { banco.GravarNotaCancelada(kChave); },
+      [&] { banco.MarcarNotaCancelada(kChave); },
+      [&] { banco.MarcarNotaDenegada(kChave); },
+      [&] { banco.LerNotaAutorizada(kChave, copia); },
+      [&] { banco.LerNotaCancelada(kChave, copia); },
+      [&] { banco.LerNotaDenegada(kChave, copia); },
+  };
+  for (std::size_t i = 0; i < operacoes.size(); ++i) {
+    try {
+      operacoes[i]();
+      ADD_FAILURE() << "operação " << i << " funcionou sem a tabela";
+    } catch (const Erro& e) {
+      EXPECT_EQ(std::string(e.what()), "A tabela NotasXML não existe em " + caminho) << i;
+    }
+  }
+
+  // Once the table exists the same store works.
+  testes::CriarBancoDeTeste(caminho);
+  banco.LimparNotas();
+  banco.GravarNotaAutorizada(NotaExemplo(kChave));
+  banco.LerNotaAutorizada(kChave, copia);
+  EXPECT_EQ(copia.NUMNF, "123");
+}
+
+TEST(BancoNotasAbertura, ColunaAusenteNomeadaNaMensagem) {
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  testes::CriarBancoDeTeste(caminho);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(caminho.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "ALTER TABLE NotasXML DROP COLUMN ValorII", nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  BancoNotas banco;
+  banco.CaminhoBanco = caminho;
+  NotaFiscal copia;
+  try {
+    banco.LerNotaAutorizada(kChave, copia);
+    ADD_FAILURE() << "leu sem a coluna";
+  } catch (const Erro& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "A coluna ValorII não existe na tabela NotasXML em " + caminho);
+  }
+  try {
+    banco.GravarNotaAutorizada(NotaExemplo(kChave));
+    ADD_FAILURE() << "gravou sem a coluna";
+  } catch (const Erro& e) {
+    EXPECT_NE(std::string(e.what()).find("ValorII"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(caminho), std::string::npos) << e.what();
+  }
+}
+
+// The file the build puts beside the executables: the table with its 31 text
+// columns in order, and the index on the key and the code.
+TEST(BancoDoBuild, TemATabelaEOIndice) {
+  const std::string caminho = TAVOLUX_BUILD "/Banco/database.sqlite";
+  ASSERT_TRUE(fs::is_regular_file(caminho)) << caminho << " (construa o alvo tavolux_banco)";
+  Espiao espiao(caminho);
+  std::vector<std::string> colunas;
+  for (const auto& linha : espiao.Linhas("SELECT name, type FROM pragma_table_info('NotasXML')")) {
+    EXPECT_EQ(linha[1], "TEXT") << linha[0];
+    colunas.push_back(linha[0]);
+  }
+  std::vector<std::string> esperadas;
+  for (const auto& campo : CamposNota) esperadas.emplace_back(campo.Coluna);
+  esperadas.emplace_back("Denegado");
+  esperadas.emplace_back("Situacao");
+  EXPECT_EQ(colunas, esperadas);
+
+  std::vector<std::vector<std::string>> indices;
+  for (const auto& indice : espiao.Linhas("SELECT name FROM pragma_index_list('NotasXML')")) {
+    indices = espiao.Linhas("SELECT name FROM pragma_index_info('" + indice[0] + "')");
+  }
+  EXPECT_EQ(indices, (std::vector<std::vector<std::string>>{{"ChaveXml"}, {"Situacao"}}));
+}
+
+// The statements of one note (insert, cancellation look-up, three reads) must
+// cost about the same on a table of 10,000 rows as on one of 1,000: a scan
+// instead of the index would make the larger table ten times slower per note.
+TEST_F(BancoNotasTeste, CustoPorNotaNaoCresceComATabela) {
+  const auto rodada = [this](int notas) {
+    banco_.LimparNotas();
+    NotaFiscal nota = NotaExemplo("");
+    NotaFiscal S, C, D;
+    const auto inicio = std::chrono::steady_clock::now();
+    for (int i = 0; i < notas; ++i) {
+      nota.ChaveXml = "3524011234567800019055001" + std::to_string(1000000000 + i * 7919);
+      if (i % 10 == 0) banco_.GravarNotaCancelada(nota.ChaveXml);
+      banco_.GravarNotaAutorizada(nota);
+      banco_.MarcarNotaCancelada(nota.ChaveXml);
+      banco_.LerNotaAutorizada(nota.ChaveXml, S);
+      banco_.LerNotaCancelada(nota.ChaveXml, C);
+      banco_.LerNotaDenegada(nota.ChaveXml, D);
+    }
+    const std::chrono::duration<double> tempo = std::chrono::steady_clock::now() - inicio;
+    return tempo.count() / notas;
+  };
+  rodada(500);  // warm-up
+  const double pequena = rodada(1000);
+  const double grande = rodada(10000);
+  // Loose bound: sanitizers and a shared machine make timings noisy.
+  EXPECT_LT(grande, 3.0 * pequena)
+      << "por nota: " << pequena * 1e6 << " us com 1.000, " << grande * 1e6 << " us com 10.000";
+}
+
+}  // namespace
+}  // namespace tavolux
