@@ -837,12 +837,11 @@ void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, NotaGera
     e.Valor("vTotTrib", vTotTrib);
     t.vTotTrib += vTotTrib;
     e.Abrir("ICMS");
-    auto escreverST = [&](std::int64_t vBCOperacao, std::int64_t vICMSOperacao) {
+    auto escreverST = [&](std::int64_t vICMSOperacao) {
       const std::int64_t mva = e.Entre(3000, 7000);
       const std::int64_t vBCST = base * (10000 + mva) / 10000;
       std::int64_t vST = vBCST * aliquotaInterna / 10000 - vICMSOperacao;
       if (vST < 0) vST = 0;
-      (void)vBCOperacao;
       e.Campo("modBCST", "4");
       e.Decimal4("pMVAST", mva);
       e.Valor("vBCST", vBCST);
@@ -894,7 +893,7 @@ void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, NotaGera
         e.Valor("vBC", vBC);
         e.Decimal4("pICMS", aliquota);
         e.Valor("vICMS", vICMS);
-        escreverST(vBC, vICMS);
+        escreverST(vICMS);
         e.Fechar("ICMS10");
         break;
       case Grupo::ICMS20: {
@@ -956,7 +955,7 @@ void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, NotaGera
         e.Valor("vBC", vBC);
         e.Decimal4("pICMS", aliquota);
         e.Valor("vICMS", vICMS);
-        escreverST(vBC, vICMS);
+        escreverST(vICMS);
         escreverDesoneracao(base - vBC);
         e.Fechar("ICMS70");
         break;
@@ -1446,7 +1445,11 @@ ResumoPasta GerarPasta(const std::string& pasta, int quantidade, std::uint64_t s
                        bool mistura) {
   ResumoPasta resumo;
   const std::filesystem::path raiz(pasta);
-  std::filesystem::create_directories(raiz);
+  std::error_code erro;
+  std::filesystem::create_directories(raiz, erro);
+  if (erro) {
+    throw std::runtime_error("Não foi possível criar a pasta " + pasta + ": " + erro.message());
+  }
   if (quantidade <= 0) return resumo;
 
   GeradorNFe gerador(semente);

@@ -38,15 +38,16 @@ Separadores SeparadoresDoAmbiente() {
   if (nome == "C" || nome == "POSIX" || nome.rfind("C.", 0) == 0) return Separadores::EnUS();
   locale_t local = newlocale(LC_NUMERIC_MASK, nome.c_str(), static_cast<locale_t>(0));
   if (local == static_cast<locale_t>(0)) return SeparadoresDoNome(nome);
-  Separadores s;
-  s.Decimal = nl_langinfo_l(RADIXCHAR, local);
-  s.Grupo = nl_langinfo_l(THOUSEP, local);
+  const std::string decimal = nl_langinfo_l(RADIXCHAR, local);
+  const std::string grupo = nl_langinfo_l(THOUSEP, local);
   freelocale(local);
-  if (s.Decimal.empty()) s.Decimal = ".";
+  if (decimal.empty()) return Separadores::EnUS();
   // A locale without a grouping separator still needs one for the money
   // pattern; take the one that is not its decimal separator.
-  if (s.Grupo.empty() || s.Grupo == s.Decimal) s.Grupo = s.Decimal == "," ? "." : ",";
-  return s;
+  if (grupo.empty() || grupo == decimal) {
+    return decimal == "," ? Separadores::PtBR() : Separadores::EnUS();
+  }
+  return Separadores{decimal, grupo};
 }
 
 }  // namespace tavolux

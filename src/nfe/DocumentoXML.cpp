@@ -40,11 +40,17 @@ std::string_view NomeLocalDe(const char* nome) {
   return dois ? std::string_view(dois + 1) : std::string_view(nome);
 }
 
+// Whether the NUL-terminated `s` is exactly `nome`.
+bool Igual(const char* s, std::string_view nome) {
+  std::size_t i = 0;
+  while (i < nome.size() && s[i] == nome[i]) ++i;
+  return i == nome.size() && s[i] == '\0';
+}
+
 bool MesmoNome(const char* nomeDoNo, std::string_view nome) {
-  const std::string_view qualificado(nomeDoNo);
-  if (qualificado == nome) return true;
-  const std::size_t dois = qualificado.find(':');
-  return dois != std::string_view::npos && qualificado.substr(dois + 1) == nome;
+  if (Igual(nomeDoNo, nome)) return true;
+  const char* dois = std::strchr(nomeDoNo, ':');
+  return dois != nullptr && Igual(dois + 1, nome);
 }
 
 // Whether the attribute named `nomeAtributo` declares `prefixo` ("" being the
@@ -99,6 +105,60 @@ std::string DescricaoDoParser(pugi::xml_parse_status status) {
     default:
       return "erro interno do leitor de XML";
   }
+}
+
+// Whether the '&' at `pos` starts a character reference or a reference to an
+// entity XML predefines (any entity name when the document has a DOCTYPE,
+// whose internal subset may declare more).
+bool ReferenciaValida(std::string_view texto, std::size_t pos, bool temDoctype) {
+  std::size_t i = pos + 1;
+  auto digito = [&](bool hex) {
+    const char c = texto[i];
+    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+  };
+  if (i < texto.size() && texto[i] == '#') {
+    ++i;
+    const bool hex = i < texto.size() && texto[i] == 'x';
+    if (hex) ++i;
+    const std::size_t inicio = i;
+    while (i < texto.size() && digito(hex)) ++i;
+    return i > inicio && i < texto.size() && texto[i] == ';';
+  }
+  const std::size_t inicio = i;
+  while (i < texto.size()) {
+    const char c = texto[i];
+    const bool deNome = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':' ||
+                        static_cast<unsigned char>(c) >= 0x80;
+    if (!deNome) break;
+    ++i;
+  }
+  if (i == inicio || i >= texto.size() || texto[i] != ';') return false;
+  const std::string_view nome = texto.substr(inicio, i - inicio);
+  return temDoctype || nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" ||
+         nome == "quot";
+}
+
+// Whether `pos` lies inside a comment, a CDATA section or a processing
+// instruction, where '&' is an ordinary character.
+bool DentroDeTrechoLiteral(std::string_view texto, std::size_t pos) {
+  struct Trecho {
+    std::string_view abre, fecha;
+  };
+  static constexpr Trecho kTrechos[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  std::size_t i = texto.find('<');
+  while (i < pos) {
+    std::size_t proximo = i + 1;
+    for (const Trecho& t : kTrechos) {
+      if (texto.compare(i, t.abre.size(), t.abre) != 0) continue;
+      const std::size_t fim = texto.find(t.fecha, i + t.abre.size());
+      if (fim == std::string_view::npos || fim + t.fecha.size() > pos) return true;
+      proximo = fim + t.fecha.size();
+      break;
+    }
+    i = texto.find('<', proximo);
+  }
+  return false;
 }
 
 // Closes a file descriptor on every way out.
@@ -163,10 +223,16 @@ struct DocumentoXML::Estado {
   // afterwards carry their namespace here; xmlns attributes set afterwards
   // keep here what they were at load (nothing when they did not exist).
   std::unordered_map<pugi::xml_node_struct*, std::string> namespaceDosAcrescentados;
-  std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>>
-      declaracoesOriginais;
+  std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>> declaracoesOriginais;
+
+  // The last element whose namespace was resolved: the reader asks many
+  // children of the same parent in a row. Any change to the tree clears it
+  // (it points into attribute values).
+  mutable pugi::xml_node_struct* ultimoResolvido = nullptr;
+  mutable std::string_view uriDoUltimoResolvido;
 
   void Limpar() {
+    ultimoResolvido = nullptr;
     documento.reset();
     namespaceDosAcrescentados.clear();
     declaracoesOriginais.clear();
@@ -198,11 +264,19 @@ struct DocumentoXML::Estado {
   }
 
   std::string_view UriDe(pugi::xml_node el) const {
-    if (!namespaceDosAcrescentados.empty()) {
-      const auto it = namespaceDosAcrescentados.find(el.internal_object());
-      if (it != namespaceDosAcrescentados.end()) return it->second;
+    if (el.internal_object() == ultimoResolvido) return uriDoUltimoResolvido;
+    std::string_view uri;
+    const auto it = namespaceDosAcrescentados.empty()
+                        ? namespaceDosAcrescentados.end()
+                        : namespaceDosAcrescentados.find(el.internal_object());
+    if (it != namespaceDosAcrescentados.end()) {
+      uri = it->second;
+    } else {
+      uri = Resolver(el, Prefixo(el.name()));
     }
-    return Resolver(el, Prefixo(el.name()));
+    ultimoResolvido = el.internal_object();
+    uriDoUltimoResolvido = uri;
+    return uri;
   }
 
   // The URI of a child whose parent's prefix and URI are known: the common case
@@ -220,11 +294,17 @@ struct DocumentoXML::Estado {
   }
 
   // First child named `nome` in the parent's namespace (any when it has none).
+  // Namespaces are resolved only once a name matches.
   pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome) const {
-    const std::string_view prefixoPai = Prefixo(pai.name());
-    const std::string_view uriPai = UriDe(pai);
+    std::string_view prefixoPai, uriPai;
+    bool resolvido = false;
     for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
       if (f.type() != pugi::node_element || !MesmoNome(f.name(), nome)) continue;
+      if (!resolvido) {
+        prefixoPai = Prefixo(pai.name());
+        uriPai = UriDe(pai);
+        resolvido = true;
+      }
       if (uriPai.empty() || UriDoFilho(f, pai, prefixoPai, uriPai) == uriPai) return f;
     }
     return {};
@@ -240,7 +320,8 @@ struct DocumentoXML::Estado {
       xml::FalhaCodificacao ignorada;
       xml::ConverterParaUtf8(bruto, original, ignorada);
       const xml::Posicao p = xml::PosicaoNoTexto(original, posicao);
-      mensagem += " (linha " + std::to_string(p.linha) + ", coluna " + std::to_string(p.coluna) + ")";
+      mensagem +=
+          " (linha " + std::to_string(p.linha) + ", coluna " + std::to_string(p.coluna) + ")";
     }
     Limpar();
     throw Erro(mensagem + ".");
@@ -267,6 +348,16 @@ struct DocumentoXML::Estado {
 void DocumentoXML::Estado::Analisar(const std::string& origem) {
   xml::FalhaCodificacao falha;
   if (!xml::ConverterParaUtf8(bruto, texto, falha)) Falhar(origem, falha.motivo, falha.posicao);
+
+  // pugixml leaves an unknown reference or a bare '&' as text; XML does not.
+  for (std::size_t pos = texto.find('&'); pos != std::string::npos;
+       pos = texto.find('&', pos + 1)) {
+    if (ReferenciaValida(texto, pos, false)) continue;
+    const bool temDoctype = texto.find("<!DOCTYPE") != std::string::npos;
+    if (!ReferenciaValida(texto, pos, temDoctype) && !DentroDeTrechoLiteral(texto, pos)) {
+      Falhar(origem, "'&' sem escape ou referência a entidade desconhecida", pos);
+    }
+  }
 
   const pugi::xml_parse_result r =
       documento.load_buffer_inplace(texto.data(), texto.size(), kOpcoes, pugi::encoding_utf8);
@@ -349,8 +440,8 @@ void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const std::strin
          antes = antes.next_attribute()) {
       if (std::strcmp(antes.name(), a.name()) == 0) {
         Falhar(origem,
-               "o atributo \"" + std::string(a.name()) + "\" aparece mais de uma vez no elemento <" +
-                   el.name() + ">",
+               "o atributo \"" + std::string(a.name()) +
+                   "\" aparece mais de uma vez no elemento <" + el.name() + ">",
                Deslocamento(a, el));
       }
     }
@@ -361,10 +452,10 @@ void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const std::strin
                Deslocamento(a, el));
       }
     } else if (!p.empty() && p != "xml" && Resolver(el, p).empty()) {
-      Falhar(origem,
-             "o prefixo \"" + std::string(p) + "\" do atributo \"" + a.name() +
-                 "\" não foi declarado",
-             Deslocamento(a, el));
+      Falhar(
+          origem,
+          "o prefixo \"" + std::string(p) + "\" do atributo \"" + a.name() + "\" não foi declarado",
+          Deslocamento(a, el));
     }
   }
 }
@@ -419,24 +510,30 @@ ElementoXML ElementoXML::ChildNode(std::string_view nome) {
   if (!novo || !novo.set_name(std::string(nome).c_str())) {
     throw Erro("Memória insuficiente para acrescentar o elemento <" + std::string(nome) + ">.");
   }
+  e.ultimoResolvido = nullptr;
   e.namespaceDosAcrescentados.emplace(novo.internal_object(), std::move(uri));
   return ElementoXML(documento_, novo.internal_object());
 }
 
 ElementoXML ElementoXML::Localizar(std::string_view nome) const {
   if (!no_) return {};
-  return ElementoXML(documento_,
-                     documento_->estado_->ProcurarFilho(pugi::xml_node(no_), nome).internal_object());
+  return ElementoXML(
+      documento_, documento_->estado_->ProcurarFilho(pugi::xml_node(no_), nome).internal_object());
 }
 
 ElementoXML ElementoXML::LocalizarNoNamespace(std::string_view nome, std::string_view uri) const {
   if (!no_) return {};
   const DocumentoXML::Estado& e = *documento_->estado_;
   const pugi::xml_node pai(no_);
-  const std::string_view prefixoPai = Prefixo(pai.name());
-  const std::string_view uriPai = e.UriDe(pai);
+  std::string_view prefixoPai, uriPai;
+  bool resolvido = false;
   for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
     if (f.type() != pugi::node_element || !MesmoNome(f.name(), nome)) continue;
+    if (!resolvido) {
+      prefixoPai = Prefixo(pai.name());
+      uriPai = e.UriDe(pai);
+      resolvido = true;
+    }
     if (IguaisSemCaixa(e.UriDoFilho(f, pai, prefixoPai, uriPai), uri)) {
       return ElementoXML(documento_, f.internal_object());
     }
@@ -472,9 +569,11 @@ std::optional<std::string> ElementoXML::Atributo(std::string_view nome) const {
 }
 
 void ElementoXML::DefinirAtributo(std::string_view nome, std::string_view valor) {
-  if (!no_) throw Erro("Não há elemento XML para receber o atributo \"" + std::string(nome) + "\".");
+  if (!no_)
+    throw Erro("Não há elemento XML para receber o atributo \"" + std::string(nome) + "\".");
   if (nome.empty()) throw Erro("O nome de um atributo XML não pode ser vazio.");
   DocumentoXML::Estado& e = *documento_->estado_;
+  e.ultimoResolvido = nullptr;
   pugi::xml_node el(no_);
   pugi::xml_attribute alvo;
   for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
@@ -486,11 +585,9 @@ void ElementoXML::DefinirAtributo(std::string_view nome, std::string_view valor)
   const bool existia = static_cast<bool>(alvo);
   if (!existia) alvo = el.append_attribute(std::string(nome).c_str());
   if (!alvo) throw Erro("Memória insuficiente para o atributo \"" + std::string(nome) + "\".");
-  if (EhDeclaracaoDeNamespace(nome) &&
-      !e.declaracoesOriginais.contains(alvo.internal_object())) {
+  if (EhDeclaracaoDeNamespace(nome) && !e.declaracoesOriginais.contains(alvo.internal_object())) {
     e.declaracoesOriginais.emplace(
-        alvo.internal_object(),
-        existia ? std::optional<std::string>(alvo.value()) : std::nullopt);
+        alvo.internal_object(), existia ? std::optional<std::string>(alvo.value()) : std::nullopt);
   }
   if (!alvo.set_value(valor.data(), valor.size())) {
     throw Erro("Memória insuficiente para o atributo \"" + std::string(nome) + "\".");

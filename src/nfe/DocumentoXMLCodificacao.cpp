@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tavolux::xml {
 
@@ -27,13 +28,13 @@ Familia FamiliaDoNome(std::string_view nome) {
     Familia familia;
   };
   static constexpr Nome kNomes[] = {
-      {"utf-8", Familia::Utf8},          {"utf8", Familia::Utf8},
-      {"utf-16", Familia::Utf16},        {"utf-16le", Familia::Utf16},
-      {"utf-16be", Familia::Utf16},      {"iso-8859-1", Familia::Latin1},
-      {"iso8859-1", Familia::Latin1},    {"iso_8859-1", Familia::Latin1},
-      {"latin1", Familia::Latin1},       {"latin-1", Familia::Latin1},
-      {"l1", Familia::Latin1},           {"us-ascii", Familia::Ascii},
-      {"ascii", Familia::Ascii},         {"windows-1252", Familia::Cp1252},
+      {"utf-8", Familia::Utf8},       {"utf8", Familia::Utf8},
+      {"utf-16", Familia::Utf16},     {"utf-16le", Familia::Utf16},
+      {"utf-16be", Familia::Utf16},   {"iso-8859-1", Familia::Latin1},
+      {"iso8859-1", Familia::Latin1}, {"iso_8859-1", Familia::Latin1},
+      {"latin1", Familia::Latin1},    {"latin-1", Familia::Latin1},
+      {"l1", Familia::Latin1},        {"us-ascii", Familia::Ascii},
+      {"ascii", Familia::Ascii},      {"windows-1252", Familia::Cp1252},
       {"cp1252", Familia::Cp1252},
   };
   for (const Nome& n : kNomes) {
@@ -84,7 +85,9 @@ void AcrescentarUtf8(std::string& saida, std::uint32_t cp) {
   }
 }
 
-bool ControleProibido(std::uint32_t cp) { return cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r'; }
+bool ControleProibido(std::uint32_t cp) {
+  return cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r';
+}
 
 std::string Hex(std::uint32_t valor, int digitos) {
   char buf[16];
@@ -104,6 +107,16 @@ bool ValidarUtf8(std::string_view texto, std::string& saida, FalhaCodificacao& f
   const std::size_t n = texto.size();
   std::size_t i = 0;
   while (i < n) {
+    // Eight plain ASCII characters (no byte below 0x20 or above 0x7F) at a time:
+    // most of a document is that.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, b + i, 8);
+      constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+      if (((w | ((w - kUns * 0x20) & ~w)) & kAltos) != 0) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char c = b[i];
     if (c < 0x80) {
       if (ControleProibido(c)) {

@@ -238,6 +238,9 @@ struct BancoNotas::Estado {
   std::optional<ComandoLeitura> lerAutorizada;
   std::optional<ComandoLeitura> lerPorSituacao;
 
+  ~Estado() { Fechar(); }
+
+  // Finalizes the statements, then closes the connection.
   void Fechar() {
     limpar.reset();
     gravarNota.reset();
@@ -247,6 +250,12 @@ struct BancoNotas::Estado {
     marcarDenegada.reset();
     lerAutorizada.reset();
     lerPorSituacao.reset();
+    // Back to the rollback journal, so the file left behind is one plain
+    // file as the build made it. Best effort: it fails harmlessly while
+    // another program has the file open.
+    if (conexao.get() != nullptr) {
+      sqlite3_exec(conexao.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
     conexao = Conexao();
   }
 
@@ -270,16 +279,16 @@ void BancoNotas::ConectarBanco() {
   const fs::path arquivo(caminho);
   std::error_code ec;
   if (arquivo.has_parent_path()) {
-    const auto estado = fs::status(arquivo.parent_path(), ec);
-    if (estado.type() == fs::file_type::not_found) {
+    const auto tipoPasta = fs::status(arquivo.parent_path(), ec).type();
+    if (tipoPasta == fs::file_type::not_found) {
       throw Erro("A pasta do banco de dados não existe: " + arquivo.parent_path().string());
     }
   }
-  const auto estado = fs::status(arquivo, ec);
-  if (estado.type() == fs::file_type::not_found) {
+  const auto tipo = fs::status(arquivo, ec).type();
+  if (tipo == fs::file_type::not_found) {
     throw Erro("Banco de dados não encontrado: " + caminho);
   }
-  if (estado.type() == fs::file_type::directory) {
+  if (tipo == fs::file_type::directory) {
     throw Erro("O caminho do banco de dados é uma pasta, não um arquivo: " + caminho);
   }
 
@@ -297,14 +306,18 @@ void BancoNotas::ConectarBanco() {
   if (sqlite3_db_readonly(db, "main") == 1) {
     throw Erro("O banco de dados está protegido contra gravação: " + caminho);
   }
-  // The table is a scratch area emptied by every run: no fsync and the
-  // rollback journal in memory buy speed at the cost of durability only.
-  // The locking stays normal, so the file is never held exclusively.
-  // Reading the schema also proves the file is a database.
+  // The table is a scratch area emptied by every run, so durability is traded
+  // for speed: no fsync at all. The write-ahead log keeps the file sound if
+  // the program dies mid-statement (a journal in memory would not) and lets
+  // a statement lock a few bytes of the -shm file instead of taking and
+  // dropping the locks of the whole file, which dominates the cost of a note.
+  // The locking stays normal: between statements the file is not held, and
+  // other programs may read and write it. Reading the schema also proves the
+  // file is a database.
   const char* ajustes =
       "PRAGMA locking_mode=NORMAL;"
+      "PRAGMA journal_mode=WAL;"
       "PRAGMA synchronous=OFF;"
-      "PRAGMA journal_mode=MEMORY;"
       "SELECT count(*) FROM sqlite_master;";
   if (sqlite3_exec(db, ajustes, nullptr, nullptr, nullptr) != SQLITE_OK) {
     throw Erro("Não foi possível abrir o banco de dados " + caminho + ": " + sqlite3_errmsg(db));

@@ -28,6 +28,7 @@ class BancoNotas {
   // opened; the store then stays closed and every later operation tries to
   // open it again first.
   void ConectarBanco();
+  // True while the database file is open.
   bool Conectado() const;
 
   // "DELETE FROM NotasXML". Throws Erro (naming the table and the file) when

@@ -211,10 +211,12 @@ class MensagensQueApagamFolha : public testes::MensagensGravadas {
   Extracao* extracao = nullptr;
   void Progresso(int posicao, int maximo, bool visivel) override {
     MensagensGravadas::Progresso(posicao, maximo, visivel);
-    if (maximo > 0 && posicao > maximo && extracao->Report.Planilha2) {
+    if (!apagada && maximo > 0 && posicao > maximo && extracao->Report.Planilha2) {
       extracao->Report.Planilha2->Delete();
+      apagada = true;
     }
   }
+  bool apagada = false;
 };
 
 TEST(ExtracaoErros, ErroNosTotaisLimpaEReporta) {

@@ -98,7 +98,16 @@ int ExecutarBinario(const std::string& ambiente, const std::string& argumentos) 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double Numero(std::string texto, char decimal, char grupo) {
+// A cell of a note row: a number as the reader shows it, or the text the
+// report wrote, always with a decimal comma.
+double ValorDaCelula(const std::string& texto) {
+  std::string limpo = texto;
+  for (char& c : limpo) c = c == ',' ? '.' : c;
+  return std::strtod(limpo.c_str(), nullptr);
+}
+
+// A money text of the totals row, under the locale's separators.
+double Numero(const std::string& texto, char decimal, char grupo) {
   std::string limpo;
   for (char c : texto) {
     if (c == grupo) continue;
@@ -147,7 +156,7 @@ TEST(LinhaDeComandoBinario, PastaGeradaNosDoisModos) {
     double soma = 0;
     const std::string ultima = testes::LetraColuna(modo.colunas);
     while (!lida.Valor(folha, "A" + std::to_string(linha)).empty()) {
-      soma += Numero(lida.Valor(folha, ultima + std::to_string(linha)), modo.decimal, '\0');
+      soma += ValorDaCelula(lida.Valor(folha, ultima + std::to_string(linha)));
       const std::string chave = lida.Valor(folha, "H" + std::to_string(linha));
       EXPECT_EQ(chave.size(), modo.colunas == 29 ? 51u : 44u) << chave;
       ++linha;

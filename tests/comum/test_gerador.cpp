@@ -150,11 +150,13 @@ TEST(GeradorNFe, MesmaSementeMesmosBytesSementeDiferenteOutros) {
 }
 
 TEST(GeradorNFe, DigitoVerificadorDeChavesReais) {
-  // Keys of authorised notes published in NF-e libraries' samples.
-  for (const char* chave : {"43180906929383000163550010000000261000010301",
-                            "42200310845180000166550010000016291182910233",
-                            "35150162013294000143550010000000011000000018",
-                            "42150303883369000188550010000000381000000381"}) {
+  // Keys of notes published in NF-e libraries' samples, one for each
+  // remainder that matters: 0 and 1 (check digit 0), 2 (9) and 10 (1).
+  for (const char* chave : {"33456789075390000123550010000105001230000000",
+                            "35101158716523000119550010000000011003000000",
+                            "26180812984794000154550010000016871192213339",
+                            "43180906929383000163550010000000261000010301",
+                            "35120764542918000145554455880976671106213181"}) {
     const std::string texto(chave);
     EXPECT_EQ(gerador::DigitoVerificador(texto.substr(0, 43)), texto[43] - '0') << chave;
   }

@@ -37,27 +37,28 @@ namespace {
 // A note wrapped with its authorisation protocol, reduced to what the reader
 // takes from it.
 std::string NotaAutorizada(const std::string& chave, const std::string& numero) {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<nfeProc xmlns="http://www.portalfiscal.inf.br/nfe" versao="4.00">
-<NFe><infNFe Id="NFe)" +
-         chave + R"(" versao="4.00">
-<ide><cUF>35</cUF><mod>55</mod><serie>1</serie><nNF>)" +
-         numero + R"(</nNF><dhEmi>2024-03-05T14:07:00-03:00</dhEmi></ide>
-<emit><CNPJ>12345678000195</CNPJ><xNome>Comércio São João Ltda</xNome>
-<enderEmit><UF>SP</UF></enderEmit></emit>
-<det nItem="1"><prod><cProd>1</cProd></prod><imposto><ICMS><ICMS00><orig>0</orig><CST>00</CST>
-</ICMS00></ICMS></imposto></det>
-<total><ICMSTot><vBC>100.00</vBC><vICMS>18.00</vICMS><vICMSDeson>0.00</vICMSDeson>
-<vFCP>0.00</vFCP><vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST>
-<vFCPSTRet>0.00</vFCPSTRet><vProd>100.00</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg>
-<vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI><vIPIDevol>0.00</vIPIDevol>
-<vPIS>0.65</vPIS><vCOFINS>3.00</vCOFINS><vOutro>0.00</vOutro><vNF>100.00</vNF></ICMSTot></total>
-</infNFe></NFe>
-<protNFe versao="4.00"><infProt><chNFe>)" +
-         chave + R"(</chNFe><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>
-</infProt></protNFe>
-</nfeProc>
-)";
+  return "<?xml version='1.0' encoding='UTF-8'?>\n"
+         "<nfeProc xmlns='http://www.portalfiscal.inf.br/nfe' versao='4.00'>"
+         "<NFe><infNFe Id='NFe" +
+         chave +
+         "' versao='4.00'>"
+         "<ide><cUF>35</cUF><mod>55</mod><serie>1</serie><nNF>" +
+         numero +
+         "</nNF><dhEmi>2024-03-05T14:07:00-03:00</dhEmi></ide>"
+         "<emit><CNPJ>12345678000195</CNPJ><xNome>Comércio São João Ltda</xNome>"
+         "<enderEmit><UF>SP</UF></enderEmit></emit>"
+         "<det nItem='1'><prod><cProd>1</cProd></prod><imposto><ICMS><ICMS00><orig>0</orig>"
+         "<CST>00</CST></ICMS00></ICMS></imposto></det>"
+         "<total><ICMSTot><vBC>100.00</vBC><vICMS>18.00</vICMS><vICMSDeson>0.00</vICMSDeson>"
+         "<vFCP>0.00</vFCP><vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST>"
+         "<vFCPSTRet>0.00</vFCPSTRet><vProd>100.00</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg>"
+         "<vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI><vIPIDevol>0.00</vIPIDevol>"
+         "<vPIS>0.65</vPIS><vCOFINS>3.00</vCOFINS><vOutro>0.00</vOutro><vNF>100.00</vNF>"
+         "</ICMSTot></total></infNFe></NFe>"
+         "<protNFe versao='4.00'><infProt><chNFe>" +
+         chave +
+         "</chNFe><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo>"
+         "</infProt></protNFe></nfeProc>\n";
 }
 
 const std::string kChave1 = "35240312345678000195550010000000011000000011";
@@ -71,8 +72,7 @@ struct EstadoOpcoes {
 
 EstadoOpcoes Estado(const TFPrincipal& j) {
   return {j.ckFormatoChave->isEnabled(), j.ckEmiteCancelados->isEnabled(),
-          j.ckEmiteDenegados->isEnabled(), j.rgModeloExcel->isEnabled(),
-          j.btnExtrair->isEnabled()};
+          j.ckEmiteDenegados->isEnabled(), j.rgModeloExcel->isEnabled(), j.btnExtrair->isEnabled()};
 }
 
 // Runs `acao` on the first modal widget of type T that appears, polling the
@@ -172,8 +172,7 @@ class TesteJanela : public QObject {
     QVERIFY2(Caixas::Mostradas.empty(), qPrintable(CaixasMostradas().join(" | ")));
     VerificarOcioso();
     QCOMPARE(janela_->TextoStatus(1), QString("v1.0"));
-    QCOMPARE(QString::fromStdString(janela_->Execucao().CaminhoBanco),
-             Em("Banco/database.sqlite"));
+    QCOMPARE(QString::fromStdString(janela_->Execucao().CaminhoBanco), Em("Banco/database.sqlite"));
 
     janela_->show();
     QVERIFY(QTest::qWaitForWindowActive(janela_.get()));
@@ -188,7 +187,7 @@ class TesteJanela : public QObject {
     const auto& erro = Caixas::Mostradas.front();
     QCOMPARE(erro.Icone, QMessageBox::Critical);
     QCOMPARE(erro.Titulo, QString("Tavolux"));
-    QVERIFY(erro.Texto.contains("database.sqlite"));
+    QVERIFY2(erro.Texto.contains(Em("Banco")), qPrintable(erro.Texto));
     VerificarOcioso();
   }
 
@@ -208,9 +207,10 @@ class TesteJanela : public QObject {
     j.show();
     QVERIFY(QTest::qWaitForWindowExposed(&j));
     const QPoint centro_tela = j.screen()->availableGeometry().center();
-    QVERIFY2((j.geometry().center() - centro_tela).manhattanLength() <= 4,
-             qPrintable(QString("centro %1,%2").arg(j.geometry().center().x())
-                            .arg(j.geometry().center().y())));
+    QVERIFY2(
+        (j.geometry().center() - centro_tela).manhattanLength() <= 4,
+        qPrintable(
+            QString("centro %1,%2").arg(j.geometry().center().x()).arg(j.geometry().center().y())));
   }
 
   void controlesNomesEGeometria_data() {
@@ -228,8 +228,7 @@ class TesteJanela : public QObject {
     QTest::newRow("ckEmiteCancelados") << "ckEmiteCancelados" << QRect(312, 158, 145, 17) << true;
     QTest::newRow("ckEmiteDenegados") << "ckEmiteDenegados" << QRect(312, 192, 145, 17) << true;
     QTest::newRow("btnExtrair") << "btnExtrair" << QRect(255, 240, 129, 33) << false;
-    QTest::newRow("pbBarraDeProgresso") << "pbBarraDeProgresso" << QRect(25, 293, 564, 19)
-                                        << false;
+    QTest::newRow("pbBarraDeProgresso") << "pbBarraDeProgresso" << QRect(25, 293, 564, 19) << false;
     QTest::newRow("Status") << "Status" << QRect(0, 318, 616, 19) << false;
   }
 
@@ -366,7 +365,7 @@ class TesteJanela : public QObject {
     QVERIFY2(pedido.NomeProposto == "Relatorio de XMLs - " + antes ||
                  pedido.NomeProposto == "Relatorio de XMLs - " + depois,
              qPrintable(pedido.NomeProposto));
-    QVERIFY(QRegularExpression(R"(^Relatorio de XMLs - \d\d-\d\d-\d{4} \d\d-\d\d$)")
+    QVERIFY(QRegularExpression("^Relatorio de XMLs - \\d\\d-\\d\\d-\\d{4} \\d\\d-\\d\\d$")
                 .match(pedido.NomeProposto)
                 .hasMatch());
   }
@@ -381,14 +380,14 @@ class TesteJanela : public QObject {
     QuandoAparecer<QFileDialog>([&](QFileDialog* d) {
       d->setDirectory(pasta);
       proposto = d->selectedFiles().value(0);
-      d->accept();
+      static_cast<QDialog*>(d)->accept();
     });
     j.btnCaminhoExcel->click();
-    QVERIFY(QRegularExpression(R"(/Relatorio de XMLs - \d\d-\d\d-\d{4} \d\d-\d\d\.xlsx$)")
+    QVERIFY(QRegularExpression("/Relatorio de XMLs - \\d\\d-\\d\\d-\\d{4} \\d\\d-\\d\\d\\.xlsx$")
                 .match(j.edtCaminhoExcel->text())
                 .hasMatch());
     QCOMPARE(QFileInfo(j.edtCaminhoExcel->text()).absolutePath(),
-             QFileInfo(pasta).absoluteFilePath());
+             QString::fromStdString(pasta_->Caminho().string()));
 
     // Now the file exists: the dialog asks; No keeps the dialog open.
     testes::GravarArquivo(j.edtCaminhoExcel->text().toStdString(), "antigo");
@@ -403,7 +402,7 @@ class TesteJanela : public QObject {
         pergunta->button(QMessageBox::No)->click();
         QTimer::singleShot(0, d, &QFileDialog::reject);
       });
-      d->accept();
+      static_cast<QDialog*>(d)->accept();
     });
     j.btnCaminhoExcel->click();
     QVERIFY(perguntou);
@@ -444,6 +443,30 @@ class TesteJanela : public QObject {
              QString("Alerta: a|Aviso: b|Tavolux: c|Tavolux: d.|Confirme: e|Confirme: f"));
   }
 
+  // The real message box: caption, icon, text and Portuguese Yes/No buttons.
+  void caixaRealDeConfirmacao() {
+    Caixas::Simular(false);
+    QString titulo, texto, sim, nao;
+    QMessageBox::Icon icone = QMessageBox::NoIcon;
+    QuandoAparecer<QMessageBox>([&](QMessageBox* caixa) {
+      titulo = caixa->windowTitle();
+      texto = caixa->text();
+      icone = caixa->icon();
+      sim = caixa->button(QMessageBox::Yes)->text();
+      nao = caixa->button(QMessageBox::No)->text();
+      QCOMPARE(caixa->defaultButton(), caixa->button(QMessageBox::Yes));
+      caixa->button(QMessageBox::Yes)->click();
+    });
+    const bool resposta = janela_->Porta().Confirme("Você deseja abrir o Arquivo Excel agora?");
+    Caixas::Simular(true);
+    QVERIFY(resposta);
+    QCOMPARE(titulo, QString("Confirme"));
+    QCOMPARE(texto, QString("Você deseja abrir o Arquivo Excel agora?"));
+    QCOMPARE(icone, QMessageBox::Question);
+    QCOMPARE(sim, QString("&Sim"));
+    QCOMPARE(nao, QString("&Não"));
+  }
+
   void progressoAlemDoMaximoApareceCheio() {
     TFPrincipal& j = *janela_;
     j.MostrarProgresso(5, 3, true);
@@ -465,7 +488,8 @@ class TesteJanela : public QObject {
     j.btnXML->click();
     j.ckEmiteDenegados->setChecked(true);
     j.btnExtrair->click();
-    QCOMPARE(CaixasMostradas(), QStringList({"Alerta: Por favor selecione os caminhos corretamente"}));
+    QCOMPARE(CaixasMostradas(),
+             QStringList({"Alerta: Por favor selecione os caminhos corretamente"}));
     QCOMPARE(Caixas::Mostradas[0].Icone, QMessageBox::Information);
     VerificarOcioso();
   }

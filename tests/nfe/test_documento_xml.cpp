@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,7 +131,8 @@ TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
   const Caso casos[] = {
       {"marca não fechada", "<a>\n  <b>x</c>\n</a>",
        "marca de fechamento não corresponde à marca de abertura (linha 2"},
-      {"documento cortado", "<a>\n<b>", "termina antes de fechar seus elementos (linha 2, coluna 4)"},
+      {"documento cortado", "<a>\n<b>",
+       "termina antes de fechar seus elementos (linha 2, coluna 4)"},
       {"marca de fechamento sobrando", "<a><b/></a></a>", "marca de fechamento"},
       {"dois elementos raiz", "<a/>\n<b/>", "há mais de um elemento raiz (linha 2, coluna 1)"},
       {"texto antes da raiz", "HTTP/1.1 200 OK\n<a/>", "há texto fora do elemento raiz (linha 1"},
@@ -158,6 +158,11 @@ TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
       {"atributo sem aspas", "<a x=1/>", "atributo malformado"},
       {"comentário aberto", "<a><!-- x </a>", "comentário malformado"},
       {"DOCTYPE depois da raiz", "<a/><!DOCTYPE a>", "DOCTYPE fora de lugar"},
+      {"& sem escape", "<a>\n Pão & Cia</a>",
+       "'&' sem escape ou referência a entidade desconhecida (linha 2, coluna 6)"},
+      {"entidade desconhecida", "<a x=\"&nbsp;\"/>", "referência a entidade desconhecida"},
+      {"referência sem ponto e vírgula", "<a>&#233</a>", "referência a entidade desconhecida"},
+      {"& depois de um comentário", "<a><!-- & --> & </a>", "entidade desconhecida"},
   };
   DocumentoXML doc;
   for (const Caso& c : casos) {
@@ -176,8 +181,10 @@ TEST(DocumentoXMLCarga, DocumentosBemFormadosPoucoComunsSaoAceitos) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n<a/>\r\n",
       "<!-- antes --><?pi x?>\n<a/>\n<!-- depois -->\n",
       "<!DOCTYPE a><a/>",
+      "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",  // entities of the DTD are not refused
       "<a xml:lang=\"pt\"><xml:b/></a>",
       "<a xmlns=\"\"/>",
+      "<a><!-- Pão & Cia --><![CDATA[ & ]]><?pi & ?>&#x26;&#38;&amp;</a>",
   };
   DocumentoXML doc;
   for (const char* xml : casos) {
@@ -204,8 +211,9 @@ TEST(DocumentoXMLCarga, FalhasDeArquivoNomeiamOArquivo) {
       {Dados("vazio.xml"), "\" está vazio."},
       {Dados("malformado.xml"),
        "\" não é um XML válido: marca de fechamento não corresponde à marca de abertura (linha 3"},
-      {Dados("nao-xml.xml"), "\" não é um XML válido: há texto fora do elemento raiz (linha 1, "
-                             "coluna 1)."},
+      {Dados("nao-xml.xml"),
+       "\" não é um XML válido: há texto fora do elemento raiz (linha 1, "
+       "coluna 1)."},
   };
   // root reads whatever the permissions say: the case proves nothing then.
   if (geteuid() != 0) casos.push_back({semLeitura, "Sem permissão para ler o arquivo \""});
@@ -257,12 +265,12 @@ TEST(DocumentoXMLTexto, EspacosEntidadesEQuebrasDeLinha) {
 
 TEST(DocumentoXMLTexto, ConteudoQueNaoEhSoTextoEhErroComONomeDoElemento) {
   const char* const casos[] = {
-      "<x><y>1</y></x>",             // a child element
-      "<x>a<y/>b</x>",               // mixed content
-      "<x><!-- c --></x>",           // a comment
-      "<x>a<!-- c -->b</x>",         // text split by a comment
-      "<x>a<![CDATA[b]]></x>",       // text and CDATA
-      "<x><?pi dado?></x>",          // a processing instruction
+      "<x><y>1</y></x>",        // a child element
+      "<x>a<y/>b</x>",          // mixed content
+      "<x><!-- c --></x>",      // a comment
+      "<x>a<!-- c -->b</x>",    // text split by a comment
+      "<x>a<![CDATA[b]]></x>",  // text and CDATA
+      "<x><?pi dado?></x>",     // a processing instruction
   };
   DocumentoXML doc;
   for (const char* xml : casos) {
@@ -275,8 +283,7 @@ TEST(DocumentoXMLTexto, ConteudoQueNaoEhSoTextoEhErroComONomeDoElemento) {
 
 TEST(DocumentoXMLTexto, QuantidadeDeFilhosContaComentarioCdataEInstrucao) {
   DocumentoXML doc;
-  doc.CarregarTexto(
-      "<NFe>\n  <infNFe/>\n  <!-- assinatura a seguir -->\n  <Signature/>\n</NFe>");
+  doc.CarregarTexto("<NFe>\n  <infNFe/>\n  <!-- assinatura a seguir -->\n  <Signature/>\n</NFe>");
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 3);
   doc.CarregarTexto("<a> texto <b/><![CDATA[c]]><?pi?>\n</a>");
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 4);
@@ -341,8 +348,9 @@ TEST(DocumentoXMLNamespace, XmlnsDefinidoDepoisDaCargaNaoMudaOsElementos) {
 
   // Changing an xmlns that was there at load does not move elements either.
   doc.CarregarTexto("<a xmlns=\"urn:um\"><b/></a>");
-  doc.Raiz().DefinirAtributo("xmlns", "urn:dois");
-  EXPECT_EQ(doc.Raiz().Atributo("xmlns"), "urn:dois");
+  EXPECT_EQ(doc.Raiz().Namespace(), "urn:um");
+  doc.Raiz().DefinirAtributo("xmlns", "urn:dois, mais comprido que o primeiro");
+  EXPECT_EQ(doc.Raiz().Atributo("xmlns"), "urn:dois, mais comprido que o primeiro");
   EXPECT_EQ(doc.Raiz().Namespace(), "urn:um");
   EXPECT_EQ(doc.Raiz().Localizar("b").Namespace(), "urn:um");
   EXPECT_TRUE(doc.Raiz().LocalizarNoNamespace("b", "urn:um"));
@@ -350,8 +358,7 @@ TEST(DocumentoXMLNamespace, XmlnsDefinidoDepoisDaCargaNaoMudaOsElementos) {
 
 TEST(DocumentoXMLNamespace, ChildNodeSoVeFilhosDoNamespaceDoPai) {
   DocumentoXML doc;
-  doc.CarregarTexto(
-      "<a xmlns=\"urn:a\" xmlns:o=\"urn:outro\"><o:b>fora</o:b><b>dentro</b></a>");
+  doc.CarregarTexto("<a xmlns=\"urn:a\" xmlns:o=\"urn:outro\"><o:b>fora</o:b><b>dentro</b></a>");
   EXPECT_EQ(doc.Raiz().ChildNode("b").Texto(), "dentro");
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 2);
 }

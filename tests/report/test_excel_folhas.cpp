@@ -66,8 +66,15 @@ TEST_F(ExcelFolhas, NomesRecusados) {
       "NOTAS AUTORIZADAS",  // another sheet's name in other letter case
       "notas autorizadas",
       std::string(32, 'a'),
-      "a[b", "a]b", "a:b", "a*b", "a?b", "a/b", "a\\b",
-      "'inicio", "fim'",
+      "a[b",
+      "a]b",
+      "a:b",
+      "a*b",
+      "a?b",
+      "a/b",
+      "a\\b",
+      "'inicio",
+      "fim'",
   };
   for (const std::string& nome : recusados) {
     SCOPED_TRACE(nome);

@@ -124,22 +124,24 @@ TEST(ExcelSalvar, OpenpyxlLeFolhasCelulasFormatosELarguras) {
             "E2 n 1234.56 #,##0.00 center\n"
             "F2 n -10.5 0.0 center\n"
             "G2 n 0 0.00 center\n"
-            "H2 s '" + kChave + "' General center\n"
-            "J2 n None General center\n"
-            "A4 s 'depois da linha vazia' General center\n"
-            "coluna A 20 center\n"
-            "coluna B 40 center\n"
-            "coluna C 9 center\n"
-            "coluna D 9 center\n"
-            "coluna E 9 center\n"
-            "coluna F 9 center\n"
-            "coluna G 9 center\n"
-            "coluna H 50 center\n"
-            "coluna I 9 center\n"
-            "coluna J 9 center\n"
-            "folha Notas Canceladas\n"
-            "A1 n 1234.56 0.00 None\n"
-            "B1 s '2024-01-15T10:30:00-03:00' General None\n");
+            "H2 s '" +
+                kChave +
+                "' General center\n"
+                "J2 n None General center\n"
+                "A4 s 'depois da linha vazia' General center\n"
+                "coluna A 20 center\n"
+                "coluna B 40 center\n"
+                "coluna C 9 center\n"
+                "coluna D 9 center\n"
+                "coluna E 9 center\n"
+                "coluna F 9 center\n"
+                "coluna G 9 center\n"
+                "coluna H 50 center\n"
+                "coluna I 9 center\n"
+                "coluna J 9 center\n"
+                "folha Notas Canceladas\n"
+                "A1 n 1234.56 0.00 None\n"
+                "B1 s '2024-01-15T10:30:00-03:00' General None\n");
   // Nothing but the workbook is left in the folder.
   std::size_t entradas = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.Caminho())) ++entradas;
@@ -159,7 +161,8 @@ TEST(ExcelSalvar, LibreOfficeAbreEMostraOsValores) {
       "cd '" + tmp.Caminho().string() + "' && LC_ALL=C.UTF-8 soffice --headless " +
       "-env:UserInstallation=file://" + (tmp / "perfil") +
       " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true,false,"
-      "false,-1' --outdir '" + (tmp / "csv") + "' '" + arquivo + "' 2>&1";
+      "false,-1' --outdir '" +
+      (tmp / "csv") + "' '" + arquivo + "' 2>&1";
   int status = 0;
   const std::string saida = Executar(comando, status);
   ASSERT_EQ(status, 0) << saida;
@@ -169,9 +172,11 @@ TEST(ExcelSalvar, LibreOfficeAbreEMostraOsValores) {
             // LibreOffice leaves out J2, the apostrophe typed alone: a blank
             // cell at the end of the rows.
             "Numero da NF-e/NFC-e,,,,,,,\n"
-            "12345,Empresa Ação & <Cia> Ltda,040,00,\"1,234.56\",-10.5,0.00," + kChave + "\n"
-            ",,,,,,,\n"
-            "depois da linha vazia,,,,,,,\n")
+            "12345,Empresa Ação & <Cia> Ltda,040,00,\"1,234.56\",-10.5,0.00," +
+                kChave +
+                "\n"
+                ",,,,,,,\n"
+                "depois da linha vazia,,,,,,,\n")
       << saida;
   EXPECT_EQ(canceladas, "1234.56,2024-01-15T10:30:00-03:00\n") << saida;
 }

@@ -56,7 +56,7 @@ TEST(ExportarXML, NotaAutorizadaNoModoAnalitico) {
   EXPECT_EQ(f.Cells(2, 6), "SP");
   EXPECT_EQ(f.Exibicao(2, 7), "00");  // the CST stays text
   // Key formatting on: hyphens after characters 2, 6, 19, 21, 24, 33, 43.
-  EXPECT_EQ(f.Cells(2, 8), "35-2401-1234567800019-55-001-000000007-1000000016");
+  EXPECT_EQ(f.Cells(2, 8), "35-2401-1234567800019-55-500-100000000-7100000001-6");
   // Amounts go in with a decimal comma and are read back as typed.
   EXPECT_EQ(f.Exibicao(2, 9), "100,00");
   EXPECT_EQ(f.Exibicao(2, 10), "18");
@@ -86,14 +86,33 @@ TEST(ExportarXML, ChaveSemFormatacaoFicaTexto) {
   EXPECT_EQ(f.Exibicao(2, 8), ChaveTeste(3));
 }
 
-TEST(ExportarXML, NotaSemChaveComFormatacaoDeixaAColunaVazia) {
-  AmbienteRelatorio a;
-  OpcoesNotaTeste o = Nota(4);
-  o.Chave = "";
-  a.Exportar("n.xml", NotaTeste(o));
-  ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
-  EXPECT_EQ(a.relatorio.Planilha->Cells(2, 1), "4");
-  EXPECT_EQ(a.relatorio.Planilha->Tipo(2, 8), excel::TipoCelula::Vazia);
+TEST(ExportarXML, ChaveFormatadaPorPosicoesFixas) {
+  struct Caso {
+    std::string chave;
+    const char* celula;  // nullptr: the cell stays empty
+  };
+  const Caso casos[] = {
+      {"", nullptr},
+      {"12345", "12-345------"},
+      {ChaveTeste(1) + "99", "35-2401-1234567800019-55-500-100000000-1100000001-6"},
+      // Positions count characters: the accented one is never split.
+      {"1234567\u00e989", "12-3456-7\u00e989-----"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.chave);
+    AmbienteRelatorio a;
+    OpcoesNotaTeste o = Nota(4);
+    o.Chave = c.chave;
+    a.Exportar("n.xml", NotaTeste(o));
+    ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
+    const excel::Folha& f = *a.relatorio.Planilha;
+    EXPECT_EQ(f.Cells(2, 1), "4");
+    if (c.celula == nullptr) {
+      EXPECT_EQ(f.Tipo(2, 8), excel::TipoCelula::Vazia);
+    } else {
+      EXPECT_EQ(f.Cells(2, 8), c.celula);
+    }
+  }
 }
 
 TEST(ExportarXML, ModoSinteticoEscreveVinteETresColunas) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,8 @@ struct Sequencia {
   const char* copiaQueAcha;                      // "S", "C", "D" or "" for none
 };
 
+void PrintTo(const Sequencia& sequencia, std::ostream* saida) { *saida << sequencia.nome; }
+
 class SequenciasDeDocumentos : public BancoNotasTeste,
                                public ::testing::WithParamInterface<Sequencia> {};
 
@@ -157,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](BancoNotas& b) { LerNota(b, kChave, true); },
                                 {{kChave, "D", "S"}},
                                 "D"},
-                      Sequencia{"MesmaNotaDuasVezesComCancelamentoAntes",
+                      Sequencia{"DuasLinhasAViramAC",
                                 [](BancoNotas& b) {
                                   b.GravarNotaAutorizada(NotaExemplo(kChave));
                                   b.GravarNotaAutorizada(NotaExemplo(kChave));
@@ -290,6 +293,26 @@ TEST_F(BancoNotasTeste, ArquivoContinuaLivreParaOutrosProgramas) {
   NotaFiscal S;
   banco_.LerNotaAutorizada(kChave, S);
   EXPECT_TRUE(S.NUMNF.empty());
+}
+
+TEST(BancoNotasFechamento, DeixaUmArquivoSoComAsLinhas) {
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  testes::CriarBancoDeTeste(caminho);
+  {
+    BancoNotas banco;
+    banco.CaminhoBanco = caminho;
+    banco.ConectarBanco();
+    banco.GravarNotaAutorizada(NotaExemplo(kChave));
+  }
+  // No log or shared-memory file is left beside it, and the rows are in the
+  // file itself, in the journal mode the build gave it.
+  EXPECT_FALSE(fs::exists(caminho + "-wal"));
+  EXPECT_FALSE(fs::exists(caminho + "-shm"));
+  Espiao espiao(caminho);
+  EXPECT_EQ(espiao.Linhas("PRAGMA journal_mode"),
+            (std::vector<std::vector<std::string>>{{"delete"}}));
+  EXPECT_EQ(espiao.Situacoes(), (std::vector<std::vector<std::string>>{{kChave, "A", "<NULL>"}}));
 }
 
 // Opening failures: the message names what is missing and where; nothing is

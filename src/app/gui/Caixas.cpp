@@ -1,6 +1,7 @@
 // The real dialogs of the window, and their simulated stand-ins for tests.
 #include "Caixas.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -74,6 +75,9 @@ QMessageBox::StandardButton Caixas::Mostrar(QWidget* pai, QMessageBox::Icon icon
     return QMessageBox::NoButton;
   }
   QMessageBox caixa(icone, titulo, texto, botoes, pai);
+  // The answers in Portuguese whatever Qt translations the machine has.
+  if (QAbstractButton* sim = caixa.button(QMessageBox::Yes)) sim->setText("&Sim");
+  if (QAbstractButton* nao = caixa.button(QMessageBox::No)) nao->setText("&Não");
   if (botoes.testFlag(QMessageBox::Yes)) caixa.setDefaultButton(QMessageBox::Yes);
   return static_cast<QMessageBox::StandardButton>(caixa.exec());
 }

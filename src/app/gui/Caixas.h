@@ -17,9 +17,9 @@ namespace tavolux {
 
 // What the save dialog is given before it is shown.
 struct PedidoSalvar {
-  QStringList Filtros;      // name filters; the first one is selected
-  QString SufixoPadrao;     // appended when the chosen name has no extension
-  QString NomeProposto;     // proposed file name, without folder
+  QStringList Filtros;   // name filters; the first one is selected
+  QString SufixoPadrao;  // appended when the chosen name has no extension
+  QString NomeProposto;  // proposed file name, without folder
 };
 
 // One message box as it was shown.

@@ -163,10 +163,17 @@ void TFPrincipal::CriarControles() {
 void TFPrincipal::DefinirOrdemTab() {
   // Numeric order of the controls that take part; disabled ones, the
   // progress bar and the status bar are passed over by the tab key.
-  QWidget* ordem[] = {btnCaminhoExcel,       btnXML,           btnExtrair,
-                      edtCaminhoExcel,       rgModeloExcel->Item(0),
-                      rgModeloExcel->Item(1), edtCaminhoXML,   pbBarraDeProgresso,
-                      ckFormatoChave,        ckEmiteCancelados, ckEmiteDenegados};
+  QWidget* ordem[] = {btnCaminhoExcel,
+                      btnXML,
+                      btnExtrair,
+                      edtCaminhoExcel,
+                      rgModeloExcel->Item(0),
+                      rgModeloExcel->Item(1),
+                      edtCaminhoXML,
+                      pbBarraDeProgresso,
+                      ckFormatoChave,
+                      ckEmiteCancelados,
+                      ckEmiteDenegados};
   for (size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
 }
 
@@ -274,8 +281,8 @@ void TFPrincipal::btnCaminhoExcelClick() {
   PedidoSalvar pedido;
   pedido.Filtros = QStringList{"Arquivos xlsx (*.xlsx)", "Todos os arquivos (*.*)"};
   pedido.SufixoPadrao = "xlsx";
-  pedido.NomeProposto = "Relatorio de XMLs - " +
-                        QDateTime::currentDateTime().toString("dd-MM-yyyy HH-mm");
+  pedido.NomeProposto =
+      "Relatorio de XMLs - " + QDateTime::currentDateTime().toString("dd-MM-yyyy HH-mm");
   const QString arquivo = Caixas::EscolherArquivoSalvar(this, pedido);
   if (!arquivo.isEmpty()) edtCaminhoExcel->setText(arquivo);
 }

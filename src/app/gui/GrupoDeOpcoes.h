@@ -13,8 +13,8 @@ namespace tavolux {
 class GrupoDeOpcoes : public QGroupBox {
   Q_OBJECT
  public:
-  // One radio button per item, top to bottom, spread over the group's
-  // height as it is at the first DistribuirItens (or resize).
+  // One radio button per item, top to bottom, sharing the group's height
+  // below the caption; none is ticked until DefinirItemIndex.
   GrupoDeOpcoes(const QString& titulo, const QStringList& itens, QWidget* pai = nullptr);
 
   // Index of the ticked item; -1 when none is ticked.

@@ -13,8 +13,8 @@ namespace {
 
 constexpr const char* kTituloAplicacao = "Tavolux";
 
-QMessageBox::StandardButton Caixa(TFPrincipal& janela, QMessageBox::Icon icone,
-                                  const char* titulo, const std::string& texto,
+QMessageBox::StandardButton Caixa(TFPrincipal& janela, QMessageBox::Icon icone, const char* titulo,
+                                  const std::string& texto,
                                   QMessageBox::StandardButtons botoes = QMessageBox::Ok) {
   return Caixas::Mostrar(&janela, icone, QString::fromUtf8(titulo), QString::fromStdString(texto),
                          botoes);

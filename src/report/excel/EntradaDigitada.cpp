@@ -129,8 +129,8 @@ std::string NumeroComoTexto(double valor, const Separadores& sep) {
   if (valor == 0) valor = 0;  // no "-0"
   // The widest fixed form of a finite double is about 310 characters.
   char buffer[400];
-  const auto [fim, ec] = std::to_chars(buffer, buffer + sizeof buffer, valor,
-                                       std::chars_format::fixed);
+  const auto [fim, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, valor, std::chars_format::fixed);
   std::string texto = ec == std::errc() ? std::string(buffer, fim) : std::string();
   TrocarPonto(texto, sep);
   return texto;
@@ -140,12 +140,11 @@ std::string NumeroExibido(double valor, int decimais, bool agrupado, const Separ
   if (decimais < 0) decimais = 0;
   if (decimais > kMaxDecimais) decimais = kMaxDecimais;
   char buffer[400];
-  const auto [fim, ec] = std::to_chars(buffer, buffer + sizeof buffer, valor,
-                                       std::chars_format::fixed, decimais);
+  const auto [fim, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, valor, std::chars_format::fixed, decimais);
   std::string bruto = ec == std::errc() ? std::string(buffer, fim) : std::string();
   // A value that rounds to zero at the shown decimals is shown unsigned.
-  if (bruto.find_first_of("123456789") == std::string::npos && !bruto.empty() &&
-      bruto[0] == '-') {
+  if (bruto.find_first_of("123456789") == std::string::npos && !bruto.empty() && bruto[0] == '-') {
     bruto.erase(0, 1);
   }
   std::string texto;

@@ -16,8 +16,8 @@ enum class TipoCelula : std::uint8_t { Vazia, Numero, Texto };
 // What a typed text becomes.
 struct ValorDigitado {
   TipoCelula Tipo = TipoCelula::Vazia;
-  double Numero = 0;       // Tipo == Numero
-  std::string Texto;       // Tipo == Texto (without a leading apostrophe)
+  double Numero = 0;          // Tipo == Numero
+  std::string Texto;          // Tipo == Texto (without a leading apostrophe)
   bool PrefixoAspas = false;  // typed with a leading apostrophe
   // Display of a number as typed: decimals shown and digit grouping.
   int Decimais = 0;

@@ -20,8 +20,7 @@ constexpr int kMaxNome = 31;
 constexpr std::size_t kMaxTextoCelula = 32767;  // characters a cell can hold
 
 [[noreturn]] void Encerrada() {
-  throw Erro(
-      "A aplicação de planilhas foi encerrada; esta referência não pode mais ser usada.");
+  throw Erro("A aplicação de planilhas foi encerrada; esta referência não pode mais ser usada.");
 }
 
 void ValidarCelula(int linha, int coluna) {
@@ -320,8 +319,7 @@ std::shared_ptr<Folha> Pasta::Worksheets(std::string_view nome) const {
   for (const auto& folha : e.folhas) {
     if (MesmoNome(folha->estado().nome, nome)) return folha;
   }
-  throw Erro("Não existe planilha chamada \"" + std::string(nome) +
-             "\" nesta pasta de trabalho.");
+  throw Erro("Não existe planilha chamada \"" + std::string(nome) + "\" nesta pasta de trabalho.");
 }
 
 std::shared_ptr<Folha> Pasta::WorksheetsAdd() {

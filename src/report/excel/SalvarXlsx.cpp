@@ -159,8 +159,8 @@ class Formatos {
 
 void VerificarEscrita(lxw_error erro, const std::string& folha) {
   if (erro != LXW_NO_ERROR) {
-    throw Erro("Não foi possível gravar a planilha " + Citar(folha) + ": " +
-               lxw_strerror(erro) + ".");
+    throw Erro("Não foi possível gravar a planilha " + Citar(folha) + ": " + lxw_strerror(erro) +
+               ".");
   }
 }
 
@@ -182,8 +182,9 @@ void EscreverFolha(lxw_workbook* livro, Formatos& formatos, const Folha::Estado&
     if (!tem_largura && alinhamento == 1) continue;
     const double largura = tem_largura ? folha.larguras[c] : LXW_DEF_COL_WIDTH;
     const auto col = static_cast<lxw_col_t>(c);
-    VerificarEscrita(worksheet_set_column(planilha, col, col, largura, formatos.Coluna(alinhamento)),
-                     folha.nome);
+    VerificarEscrita(
+        worksheet_set_column(planilha, col, col, largura, formatos.Coluna(alinhamento)),
+        folha.nome);
   }
 
   for (std::size_t r = 0; r < folha.linhas.size(); ++r) {
@@ -297,14 +298,13 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
   if (sync_fd < 0 || ::fsync(sync_fd) != 0) {
     const int numero = errno;
     if (sync_fd >= 0) ::close(sync_fd);
-    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) + ": " + Causa(numero) +
-               ".");
+    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) + ": " + Causa(numero) + ".");
   }
   ::close(sync_fd);
   if (::rename(temporario.Caminho().c_str(), caminho.c_str()) != 0) {
     const int numero = errno;
-    throw Erro("Não foi possível substituir o arquivo " + Citar(caminho) + ": " +
-               Causa(numero) + ".");
+    throw Erro("Não foi possível substituir o arquivo " + Citar(caminho) + ": " + Causa(numero) +
+               ".");
   }
   temporario.Entregue();
   const int pasta_fd = ::open(pasta_alvo.c_str(), O_RDONLY | O_DIRECTORY);

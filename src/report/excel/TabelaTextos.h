@@ -32,8 +32,8 @@ class TabelaTextos {
   };
   void Crescer();
 
-  std::string dados_;               // the texts, each followed by a NUL
-  std::vector<Posicao> posicoes_;   // by index
+  std::string dados_;                 // the texts, each followed by a NUL
+  std::vector<Posicao> posicoes_;     // by index
   std::vector<std::uint32_t> slots_;  // open addressing: index + 1, 0 free
 };
 
