@@ -79,13 +79,17 @@ int main(int argc, char** argv) {
   int notas = 0;
   const auto inicio = std::chrono::steady_clock::now();
   for (const auto& arquivo : arquivos) {
+    // One transaction per document, as the document export does.
+    banco.IniciarDocumento();
     leitor.XMLLeitor->CarregarArquivo(arquivo);
-    if (!leitor.LerXML()) continue;
-    const std::string chave = leitor.ObterChaveAcesso();
-    banco.LerNotaAutorizada(chave, S);
-    banco.LerNotaCancelada(chave, C);
-    banco.LerNotaDenegada(chave, D);
-    ++notas;
+    if (leitor.LerXML()) {
+      const std::string chave = leitor.ObterChaveAcesso();
+      banco.LerNotaAutorizada(chave, S);
+      banco.LerNotaCancelada(chave, C);
+      banco.LerNotaDenegada(chave, D);
+      ++notas;
+    }
+    banco.ConcluirDocumento();
   }
   const double segundos =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();

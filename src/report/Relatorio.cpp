@@ -73,64 +73,78 @@ void EscreverLinha(excel::Folha& folha, int linha, const NotaFiscal& nota, bool 
 }  // namespace
 
 void Relatorio::ExportarXML(const std::string& caminho) {
-  try {
-    if (caminho.empty()) {
-      mensagens_.Alerta("Nome do arquivo inválido.");
-      return;
-    }
-    if (!leitor_.XMLLeitor) leitor_.XMLLeitor = std::make_unique<DocumentoXML>();
-    leitor_.XMLLeitor->CarregarArquivo(caminho);
-    // A cancellation is only recorded: no sheet is requested for it.
-    if (!leitor_.LerXML()) return;
-
-    // Requested in this order, each new sheet lands before the previous one:
-    // the tabs read Autorizadas, Canceladas, Denegadas.
-    if (opcoes_->EmiteDenegados) Planilha3 = ObterPlanilha(kFolhaDenegadas);
-    if (opcoes_->EmiteCancelados) Planilha2 = ObterPlanilha(kFolhaCanceladas);
-    Planilha = ObterPlanilha(kFolhaAutorizadas);
-    ExcluirPlanilha("Planilha1");
-    FormatarColunas();
-
-    const std::string chave = leitor_.ObterChaveAcesso();
-    banco_.LerNotaAutorizada(chave, S);
-    banco_.LerNotaCancelada(chave, C);
-    banco_.LerNotaDenegada(chave, D);
-
-    const int modo = opcoes_->ModeloExcel;
-    if (modo != 0 && modo != 1) return;
-    EscreverCabecalhos();
-    if (barra_) barra_->Avancar();
-
-    const bool chave_formatada = opcoes_->FormatoChave;
-    auto escrever = [&](excel::Folha& folha, int linha, const NotaFiscal& nota) {
-      if (modo == 0) {
-        EscreverLinha(folha, linha, nota, chave_formatada, colunas::kValoresAnalitico);
-      } else {
-        EscreverLinha(folha, linha, nota, chave_formatada, colunas::kValoresSintetico);
-      }
-    };
-    // A counter moves only after its row is complete: after an error the
-    // next row of that sheet overwrites the half-written one.
-    if (!S.NUMNF.empty()) {
-      escrever(FolhaEmUso(Planilha, kFolhaAutorizadas), Linha, S);
-      ++Linha;
-    }
-    if (opcoes_->EmiteCancelados && !C.NUMNF.empty()) {
-      escrever(FolhaEmUso(Planilha2, kFolhaCanceladas), LinhaCancelados, C);
-      ++LinhaCancelados;
-      UltimaLinhaCancelados = LinhaCancelados;
-    }
-    if (opcoes_->EmiteDenegados && !D.NUMNF.empty()) {
-      escrever(FolhaEmUso(Planilha3, kFolhaDenegadas), LinhaDenegados, D);
-      ++LinhaDenegados;
-      UltimaLinhaDenegados = LinhaDenegados;
-    }
-    UltimaLinha = Linha;
-  } catch (const std::exception& e) {
-    mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
-  } catch (...) {
-    mensagens_.Mensagem("Ocorreu um erro: erro desconhecido.");
+  if (caminho.empty()) {
+    mensagens_.Alerta("Nome do arquivo inválido.");
+    return;
   }
+  std::string erro;
+  banco_.IniciarDocumento();
+  try {
+    ExportarDocumento(caminho);
+  } catch (const std::exception& e) {
+    erro = e.what();
+  } catch (...) {
+    erro = "erro desconhecido.";
+  }
+  // What the document's statements did stands, error or not; it is
+  // committed before a message box can keep the user waiting.
+  try {
+    banco_.ConcluirDocumento();
+  } catch (const std::exception& e) {
+    if (erro.empty()) erro = e.what();
+  }
+  if (!erro.empty()) mensagens_.Mensagem("Ocorreu um erro: " + erro);
+}
+
+void Relatorio::ExportarDocumento(const std::string& caminho) {
+  if (!leitor_.XMLLeitor) leitor_.XMLLeitor = std::make_unique<DocumentoXML>();
+  leitor_.XMLLeitor->CarregarArquivo(caminho);
+  // A cancellation is only recorded: no sheet is requested for it.
+  if (!leitor_.LerXML()) return;
+
+  // Requested in this order, each new sheet lands before the previous one:
+  // the tabs read Autorizadas, Canceladas, Denegadas.
+  if (opcoes_->EmiteDenegados) Planilha3 = ObterPlanilha(kFolhaDenegadas);
+  if (opcoes_->EmiteCancelados) Planilha2 = ObterPlanilha(kFolhaCanceladas);
+  Planilha = ObterPlanilha(kFolhaAutorizadas);
+  ExcluirPlanilha("Planilha1");
+  FormatarColunas();
+
+  const std::string chave = leitor_.ObterChaveAcesso();
+  banco_.LerNotaAutorizada(chave, S);
+  banco_.LerNotaCancelada(chave, C);
+  banco_.LerNotaDenegada(chave, D);
+
+  const int modo = opcoes_->ModeloExcel;
+  if (modo != 0 && modo != 1) return;
+  EscreverCabecalhos();
+  if (barra_) barra_->Avancar();
+
+  const bool chave_formatada = opcoes_->FormatoChave;
+  auto escrever = [&](excel::Folha& folha, int linha, const NotaFiscal& nota) {
+    if (modo == 0) {
+      EscreverLinha(folha, linha, nota, chave_formatada, colunas::kValoresAnalitico);
+    } else {
+      EscreverLinha(folha, linha, nota, chave_formatada, colunas::kValoresSintetico);
+    }
+  };
+  // A counter moves only after its row is complete: after an error the
+  // next row of that sheet overwrites the half-written one.
+  if (!S.NUMNF.empty()) {
+    escrever(FolhaEmUso(Planilha, kFolhaAutorizadas), Linha, S);
+    ++Linha;
+  }
+  if (opcoes_->EmiteCancelados && !C.NUMNF.empty()) {
+    escrever(FolhaEmUso(Planilha2, kFolhaCanceladas), LinhaCancelados, C);
+    ++LinhaCancelados;
+    UltimaLinhaCancelados = LinhaCancelados;
+  }
+  if (opcoes_->EmiteDenegados && !D.NUMNF.empty()) {
+    escrever(FolhaEmUso(Planilha3, kFolhaDenegadas), LinhaDenegados, D);
+    ++LinhaDenegados;
+    UltimaLinhaDenegados = LinhaDenegados;
+  }
+  UltimaLinha = Linha;
 }
 
 }  // namespace tavolux

@@ -95,6 +95,9 @@ class Relatorio {
   void DescartarExcel();
 
  private:
+  // Load, read and write one document; its errors reach ExportarXML.
+  void ExportarDocumento(const std::string& caminho);
+
   LeitorNFe& leitor_;
   BancoNotas& banco_;
   Mensagens& mensagens_;

@@ -349,6 +349,26 @@ void Ler(ComandoLeitura& leitura, const std::string& chave, const char* situacao
 
 }  // namespace
 
+void BancoNotas::IniciarDocumento() {
+  sqlite3* db = estado_->Db();
+  if (db == nullptr || sqlite3_get_autocommit(db) == 0) return;
+  // Deferred: no lock is taken until the first statement needs one. A
+  // failure here only leaves the statements committing one by one.
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+}
+
+void BancoNotas::ConcluirDocumento() {
+  sqlite3* db = estado_->Db();
+  // A statement that failed with an I/O error may have rolled the
+  // transaction back already.
+  if (db == nullptr || sqlite3_get_autocommit(db) != 0) return;
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const std::string mensagem = MensagemSqlite(db, estado_->caminho);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw Erro(mensagem);
+  }
+}
+
 void BancoNotas::LimparNotas() {
   // A store that failed to open, or was never opened, is opened first.
   if (!Conectado()) ConectarBanco();

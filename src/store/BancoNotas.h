@@ -31,6 +31,18 @@ class BancoNotas {
   // True while the database file is open.
   bool Conectado() const;
 
+  // Groups the statements of one document into one transaction. Each
+  // statement keeps its effect as if committed alone (ConcluirDocumento
+  // commits whatever ran, errors included); only another program reading
+  // the file sees a document's rows a moment later. Saves the file locking
+  // of every single statement. Does nothing while the store is closed or a
+  // transaction is already open.
+  void IniciarDocumento();
+  // Commits what the document's statements did; nothing when no transaction
+  // is open. Throws Erro when the commit fails (the document's rows are then
+  // rolled back).
+  void ConcluirDocumento();
+
   // "DELETE FROM NotasXML". Throws Erro (naming the table and the file) when
   // the table is missing.
   void LimparNotas();
