@@ -65,17 +65,6 @@ bool EhDeclaracaoDeNamespace(std::string_view nome) {
   return nome == "xmlns" || nome.substr(0, 6) == "xmlns:";
 }
 
-bool IguaisSemCaixa(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string DescricaoDoParser(pugi::xml_parse_status status) {
   switch (status) {
     case pugi::status_unrecognized_tag:
@@ -534,7 +523,7 @@ ElementoXML ElementoXML::LocalizarNoNamespace(std::string_view nome, std::string
       uriPai = e.UriDe(pai);
       resolvido = true;
     }
-    if (IguaisSemCaixa(e.UriDoFilho(f, pai, prefixoPai, uriPai), uri)) {
+    if (xml::IguaisSemCaixa(e.UriDoFilho(f, pai, prefixoPai, uriPai), uri)) {
       return ElementoXML(documento_, f.internal_object());
     }
   }

@@ -7,10 +7,6 @@
 
 namespace tavolux::xml {
 
-namespace {
-
-enum class Familia { Utf8, Utf16, Latin1, Ascii, Cp1252, Desconhecida };
-
 bool IguaisSemCaixa(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -21,6 +17,10 @@ bool IguaisSemCaixa(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+namespace {
+
+enum class Familia { Utf8, Utf16, Latin1, Ascii, Cp1252, Desconhecida };
 
 Familia FamiliaDoNome(std::string_view nome) {
   struct Nome {

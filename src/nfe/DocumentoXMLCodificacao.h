@@ -35,4 +35,8 @@ struct Posicao {
 };
 Posicao PosicaoNoTexto(std::string_view texto, std::size_t posicao);
 
+// True when `a` and `b` are equal once ASCII letters are lower-cased
+// (encoding names, namespace URIs).
+bool IguaisSemCaixa(std::string_view a, std::string_view b);
+
 }  // namespace tavolux::xml
