@@ -66,6 +66,8 @@ class MensagensTerminal : public Mensagens {
       ApagarBarra();
       return;
     }
+    // Position 0 is the bar being set up or reset after the save.
+    if (posicao <= 0) return;
     const auto agora = std::chrono::steady_clock::now();
     if (posicao < maximo && agora - ultimo_desenho_ < std::chrono::milliseconds(100)) return;
     ultimo_desenho_ = agora;
