@@ -246,8 +246,16 @@ void TFPrincipal::MostrarProgresso(int posicao, int maximo, bool visivel) {
     // QProgressBar ignores a value outside its range; beyond the end is full.
     pbBarraDeProgresso->setValue(qBound(0, posicao, maximo));
   }
+  const bool aparece = visivel && !pbBarraDeProgresso->isVisible();
   pbBarraDeProgresso->setVisible(visivel);
-  if (visivel) pbBarraDeProgresso->repaint();
+  // Painted now, as the run gives the event loop no time; at most every
+  // 40 ms (and when it appears or fills), so a folder of 100,000 files does
+  // not spend its time painting the same bar.
+  if (visivel && (aparece || posicao >= maximo || !ultimaPinturaProgresso_.isValid() ||
+                  ultimaPinturaProgresso_.hasExpired(40))) {
+    pbBarraDeProgresso->repaint();
+    ultimaPinturaProgresso_.start();
+  }
   emit ProgressoMostrado(posicao, maximo, visivel);
 }
 

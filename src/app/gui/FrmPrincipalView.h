@@ -2,6 +2,7 @@
 // starts the extraction run and shows its status text and progress.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -90,6 +91,8 @@ class TFPrincipal : public QWidget {
   void Centralizar();
 
   QLabel* painel0_;
+  // When the progress bar was last painted during a run.
+  QElapsedTimer ultimaPinturaProgresso_;
   QLabel* painel1_;
   MensagensJanela mensagens_;
   Extracao extracao_;
