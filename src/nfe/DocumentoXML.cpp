@@ -208,6 +208,9 @@ struct DocumentoXML::Estado {
   // (its nodes point into it). Both keep their capacity from file to file.
   std::string bruto;
   std::string texto;
+  // Where the content came from, for messages: "O arquivo \"...\"" or
+  // "O texto".
+  std::string origem;
   // Namespaces are those declared when the document was loaded. Elements added
   // afterwards carry their namespace here; xmlns attributes set afterwards
   // keep here what they were at load (nothing when they did not exist).
@@ -462,7 +465,8 @@ void DocumentoXML::CarregarArquivo(const std::string& caminho) {
     throw;
   }
   if (e.bruto.empty()) throw Erro("O arquivo \"" + caminho + "\" está vazio.");
-  e.Analisar("O arquivo \"" + caminho + "\"");
+  e.origem = "O arquivo \"" + caminho + "\"";
+  e.Analisar(e.origem);
 }
 
 void DocumentoXML::CarregarTexto(std::string_view conteudo) {
@@ -470,8 +474,11 @@ void DocumentoXML::CarregarTexto(std::string_view conteudo) {
   e.Limpar();
   e.bruto.assign(conteudo);
   if (e.bruto.empty()) throw Erro("O texto XML está vazio.");
-  e.Analisar("O texto");
+  e.origem = "O texto";
+  e.Analisar(e.origem);
 }
+
+std::string DocumentoXML::Origem() const { return estado_->origem; }
 
 ElementoXML DocumentoXML::Raiz() const {
   return ElementoXML(this, estado_->documento.document_element().internal_object());
@@ -592,7 +599,8 @@ std::string ElementoXML::Texto() const {
       (filho.type() == pugi::node_pcdata || filho.type() == pugi::node_cdata)) {
     return filho.value();
   }
-  throw Erro("O elemento <" + std::string(el.name()) + "> não contém apenas texto.");
+  throw Erro(documento_->Origem() + " tem um elemento <" + std::string(el.name()) +
+             "> que não contém apenas texto.");
 }
 
 }  // namespace tavolux

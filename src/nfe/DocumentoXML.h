@@ -89,6 +89,10 @@ class DocumentoXML {
   // The same from text already in memory (UTF-8 unless declared otherwise).
   void CarregarTexto(std::string_view conteudo);
 
+  // Where the content came from, as messages name it ("O arquivo \"x.xml\""
+  // or "O texto"); kept after a failed load.
+  std::string Origem() const;
+
   // The root element, or nothing when no document is loaded.
   ElementoXML Raiz() const;
 

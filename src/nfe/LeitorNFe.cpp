@@ -66,8 +66,8 @@ bool LeitorNFe::LerXML() {
   Denegado = raiz.ChildNode("protNFe").ChildNode("infProt");
   const auto id = LocalXML.Atributo("Id");
   if (!id) {
-    throw Erro("A nota fiscal não tem o atributo Id no elemento " + LocalXML.Nome() +
-               "; o arquivo não foi gravado.");
+    throw Erro(XMLLeitor->Origem() + " traz uma nota fiscal sem o atributo Id no elemento " +
+               LocalXML.Nome() + "; a nota não foi gravada.");
   }
   InfNFeId = *id;
 

@@ -131,6 +131,22 @@ TEST_F(ExtracaoTeste, SubpastaComNomeXmlEhEntregueEReportada) {
   EXPECT_TRUE(resumo.PlanilhaSalva);
 }
 
+TEST_F(ExtracaoTeste, ErrosDeUmDocumentoNomeiamOArquivo) {
+  const std::string ns = "xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+  Escrever("sem-id.xml", "<NFe " + ns + "><infNFe><ide/><emit/><det/><total/></infNFe></NFe>");
+  Escrever("nao-texto.xml", "<NFe " + ns + "><infNFe Id=\"NFe1\"><ide><nNF><b/></nNF></ide>" +
+                                "<emit/><det/><total/></infNFe></NFe>");
+  Escrever("vazio.xml", "");
+  extracao_.Executar(opcoes_);
+  ASSERT_GE(mensagens_.Caixas.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const std::string& caixa = mensagens_.Caixas[static_cast<std::size_t>(i)];
+    EXPECT_EQ(caixa.rfind("Tavolux: Ocorreu um erro: O arquivo \"" + opcoes_.CaminhoXML + "/", 0),
+              0u)
+        << caixa;
+  }
+}
+
 TEST_F(ExtracaoTeste, ProgressoDeTresArquivosESalvamento) {
   Escrever("1.xml", Nota(1));
   Escrever("2.XML", Nota(2));

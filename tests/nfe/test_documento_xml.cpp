@@ -277,7 +277,7 @@ TEST(DocumentoXMLTexto, ConteudoQueNaoEhSoTextoEhErroComONomeDoElemento) {
     SCOPED_TRACE(xml);
     doc.CarregarTexto(xml);
     EXPECT_EQ(MensagemDeErro([&] { doc.Raiz().Texto(); }),
-              "O elemento <x> não contém apenas texto.");
+              "O texto tem um elemento <x> que não contém apenas texto.");
   }
 }
 
