@@ -285,9 +285,10 @@ struct DocumentoXML::Estado {
     return Resolver(pai, prefixo);
   }
 
-  // First child named `nome` in the parent's namespace (any when it has none).
+  // First child element named `nome` whose namespace URI `aceita`.
   // Namespaces are resolved only once a name matches.
-  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome) const {
+  template <typename Criterio>
+  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome, Criterio aceita) const {
     std::string_view prefixoPai, uriPai;
     bool resolvido = false;
     for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
@@ -297,9 +298,16 @@ struct DocumentoXML::Estado {
         uriPai = UriDe(pai);
         resolvido = true;
       }
-      if (uriPai.empty() || UriDoFilho(f, pai, prefixoPai, uriPai) == uriPai) return f;
+      if (aceita(uriPai, [&] { return UriDoFilho(f, pai, prefixoPai, uriPai); })) return f;
     }
     return {};
+  }
+
+  // First child named `nome` in the parent's namespace (any when it has none).
+  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome) const {
+    return ProcurarFilho(pai, nome, [](std::string_view uriPai, auto uriFilho) {
+      return uriPai.empty() || uriFilho() == uriPai;
+    });
   }
 
   [[noreturn]] void Falhar(const std::string& origem, const std::string& motivo,
@@ -519,22 +527,10 @@ ElementoXML ElementoXML::Localizar(std::string_view nome) const {
 
 ElementoXML ElementoXML::LocalizarNoNamespace(std::string_view nome, std::string_view uri) const {
   if (!no_) return {};
-  const DocumentoXML::Estado& e = *documento_->estado_;
-  const pugi::xml_node pai(no_);
-  std::string_view prefixoPai, uriPai;
-  bool resolvido = false;
-  for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
-    if (f.type() != pugi::node_element || !MesmoNome(f.name(), nome)) continue;
-    if (!resolvido) {
-      prefixoPai = Prefixo(pai.name());
-      uriPai = e.UriDe(pai);
-      resolvido = true;
-    }
-    if (xml::IguaisSemCaixa(e.UriDoFilho(f, pai, prefixoPai, uriPai), uri)) {
-      return ElementoXML(documento_, f.internal_object());
-    }
-  }
-  return {};
+  const pugi::xml_node achado = documento_->estado_->ProcurarFilho(
+      pugi::xml_node(no_), nome,
+      [uri](std::string_view, auto uriFilho) { return xml::IguaisSemCaixa(uriFilho(), uri); });
+  return ElementoXML(documento_, achado.internal_object());
 }
 
 int ElementoXML::QuantidadeFilhos() const {

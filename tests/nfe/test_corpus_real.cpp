@@ -9,8 +9,8 @@
 #include "nfe/DocumentoXML.h"
 #include "nfe/LeitorNFe.h"
 #include "store/BancoNotas.h"
+#include "support/LeitorDeTeste.h"
 #include "support/LinhasBanco.h"
-#include "support/MensagensGravadas.h"
 #include "support/Suporte.h"
 
 namespace tavolux {
@@ -40,15 +40,11 @@ TEST(CorpusReal, CadaDocumentoTemOResultadoDoManifesto) {
   const auto manifesto = LerManifesto();
   ASSERT_GT(manifesto.size(), 240u);
 
-  testes::PastaTemporaria pasta;
-  const std::string caminho_banco = pasta / "database.sqlite";
-  testes::CriarBancoDeTeste(caminho_banco);
-  BancoNotas banco;
-  banco.CaminhoBanco = caminho_banco;
-  banco.ConectarBanco();
-  testes::MensagensGravadas mensagens;
-  LeitorNFe leitor(banco, mensagens);
-  leitor.XMLLeitor = std::make_unique<DocumentoXML>();
+  testes::LeitorDeTeste teste;
+  const std::string& caminho_banco = teste.CaminhoBanco;
+  BancoNotas& banco = teste.Banco;
+  testes::MensagensGravadas& mensagens = teste.Mensagens;
+  LeitorNFe& leitor = teste.Leitor;
 
   int notas_nao_assinadas = 0;
   for (const auto& [arquivo, esperado] : manifesto) {

@@ -7,9 +7,8 @@
 #include "nfe/LeitorNFe.h"
 #include "store/BancoNotas.h"
 #include "support/DocumentosTeste.h"
+#include "support/LeitorDeTeste.h"
 #include "support/LinhasBanco.h"
-#include "support/MensagensGravadas.h"
-#include "support/Suporte.h"
 
 namespace tavolux {
 namespace {
@@ -68,15 +67,10 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
        '-'},
   };
 
-  testes::PastaTemporaria pasta;
-  const std::string caminho = pasta / "database.sqlite";
-  testes::CriarBancoDeTeste(caminho);
-  BancoNotas banco;
-  banco.CaminhoBanco = caminho;
-  banco.ConectarBanco();
-  testes::MensagensGravadas mensagens;
-  LeitorNFe leitor(banco, mensagens);
-  leitor.XMLLeitor = std::make_unique<DocumentoXML>();
+  testes::LeitorDeTeste teste;
+  const std::string& caminho = teste.CaminhoBanco;
+  BancoNotas& banco = teste.Banco;
+  LeitorNFe& leitor = teste.Leitor;
 
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);

@@ -11,8 +11,7 @@
 #include "nfe/DocumentoXML.h"
 #include "nfe/LeitorNFe.h"
 #include "store/BancoNotas.h"
-#include "support/MensagensGravadas.h"
-#include "support/Suporte.h"
+#include "support/LeitorDeTeste.h"
 
 namespace tavolux {
 namespace {
@@ -44,14 +43,8 @@ std::string Danificar(std::string texto, std::mt19937& aleatorio) {
 }
 
 TEST(Robustez, DocumentosDanificadosNuncaDerrubamOLeitor) {
-  testes::PastaTemporaria pasta;
-  testes::CriarBancoDeTeste(pasta / "database.sqlite");
-  BancoNotas banco;
-  banco.CaminhoBanco = pasta / "database.sqlite";
-  banco.ConectarBanco();
-  testes::MensagensGravadas mensagens;
-  LeitorNFe leitor(banco, mensagens);
-  leitor.XMLLeitor = std::make_unique<DocumentoXML>();
+  testes::LeitorDeTeste teste;
+  LeitorNFe& leitor = teste.Leitor;
 
   gerador::GeradorNFe gerador(5);
   const std::vector<std::string> originais = {
