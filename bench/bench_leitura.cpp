@@ -1,26 +1,24 @@
 // Reader + store throughput: N generated notes read from files through the
-// document layer and the reader, stored, reconciled and read back in their
-// three copies, as the run does for each note. Prints notes per second, the
-// time per note and the peak memory.
+// document layer and the reader, stored and reconciled, then read back in the
+// copy of their final situation, as the run's two passes do. Prints notes per
+// second, the time per note and the peak memory.
 //
 //   bench_leitura [N=10000] [semente=1]
-#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/ListagemPasta.h"
 #include "comum/Mensagens.h"
 #include "gerador/GeradorNFe.h"
-#include "nfe/DocumentoXML.h"
 #include "nfe/LeitorNFe.h"
+#include "nfe/xml/DocumentoXML.h"
 #include "store/BancoNotas.h"
+#include "store/CriarBanco.h"
 
 namespace fs = std::filesystem;
 
@@ -33,22 +31,8 @@ class SemMensagens : public tavolux::Mensagens {
   bool Confirme(const std::string&) override { return false; }
   void Mensagem(const std::string& t) override { std::fprintf(stderr, "%s\n", t.c_str()); }
   void ErroPadrao(const std::string& t) override { std::fprintf(stderr, "%s\n", t.c_str()); }
-  void HabilitarOpcoes(bool) override {}
-  void LimparTela() override {}
-  void Status(const std::string&) override {}
-  void Progresso(int, int, bool) override {}
   void Abrir(const std::string&) override {}
 };
-
-void CriarBanco(const std::string& caminho) {
-  std::ifstream arquivo(TAVOLUX_SCHEMA);
-  std::stringstream sql;
-  sql << arquivo.rdbuf();
-  sqlite3* db = nullptr;
-  sqlite3_open(caminho.c_str(), &db);
-  sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-}
 
 }  // namespace
 
@@ -61,7 +45,7 @@ int main(int argc, char** argv) {
   fs::create_directories(pasta / "xml");
   gerador::GerarPasta((pasta / "xml").string(), n, semente, false);
   const std::string banco_caminho = (pasta / "database.sqlite").string();
-  CriarBanco(banco_caminho);
+  tavolux::CriarBancoDoSchema(TAVOLUX_SCHEMA, banco_caminho);
   std::vector<std::string> arquivos;
   for (const auto& nome : tavolux::ListarXML((pasta / "xml").string())) {
     arquivos.push_back((pasta / "xml" / nome).string());
@@ -73,23 +57,26 @@ int main(int argc, char** argv) {
   banco.ConectarBanco();
   banco.LimparNotas();
   tavolux::LeitorNFe leitor(banco, mensagens);
-  leitor.XMLLeitor = std::make_unique<tavolux::DocumentoXML>();
+  leitor.XMLLeitor = std::make_unique<tavolux::xml::DocumentoXML>();
   tavolux::NotaFiscal S, C, D;
 
   int notas = 0;
+  std::vector<std::string> chaves;
   const auto inicio = std::chrono::steady_clock::now();
   for (const auto& arquivo : arquivos) {
-    // One transaction per document, as the document export does.
+    // One transaction per document, as the run's first pass does.
     banco.IniciarDocumento();
     leitor.XMLLeitor->CarregarArquivo(arquivo);
-    if (leitor.LerXML()) {
-      const std::string chave = leitor.ObterChaveAcesso();
-      banco.LerNotaAutorizada(chave, S);
-      banco.LerNotaCancelada(chave, C);
-      banco.LerNotaDenegada(chave, D);
+    if (leitor.LerXML() == tavolux::DocumentoLido::Nota)
+      chaves.push_back(leitor.ObterChaveAcesso());
+    banco.ConcluirDocumento();
+  }
+  // The second pass: each note in the copy of its final situation.
+  for (const auto& chave : chaves) {
+    if (banco.LerNotaDenegada(chave, D) || banco.LerNotaCancelada(chave, C) ||
+        banco.LerNotaAutorizada(chave, S)) {
       ++notas;
     }
-    banco.ConcluirDocumento();
   }
   const double segundos =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();

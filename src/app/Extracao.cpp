@@ -1,15 +1,16 @@
 #include "app/Extracao.h"
 
 #include <exception>
-#include <vector>
+#include <memory>
 
 #include "app/ListagemPasta.h"
 #include "comum/BarraDeProgresso.h"
+#include "nfe/xml/DocumentoXML.h"
 
 namespace tavolux {
 
 Extracao::Extracao(Mensagens& mensagens, Separadores sep)
-    : Leitor(Banco, mensagens), Report(Leitor, Banco, mensagens, sep), mensagens_(mensagens) {}
+    : Leitor(Banco, mensagens), RelatorioExcel(mensagens, sep), mensagens_(mensagens) {}
 
 void Extracao::Iniciar(const std::string& caminho_exe) {
   CaminhoExe = caminho_exe;
@@ -25,10 +26,93 @@ void Extracao::Iniciar(const std::string& caminho_exe) {
   }
 }
 
+ResultadoDocumento Extracao::ExportarXML(const std::string& caminho) {
+  if (caminho.empty()) {
+    mensagens_.Alerta("Nome do arquivo inválido.");
+    return ResultadoDocumento::Erro;
+  }
+  std::string erro;
+  DocumentoLido lido = DocumentoLido::Ignorado;
+  Banco.IniciarDocumento();
+  try {
+    if (!Leitor.XMLLeitor) Leitor.XMLLeitor = std::make_unique<xml::DocumentoXML>();
+    Leitor.XMLLeitor->CarregarArquivo(caminho);
+    lido = Leitor.LerXML();
+  } catch (const std::exception& e) {
+    erro = e.what();
+  } catch (...) {
+    erro = "erro desconhecido.";
+  }
+  // What the document's statements did stands, error or not; it is
+  // committed before a message box can keep the user waiting.
+  try {
+    Banco.ConcluirDocumento();
+  } catch (const std::exception& e) {
+    if (erro.empty()) erro = e.what();
+  }
+  if (!erro.empty()) {
+    mensagens_.Mensagem("Ocorreu um erro: " + erro);
+    return ResultadoDocumento::Erro;
+  }
+  switch (lido) {
+    case DocumentoLido::Nota: {
+      std::string chave = Leitor.ObterChaveAcesso();
+      if (chaves_vistas_.insert(chave).second) chaves_.push_back(std::move(chave));
+      return ResultadoDocumento::Nota;
+    }
+    case DocumentoLido::Cancelamento:
+      return ResultadoDocumento::Cancelamento;
+    case DocumentoLido::Ignorado:
+      break;
+  }
+  return ResultadoDocumento::Ignorado;
+}
+
+const NotaFiscal* Extracao::NotaFinal(const std::string& chave, Situacao& situacao) {
+  // Denied when a note of the key was denied; else cancelled when a
+  // registered cancellation of the key was read (its notes are "AC"); else
+  // authorised.
+  if (Banco.LerNotaDenegada(chave, D)) {
+    situacao = Situacao::Denegada;
+    return &D;
+  }
+  if (Banco.LerNotaCancelada(chave, C)) {
+    situacao = Situacao::Cancelada;
+    return &C;
+  }
+  if (Banco.LerNotaAutorizada(chave, S)) {
+    situacao = Situacao::Autorizada;
+    return &S;
+  }
+  return nullptr;
+}
+
+void Extracao::EscreverLinhas() {
+  bool preparadas = false;
+  for (const std::string& chave : chaves_) {
+    try {
+      // The first note starts the engine; a failure is reported with the
+      // note it stopped and the next note tries again.
+      if (!preparadas) {
+        RelatorioExcel.PrepararPlanilhas();
+        preparadas = true;
+      }
+      Situacao situacao = Situacao::Autorizada;
+      if (const NotaFiscal* nota = NotaFinal(chave, situacao)) {
+        RelatorioExcel.EscreverNota(situacao, *nota);
+      }
+    } catch (const std::exception& e) {
+      mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+    }
+  }
+}
+
 ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
   ResumoExecucao resumo;
   BarraDeProgresso barra(mensagens_);
-  Report.IniciarExecucao(opcoes, barra);
+  RelatorioExcel.IniciarExecucao(opcoes);
+  chaves_.clear();
+  chaves_vistas_.clear();
   std::vector<std::string> lista;
   std::string erro;
   bool escapou = false;
@@ -61,20 +145,34 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
         const int n = static_cast<int>(lista.size());
         resumo.Arquivos = n;
         barra.DefinirMaximo(n);
-        Report.ZerarTotais();
+        RelatorioExcel.ZerarTotais();
+        // First pass: every entry read and stored, in listing order, so each
+        // note's final situation is known whatever the files are called.
         for (int i = 1; i <= n; ++i) {
           // Set before the file is processed: the bar shows the file under
           // way as done.
           barra.DefinirPosicao(i);
-          Report.ExportarXML(lista[static_cast<std::size_t>(i - 1)]);
+          switch (ExportarXML(lista[static_cast<std::size_t>(i - 1)])) {
+            case ResultadoDocumento::Ignorado:
+              ++resumo.Ignorados;
+              break;
+            case ResultadoDocumento::Erro:
+              ++resumo.ArquivosComErro;
+              break;
+            case ResultadoDocumento::Nota:
+            case ResultadoDocumento::Cancelamento:
+              break;
+          }
         }
-        if (Report.ExcelAtivo()) {
-          resumo.Autorizadas = Report.Linha - 2;
-          resumo.Canceladas = opcoes.EmiteCancelados ? Report.LinhaCancelados - 2 : 0;
-          resumo.Denegadas = opcoes.EmiteDenegados ? Report.LinhaDenegados - 2 : 0;
+        // Second pass: the rows.
+        EscreverLinhas();
+        if (RelatorioExcel.ExcelAtivo()) {
+          resumo.Autorizadas = RelatorioExcel.NotasEscritas(Situacao::Autorizada);
+          resumo.Canceladas = RelatorioExcel.NotasEscritas(Situacao::Cancelada);
+          resumo.Denegadas = RelatorioExcel.NotasEscritas(Situacao::Denegada);
         }
-        Report.EscreverTotais();
-        if (!Report.ExcelAtivo()) {
+        RelatorioExcel.EscreverTotais();
+        if (!RelatorioExcel.ExcelAtivo()) {
           mensagens_.Alerta(
               "Nenhuma nota fiscal encontrada nos arquivos XML; nenhuma planilha foi gerada.");
         }
@@ -83,10 +181,8 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
     resumo.ParouNaVerificacao = lista.empty();
 
     // Save step: only when the engine was started by this run.
-    if (Report.ExcelAtivo()) {
-      Report.ExcelWorkbook->SaveAs(opcoes.CaminhoExcel);
-      Report.ProgExcel->Quit();
-      Report.ProgExcel.reset();
+    if (RelatorioExcel.ExcelAtivo()) {
+      RelatorioExcel.Salvar(opcoes.CaminhoExcel);
       resumo.PlanilhaSalva = true;
       mensagens_.Alerta("Dados exportados para Excel com sucesso!");
       if (mensagens_.Confirme("Você deseja abrir o Arquivo Excel agora?")) {
@@ -101,6 +197,8 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
 
   // Clean-up, on every way out.
   lista.clear();
+  chaves_.clear();
+  chaves_vistas_.clear();
   mensagens_.LimparTela();
   mensagens_.HabilitarOpcoes(true);
   barra.Mostrar(false);
@@ -109,7 +207,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
   if (escapou) {
     // A workbook left open by a failed run would otherwise be saved, or
     // written into, by the next run: close it unsaved and forget it.
-    if (Report.ExcelAtivo()) Report.DescartarExcel();
+    if (RelatorioExcel.ExcelAtivo()) RelatorioExcel.DescartarExcel();
     resumo.ErroNaExecucao = true;
     mensagens_.ErroPadrao(RelatoErroPadrao(erro));
   }

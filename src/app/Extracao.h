@@ -1,13 +1,17 @@
 // The extraction run, without a window: checks the two paths, empties the
-// store, lists the folder, exports every listed file, writes the totals,
-// saves the workbook and offers to open it, and always returns the window
-// to idle. The window, the command line and the tests each call it with
-// their own message port.
+// store, lists the folder, reads and stores every listed document, writes one
+// row per note on the sheet of its final situation, writes the totals, saves
+// the workbook and offers to open it, and always returns the window to idle.
+// The window, the command line and the tests each call it with their own
+// message port.
 #pragma once
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "comum/Mensagens.h"
+#include "comum/NotaFiscal.h"
 #include "comum/OpcoesExecucao.h"
 #include "comum/Separadores.h"
 #include "nfe/LeitorNFe.h"
@@ -18,14 +22,19 @@ namespace tavolux {
 
 // What one run did, for the command line's summary.
 struct ResumoExecucao {
-  int Arquivos = 0;     // entries listed and handed to the export
+  int Arquivos = 0;     // entries listed and handed to the per-document step
   int Autorizadas = 0;  // rows written to each sheet
   int Canceladas = 0;
   int Denegadas = 0;
+  int Ignorados = 0;                // documents that are neither a note nor a cancellation
+  int ArquivosComErro = 0;          // entries whose document step reported an error
   bool PlanilhaSalva = false;       // the workbook was written
   bool ErroNaExecucao = false;      // an error escaped the run (default report)
   bool ParouNaVerificacao = false;  // ended at a path check or an empty folder
 };
+
+// What the per-document step made of one listed entry.
+enum class ResultadoDocumento { Nota, Cancelamento, Ignorado, Erro };
 
 class Extracao {
  public:
@@ -42,13 +51,33 @@ class Extracao {
 
   BancoNotas Banco;
   LeitorNFe Leitor;
-  Relatorio Report;
+  Relatorio RelatorioExcel;
+  // The copies of the note whose row is being written: authorised,
+  // cancelled, denied.
+  NotaFiscal S, C, D;
 
-  // btnExtrairClick's body: one run with `opcoes`.
+  // One run with `opcoes`, as the window's "Extrair" button and the command
+  // line start it. Reports through the message port only.
   ResumoExecucao Executar(const OpcoesExecucao& opcoes);
 
+  // The per-document step of the first pass: loads `caminho`, reads it and
+  // records it in the store. An empty path is refused with "Nome do arquivo
+  // inválido."; every error of the document is reported as "Ocorreu um erro:
+  // " + message. Always returns to the caller.
+  ResultadoDocumento ExportarXML(const std::string& caminho);
+
  private:
+  // The second pass: one row per access key, in the order of the key's first
+  // note read without error, on the sheet of its final situation.
+  void EscreverLinhas();
+  // Reads the key's first note of its final situation into its copy; null
+  // when the key has no note left in the store.
+  const NotaFiscal* NotaFinal(const std::string& chave, Situacao& situacao);
+
   Mensagens& mensagens_;
+  // The keys of the notes read in the run, in the order first read.
+  std::vector<std::string> chaves_;
+  std::unordered_set<std::string> chaves_vistas_;
 };
 
 }  // namespace tavolux

@@ -24,15 +24,18 @@ class Mensagens {
   // Receives the text already completed by RelatoErroPadrao().
   virtual void ErroPadrao(const std::string& texto) = 0;
 
+  // The window state the run drives. A port without a window (the command
+  // line, most tests) has none to drive, so these do nothing by default.
+  //
   // Enables or disables the sheet mode, the three check boxes and the
   // extraction button together.
-  virtual void HabilitarOpcoes(bool habilitar) = 0;
+  virtual void HabilitarOpcoes(bool /*habilitar*/) {}
   // Brings the options back to their defaults and empties both path boxes.
-  virtual void LimparTela() = 0;
+  virtual void LimparTela() {}
   // Text of the status bar's first panel ("" clears it).
-  virtual void Status(const std::string& texto) = 0;
+  virtual void Status(const std::string& /*texto*/) {}
   // The progress bar's state; a position beyond the maximum shows as full.
-  virtual void Progresso(int posicao, int maximo, bool visivel) = 0;
+  virtual void Progresso(int /*posicao*/, int /*maximo*/, bool /*visivel*/) {}
   // The shell's "open" of a file; failures are not reported.
   virtual void Abrir(const std::string& caminho) = 0;
 };

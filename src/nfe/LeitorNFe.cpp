@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <initializer_list>
 
 #include "comum/Erro.h"
 
@@ -31,19 +33,30 @@ std::string LeitorNFe::ObterChaveAcesso() const {
   return chave;
 }
 
-bool LeitorNFe::LerXML() {
-  if (!XMLLeitor || !XMLLeitor->Raiz()) {
+DocumentoLido LeitorNFe::LerXML() {
+  const LeituraNFe leitura = Ler();
+  if (leitura.SemDocumento) {
     mensagens_.Mensagem("Erro: XML não carregado corretamente.");
-    return false;
+    return DocumentoLido::Ignorado;
   }
-  ElementoXML raiz = XMLLeitor->Raiz();
+  Registrar(leitura);
+  return leitura.Tipo;
+}
+
+LeituraNFe LeitorNFe::Ler() {
+  LeituraNFe leitura;
+  if (!XMLLeitor || !XMLLeitor->Raiz()) {
+    leitura.SemDocumento = true;
+    return leitura;
+  }
+  xml::ElementoXML raiz = XMLLeitor->Raiz();
   raiz.DefinirAtributo("xmlns", kNamespaceNFe);
 
   // The note's info element: the infNFe of an NFe under the root (signed or
   // not, whatever else the NFe holds), or an infNFe directly under the root.
   // An infNFe under the root with exactly 2 or 3 child nodes is taken for a
   // wrapper and replaced by its own infNFe child.
-  ElementoXML nfe = raiz.LocalizarNoNamespace("NFe", kNamespaceNFe);
+  xml::ElementoXML nfe = raiz.LocalizarNoNamespace("NFe", kNamespaceNFe);
   if (nfe) {
     LocalXML = nfe.LocalizarNoNamespace("infNFe", kNamespaceNFe);
   } else {
@@ -55,15 +68,58 @@ bool LeitorNFe::LerXML() {
     }
   }
 
-  if (!LocalXML) {
-    // Any document without a note counts as a cancellation of the key it
-    // names (empty when it names none); the event type is not examined.
-    ChaveNFCancelada = raiz.ChildNode("evento").ChildNode("infEvento").ChildNode("chNFe");
-    banco_.GravarNotaCancelada(ChaveNFCancelada.Texto());
-    return false;
+  if (LocalXML) {
+    LerNota(leitura);
+  } else {
+    LerEvento(leitura);
   }
+  return leitura;
+}
 
-  Denegado = raiz.ChildNode("protNFe").ChildNode("infProt");
+namespace {
+
+// The ICMSTot element behind each total of the note record.
+struct TotalNota {
+  const char* Elemento;
+  std::string NotaFiscal::*Campo;
+};
+
+constexpr TotalNota kTotaisICMSTot[] = {
+    {"vBC", &NotaFiscal::BaseCalculo},
+    {"vICMS", &NotaFiscal::ValorIcms},
+    {"vICMSDeson", &NotaFiscal::ValorIcmsDesonerado},
+    {"vICMSUFDest", &NotaFiscal::ValorIcmsUfDest},
+    {"vICMSUFRemet", &NotaFiscal::ValorIcmsUFet},
+    {"vFCP", &NotaFiscal::ValorFundoPO},
+    {"vBCST", &NotaFiscal::ValorBCIcmsST},
+    {"vST", &NotaFiscal::ValorTotIcmsST},
+    {"vFCPST", &NotaFiscal::ValorFCPST},
+    {"vFCPSTRet", &NotaFiscal::ValorFCPSTRet},
+    {"vProd", &NotaFiscal::ValorProduto},
+    {"vFrete", &NotaFiscal::ValorTotFrete},
+    {"vSeg", &NotaFiscal::ValorTotSeguro},
+    {"vDesc", &NotaFiscal::ValorTotDesc},
+    {"vII", &NotaFiscal::ValorII},
+    {"vIPI", &NotaFiscal::ValorTotIpi},
+    {"vIPIDevol", &NotaFiscal::ValorTotIpiDevol},
+    {"vPIS", &NotaFiscal::ValorTotPis},
+    {"vCOFINS", &NotaFiscal::ValorTotConfins},
+    {"vOutro", &NotaFiscal::ValorTotOutros},
+    {"vNF", &NotaFiscal::ValorTotNF},
+};
+
+// `texto` is one of `aceitos`.
+bool UmDos(const std::string& texto, std::initializer_list<const char*> aceitos) {
+  for (const char* aceito : aceitos) {
+    if (texto == aceito) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void LeitorNFe::LerNota(LeituraNFe& leitura) {
+  Denegado = XMLLeitor->Raiz().ChildNode("protNFe").ChildNode("infProt");
   const auto id = LocalXML.Atributo("Id");
   if (!id) {
     throw Erro(XMLLeitor->Origem() + " traz uma nota fiscal sem o atributo Id no elemento " +
@@ -74,9 +130,9 @@ bool LeitorNFe::LerXML() {
   LocalXMLide = LocalXML.ChildNode("ide");
   LocalXMLemit = LocalXML.ChildNode("emit");
   LocalICMSTot = LocalXML.ChildNode("total").ChildNode("ICMSTot");
-  LocalDetItemICMS = LocalXML.ChildNode("det").ChildNode("imposto").ChildNode("ICMS");
-  LocalDetItemPIS =
-      LocalXML.ChildNode("det").ChildNode("imposto").ChildNode("PIS").ChildNode("PISOutr");
+  xml::ElementoXML imposto = LocalXML.ChildNode("det").ChildNode("imposto");
+  LocalDetItemICMS = imposto.ChildNode("ICMS");
+  LocalDetItemPIS = imposto.ChildNode("PIS").ChildNode("PISOutr");
   LocalDetItemICMS00 = LocalDetItemICMS.Localizar("ICMS00");
   LocalDetItemICMS40 = LocalDetItemICMS.Localizar("ICMS40");
   LocalDetItemICMS41 = LocalDetItemICMS.Localizar("ICMS41");
@@ -91,56 +147,9 @@ bool LeitorNFe::LerXML() {
   DataEmissao = LocalXMLide.ChildNode("dhEmi");
   UFXML = LocalXMLemit.ChildNode("enderEmit").ChildNode("UF");
 
-  BaseCalculo = LocalICMSTot.ChildNode("vBC");
-  ValorICMS = LocalICMSTot.ChildNode("vICMS");
-  ValorICMSDesonerado = LocalICMSTot.ChildNode("vICMSDeson");
-  ValorICMSUFdest = LocalICMSTot.ChildNode("vICMSUFDest");
-  ValorICMSUFret = LocalICMSTot.ChildNode("vICMSUFRemet");
-  ValorFundoPO = LocalICMSTot.ChildNode("vFCP");
-  ValorBCICMSST = LocalICMSTot.ChildNode("vBCST");
-  ValorTotICMSST = LocalICMSTot.ChildNode("vST");
-  ValorFCPST = LocalICMSTot.ChildNode("vFCPST");
-  ValorFCPSTRet = LocalICMSTot.ChildNode("vFCPSTRet");
-  ValorProduto = LocalICMSTot.ChildNode("vProd");
-  ValorTotFrete = LocalICMSTot.ChildNode("vFrete");
-  ValorTotSeguro = LocalICMSTot.ChildNode("vSeg");
-  ValorTotDesc = LocalICMSTot.ChildNode("vDesc");
-  ValorII = LocalICMSTot.ChildNode("vII");
-  ValorTotIPI = LocalICMSTot.ChildNode("vIPI");
-  ValorTotIPIDevol = LocalICMSTot.ChildNode("vIPIDevol");
-  ValorTotPIS = LocalICMSTot.ChildNode("vPIS");
-  ValorTotConfins = LocalICMSTot.ChildNode("vCOFINS");
-  ValorTotOutros = LocalICMSTot.ChildNode("vOutro");
-  ValorTotNf = LocalICMSTot.ChildNode("vNF");
-
   // Every text is taken before the insert, so an element that is not plain
   // text stops the document with nothing stored.
-  const NotaFiscal nota = NotaDosSlots();
-  banco_.GravarNotaAutorizada(nota);
-
-  MotivoDenegado = Denegado.ChildNode("xMotivo");
-  if (EmMinusculas(MotivoDenegado.Texto()).find("denegado") != std::string::npos) {
-    banco_.MarcarNotaDenegada(nota.ChaveXml);
-  }
-  banco_.MarcarNotaCancelada(nota.ChaveXml);
-  return true;
-}
-
-void LeitorNFe::EscolherCST() {
-  // The PIS/PISOutr CST stands unless one of five ICMS groups is present; the
-  // first present in this order decides, even when it lacks its own CST.
-  CSTNode = LocalDetItemPIS.ChildNode("CST");
-  for (ElementoXML* grupo : {&LocalDetItemICMS70, &LocalDetItemICMS00, &LocalDetItemICMS40,
-                             &LocalDetItemICMS41, &LocalDetItemICMS60}) {
-    if (*grupo) {
-      CSTNode = grupo->ChildNode("CST");
-      return;
-    }
-  }
-}
-
-NotaFiscal LeitorNFe::NotaDosSlots() const {
-  NotaFiscal nota;
+  NotaFiscal& nota = leitura.Nota;
   nota.NUMNF = NumNFXML.Texto();
   nota.NomeEmpresa = NomeEmpresa.Texto();
   nota.ModeloXML = ModeloXML.Texto();
@@ -149,28 +158,72 @@ NotaFiscal LeitorNFe::NotaDosSlots() const {
   nota.UFXml = UFXML.Texto();
   nota.CSTXML = CSTNode.Texto();
   nota.ChaveXml = ObterChaveAcesso();
-  nota.BaseCalculo = BaseCalculo.Texto();
-  nota.ValorIcms = ValorICMS.Texto();
-  nota.ValorIcmsDesonerado = ValorICMSDesonerado.Texto();
-  nota.ValorIcmsUfDest = ValorICMSUFdest.Texto();
-  nota.ValorIcmsUFet = ValorICMSUFret.Texto();
-  nota.ValorFundoPO = ValorFundoPO.Texto();
-  nota.ValorBCIcmsST = ValorBCICMSST.Texto();
-  nota.ValorTotIcmsST = ValorTotICMSST.Texto();
-  nota.ValorFCPST = ValorFCPST.Texto();
-  nota.ValorFCPSTRet = ValorFCPSTRet.Texto();
-  nota.ValorProduto = ValorProduto.Texto();
-  nota.ValorTotFrete = ValorTotFrete.Texto();
-  nota.ValorTotSeguro = ValorTotSeguro.Texto();
-  nota.ValorTotDesc = ValorTotDesc.Texto();
-  nota.ValorII = ValorII.Texto();
-  nota.ValorTotIpi = ValorTotIPI.Texto();
-  nota.ValorTotIpiDevol = ValorTotIPIDevol.Texto();
-  nota.ValorTotPis = ValorTotPIS.Texto();
-  nota.ValorTotConfins = ValorTotConfins.Texto();
-  nota.ValorTotOutros = ValorTotOutros.Texto();
-  nota.ValorTotNF = ValorTotNf.Texto();
-  return nota;
+  for (const TotalNota& total : kTotaisICMSTot) {
+    nota.*total.Campo = LocalICMSTot.ChildNode(total.Elemento).Texto();
+  }
+  leitura.Tipo = DocumentoLido::Nota;
+
+  // The reason is looked at once the note is stored: a reason that is not
+  // plain text leaves the note stored, unmarked.
+  MotivoDenegado = Denegado.ChildNode("xMotivo");
+  try {
+    leitura.Denegada = EmMinusculas(MotivoDenegado.Texto()).find("denegado") != std::string::npos;
+  } catch (const std::exception& e) {
+    leitura.ErroAposGravar = e.what();
+  }
+}
+
+void LeitorNFe::LerEvento(LeituraNFe& leitura) {
+  // Only a cancellation the authority registered takes a note off the
+  // authorised sheet: event 110111 (cancellation) or 110112 (cancellation
+  // by substitution) naming a key, and, when the document carries the
+  // authority's answer, one of the results that register an event. A
+  // correction letter, a recipient's manifestation, a rejected request or a
+  // document that is no event at all is none of the run's business.
+  // Absent elements read as empty text.
+  const xml::ElementoXML raiz = XMLLeitor->Raiz();
+  const xml::ElementoXML infEvento = raiz.Localizar("evento").Localizar("infEvento");
+  if (!UmDos(infEvento.Localizar("tpEvento").Texto(), {"110111", "110112"})) return;
+  ChaveNFCancelada = infEvento.Localizar("chNFe");
+  const std::string chave = ChaveNFCancelada.Texto();
+  if (chave.empty()) return;
+  const xml::ElementoXML resultado =
+      raiz.Localizar("retEvento").Localizar("infEvento").Localizar("cStat");
+  if (resultado && !UmDos(resultado.Texto(), {"135", "136", "155"})) return;
+  leitura.Tipo = DocumentoLido::Cancelamento;
+  leitura.ChaveCancelada = chave;
+}
+
+void LeitorNFe::Registrar(const LeituraNFe& leitura) {
+  switch (leitura.Tipo) {
+    case DocumentoLido::Nota:
+      banco_.GravarNotaAutorizada(leitura.Nota);
+      if (!leitura.ErroAposGravar.empty()) throw Erro(leitura.ErroAposGravar);
+      if (leitura.Denegada) banco_.MarcarNotaDenegada(leitura.Nota.ChaveXml);
+      banco_.MarcarNotaCancelada(leitura.Nota.ChaveXml);
+      return;
+    case DocumentoLido::Cancelamento:
+      banco_.GravarNotaCancelada(leitura.ChaveCancelada);
+      // A cancellation read after its note turns the note's "A" rows into
+      // "AC", as the note's own path does for one read before it.
+      banco_.MarcarNotaCancelada(leitura.ChaveCancelada);
+      return;
+    case DocumentoLido::Ignorado:
+      return;
+  }
+}
+
+void LeitorNFe::EscolherCST() {
+  // The PIS/PISOutr CST stands unless one of five ICMS groups is present; the
+  // first present in this order decides, even when it lacks its own CST.
+  CSTNode = LocalDetItemPIS.ChildNode("CST");
+  for (xml::ElementoXML* grupo : {&LocalDetItemICMS70, &LocalDetItemICMS00, &LocalDetItemICMS40,
+                                  &LocalDetItemICMS41, &LocalDetItemICMS60}) {
+    if (*grupo) {
+      CSTNode = grupo->ChildNode("CST");
+      return;
+    }
+  }
 }
 
 }  // namespace tavolux

@@ -10,42 +10,39 @@ namespace tavolux {
 
 namespace {
 
-void Formatar(excel::Folha& folha, bool analitico) {
+void Formatar(excel::Folha& folha, int modo) {
   folha.SetCellsHorizontalAlignment(3);
-  // The synthetic mode leaves X..AC at the spreadsheet's default width.
-  const std::size_t ultima = analitico ? colunas::kColunasAnalitico : colunas::kColunasSintetico;
-  for (std::size_t i = 0; i < ultima; ++i) {
+  const std::size_t colunas = colunas::ColunasDoModo(modo).size();
+  for (std::size_t i = 0; i < colunas; ++i) {
     folha.SetColumnWidth(colunas::kLarguras[i].Letra, colunas::kLarguras[i].Valor);
   }
 }
 
-template <std::size_t N>
-void Cabecalhos(excel::Folha& folha, const std::array<const char*, N>& textos) {
-  for (std::size_t i = 0; i < N; ++i) folha.SetCells(1, static_cast<int>(i) + 1, textos[i]);
+void Cabecalhos(excel::Folha& folha, int modo) {
+  int numero = 1;
+  for (const colunas::Coluna& coluna : colunas::ColunasDoModo(modo)) {
+    folha.SetCells(1, numero++, coluna.Cabecalho);
+  }
 }
 
-void Cabecalhos(excel::Folha& folha, bool analitico) {
-  if (analitico) {
-    Cabecalhos(folha, colunas::kCabecalhosAnalitico);
-  } else {
-    Cabecalhos(folha, colunas::kCabecalhosSintetico);
-  }
+// Applies `aplicar` to every sheet in use, the authorised one first.
+template <typename F>
+void EmCadaFolha(Relatorio& r, const OpcoesExecucao& opcoes, F aplicar) {
+  aplicar(FolhaEmUso(r.Planilha, kFolhaAutorizadas));
+  if (opcoes.EmiteCancelados) aplicar(FolhaEmUso(r.Planilha2, kFolhaCanceladas));
+  if (opcoes.EmiteDenegados) aplicar(FolhaEmUso(r.Planilha3, kFolhaDenegadas));
 }
 
 }  // namespace
 
 void Relatorio::FormatarColunas() {
-  const bool analitico = opcoes_->ModeloExcel == 0;
-  Formatar(FolhaEmUso(Planilha, kFolhaAutorizadas), analitico);
-  if (opcoes_->EmiteCancelados) Formatar(FolhaEmUso(Planilha2, kFolhaCanceladas), analitico);
-  if (opcoes_->EmiteDenegados) Formatar(FolhaEmUso(Planilha3, kFolhaDenegadas), analitico);
+  const int modo = opcoes_->ModeloExcel;
+  EmCadaFolha(*this, *opcoes_, [modo](excel::Folha& folha) { Formatar(folha, modo); });
 }
 
 void Relatorio::EscreverCabecalhos() {
-  const bool analitico = opcoes_->ModeloExcel == 0;
-  Cabecalhos(FolhaEmUso(Planilha, kFolhaAutorizadas), analitico);
-  if (opcoes_->EmiteCancelados) Cabecalhos(FolhaEmUso(Planilha2, kFolhaCanceladas), analitico);
-  if (opcoes_->EmiteDenegados) Cabecalhos(FolhaEmUso(Planilha3, kFolhaDenegadas), analitico);
+  const int modo = opcoes_->ModeloExcel;
+  EmCadaFolha(*this, *opcoes_, [modo](excel::Folha& folha) { Cabecalhos(folha, modo); });
 }
 
 }  // namespace tavolux

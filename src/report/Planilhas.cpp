@@ -1,6 +1,7 @@
 // The report object, the engine and its workbook: starting the engine on the
 // first sheet request of a run, finding or adding a sheet by its exact name,
-// deleting a sheet by name, and discarding an engine a failed run left open.
+// deleting a sheet by name, saving, and discarding an engine a failed run
+// left open.
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,17 +15,10 @@ namespace {
 const OpcoesExecucao kOpcoesPadrao{};
 }  // namespace
 
-Relatorio::Relatorio(LeitorNFe& leitor, BancoNotas& banco, Mensagens& mensagens, Separadores sep)
-    : leitor_(leitor),
-      banco_(banco),
-      mensagens_(mensagens),
-      sep_(std::move(sep)),
-      opcoes_(&kOpcoesPadrao) {}
+Relatorio::Relatorio(Mensagens& mensagens, Separadores sep)
+    : mensagens_(mensagens), sep_(std::move(sep)), opcoes_(&kOpcoesPadrao) {}
 
-void Relatorio::IniciarExecucao(const OpcoesExecucao& opcoes, BarraDeProgresso& barra) {
-  opcoes_ = &opcoes;
-  barra_ = &barra;
-}
+void Relatorio::IniciarExecucao(const OpcoesExecucao& opcoes) { opcoes_ = &opcoes; }
 
 std::shared_ptr<excel::Folha> Relatorio::ObterPlanilha(const std::string& Nome) {
   if (ExcelAtivo()) {
@@ -38,6 +32,7 @@ std::shared_ptr<excel::Folha> Relatorio::ObterPlanilha(const std::string& Nome) 
     Linha = 2;
     LinhaCancelados = 2;
     LinhaDenegados = 2;
+    escritas_ = {};
   }
 
   // Exact comparison: the engine's lookup by name ignores letter case, so the
@@ -64,6 +59,22 @@ void Relatorio::ExcluirPlanilha(const std::string& Nome) {
       return;
     }
   }
+}
+
+void Relatorio::PrepararPlanilhas() {
+  if (opcoes_->EmiteDenegados) Planilha3 = ObterPlanilha(kFolhaDenegadas);
+  if (opcoes_->EmiteCancelados) Planilha2 = ObterPlanilha(kFolhaCanceladas);
+  Planilha = ObterPlanilha(kFolhaAutorizadas);
+  ExcluirPlanilha("Planilha1");
+  FormatarColunas();
+  const int modo = opcoes_->ModeloExcel;
+  if (modo == 0 || modo == 1) EscreverCabecalhos();
+}
+
+void Relatorio::Salvar(const std::string& caminho) {
+  ExcelWorkbook->SaveAs(caminho);
+  ProgExcel->Quit();
+  ProgExcel.reset();
 }
 
 void Relatorio::DescartarExcel() {

@@ -1,16 +1,11 @@
-// The per-document step: load and read one file, and write one row per copy
-// of the note on the sheet of its situation, keeping the sheet cursor. Every
-// error of one document is reported and the run goes on with the next file.
+// The note rows: one row per note on the sheet of its situation, keeping the
+// sheet cursor.
 #include "report/Relatorio.h"
 
-#include <array>
 #include <cstddef>
-#include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "nfe/DocumentoXML.h"
 #include "report/Colunas.h"
 #include "report/FolhaEmUso.h"
 
@@ -53,98 +48,73 @@ std::string ChaveFormatada(const std::string& chave) {
   return texto;
 }
 
-template <std::size_t N>
-void EscreverLinha(excel::Folha& folha, int linha, const NotaFiscal& nota, bool formatarChave,
-                   const std::array<colunas::Campo, N>& valores) {
-  int coluna = 1;
-  for (colunas::Campo campo : colunas::kCamposTexto) folha.SetCells(linha, coluna++, nota.*campo);
-
-  if (!formatarChave) {
-    // The apostrophe keeps a 44-digit key as text.
-    folha.SetCells(linha, coluna, "'" + nota.ChaveXml);
-  } else if (!nota.ChaveXml.empty()) {
-    folha.SetCells(linha, coluna, ChaveFormatada(nota.ChaveXml));
+void EscreverLinha(excel::Folha& folha, int linha, const NotaFiscal& nota, bool formatar_chave,
+                   const std::vector<colunas::Coluna>& colunas) {
+  int numero = 1;
+  for (const colunas::Coluna& coluna : colunas) {
+    const std::string& campo = nota.*coluna.Campo;
+    switch (coluna.Tipo) {
+      case colunas::Celula::Texto:
+        folha.SetCells(linha, numero, campo);
+        break;
+      case colunas::Celula::Chave:
+        if (!formatar_chave) {
+          // The apostrophe keeps a 44-digit key as text.
+          folha.SetCells(linha, numero, "'" + campo);
+        } else if (!campo.empty()) {
+          folha.SetCells(linha, numero, ChaveFormatada(campo));
+        }
+        break;
+      case colunas::Celula::Valor:
+        folha.SetCells(linha, numero, ComVirgula(campo));
+        break;
+    }
+    ++numero;
   }
-  ++coluna;
-
-  for (colunas::Campo campo : valores) folha.SetCells(linha, coluna++, ComVirgula(nota.*campo));
 }
 
 }  // namespace
 
-void Relatorio::ExportarXML(const std::string& caminho) {
-  if (caminho.empty()) {
-    mensagens_.Alerta("Nome do arquivo inválido.");
-    return;
+bool Relatorio::EmUso(Situacao situacao) const {
+  switch (situacao) {
+    case Situacao::Autorizada:
+      return true;
+    case Situacao::Cancelada:
+      return opcoes_->EmiteCancelados;
+    case Situacao::Denegada:
+      return opcoes_->EmiteDenegados;
   }
-  std::string erro;
-  banco_.IniciarDocumento();
-  try {
-    ExportarDocumento(caminho);
-  } catch (const std::exception& e) {
-    erro = e.what();
-  } catch (...) {
-    erro = "erro desconhecido.";
-  }
-  // What the document's statements did stands, error or not; it is
-  // committed before a message box can keep the user waiting.
-  try {
-    banco_.ConcluirDocumento();
-  } catch (const std::exception& e) {
-    if (erro.empty()) erro = e.what();
-  }
-  if (!erro.empty()) mensagens_.Mensagem("Ocorreu um erro: " + erro);
+  return false;
 }
 
-void Relatorio::ExportarDocumento(const std::string& caminho) {
-  if (!leitor_.XMLLeitor) leitor_.XMLLeitor = std::make_unique<DocumentoXML>();
-  leitor_.XMLLeitor->CarregarArquivo(caminho);
-  // A cancellation is only recorded: no sheet is requested for it.
-  if (!leitor_.LerXML()) return;
-
-  // Requested in this order, each new sheet lands before the previous one:
-  // the tabs read Autorizadas, Canceladas, Denegadas.
-  if (opcoes_->EmiteDenegados) Planilha3 = ObterPlanilha(kFolhaDenegadas);
-  if (opcoes_->EmiteCancelados) Planilha2 = ObterPlanilha(kFolhaCanceladas);
-  Planilha = ObterPlanilha(kFolhaAutorizadas);
-  ExcluirPlanilha("Planilha1");
-  FormatarColunas();
-
-  const std::string chave = leitor_.ObterChaveAcesso();
-  banco_.LerNotaAutorizada(chave, S);
-  banco_.LerNotaCancelada(chave, C);
-  banco_.LerNotaDenegada(chave, D);
-
+void Relatorio::EscreverNota(Situacao situacao, const NotaFiscal& nota) {
   const int modo = opcoes_->ModeloExcel;
-  if (modo != 0 && modo != 1) return;
-  EscreverCabecalhos();
-  if (barra_) barra_->Avancar();
-
-  const bool chave_formatada = opcoes_->FormatoChave;
-  auto escrever = [&](excel::Folha& folha, int linha, const NotaFiscal& nota) {
-    if (modo == 0) {
-      EscreverLinha(folha, linha, nota, chave_formatada, colunas::kValoresAnalitico);
-    } else {
-      EscreverLinha(folha, linha, nota, chave_formatada, colunas::kValoresSintetico);
+  if (EmUso(situacao) && !nota.NUMNF.empty() && (modo == 0 || modo == 1)) {
+    const auto& colunas = colunas::ColunasDoModo(modo);
+    const bool formatar = opcoes_->FormatoChave;
+    switch (situacao) {
+      case Situacao::Autorizada:
+        EscreverLinha(FolhaEmUso(Planilha, kFolhaAutorizadas), Linha, nota, formatar, colunas);
+        ++Linha;
+        break;
+      case Situacao::Cancelada:
+        EscreverLinha(FolhaEmUso(Planilha2, kFolhaCanceladas), LinhaCancelados, nota, formatar,
+                      colunas);
+        UltimaLinhaCancelados = ++LinhaCancelados;
+        break;
+      case Situacao::Denegada:
+        EscreverLinha(FolhaEmUso(Planilha3, kFolhaDenegadas), LinhaDenegados, nota, formatar,
+                      colunas);
+        UltimaLinhaDenegados = ++LinhaDenegados;
+        break;
     }
-  };
-  // A counter moves only after its row is complete: after an error the
-  // next row of that sheet overwrites the half-written one.
-  if (!S.NUMNF.empty()) {
-    escrever(FolhaEmUso(Planilha, kFolhaAutorizadas), Linha, S);
-    ++Linha;
-  }
-  if (opcoes_->EmiteCancelados && !C.NUMNF.empty()) {
-    escrever(FolhaEmUso(Planilha2, kFolhaCanceladas), LinhaCancelados, C);
-    ++LinhaCancelados;
-    UltimaLinhaCancelados = LinhaCancelados;
-  }
-  if (opcoes_->EmiteDenegados && !D.NUMNF.empty()) {
-    escrever(FolhaEmUso(Planilha3, kFolhaDenegadas), LinhaDenegados, D);
-    ++LinhaDenegados;
-    UltimaLinhaDenegados = LinhaDenegados;
+    ++escritas_[static_cast<std::size_t>(situacao)];
   }
   UltimaLinha = Linha;
+}
+
+int Relatorio::NotasEscritas(Situacao situacao) const {
+  return escritas_[static_cast<std::size_t>(situacao)];
 }
 
 }  // namespace tavolux

@@ -1,24 +1,24 @@
-// The workbook of a run: starts the spreadsheet engine on the first sheet
-// request, finds or adds the three sheets, lays out their columns, writes one
-// row per note copy on the sheet of its situation, sums the value columns
-// back from the cells and writes the totals block under the notes. Lives as
-// long as the program: the reader's document and the last-row counters carry
-// over from one run to the next.
+// The workbook of a run: starts the spreadsheet engine when the first sheet
+// is requested, finds or adds the three sheets, lays out their columns,
+// writes one row per note on the sheet of its situation, sums the value
+// columns back from the cells, writes the totals block under the notes and
+// saves the workbook. It knows sheets, rows and totals only: what a row holds
+// is decided by the run. Lives as long as the program: the last-row counters
+// carry over from one run to the next.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "comum/BarraDeProgresso.h"
 #include "comum/Mensagens.h"
+#include "comum/NotaFiscal.h"
 #include "comum/OpcoesExecucao.h"
 #include "comum/Separadores.h"
-#include "nfe/LeitorNFe.h"
-#include "nfe/NotaFiscal.h"
 #include "report/Dinheiro.h"
+#include "report/Totais.h"
 #include "report/excel/Excel.h"
-#include "store/BancoNotas.h"
 
 namespace tavolux {
 
@@ -26,22 +26,17 @@ inline constexpr const char* kFolhaAutorizadas = "Notas Autorizadas";
 inline constexpr const char* kFolhaCanceladas = "Notas Canceladas";
 inline constexpr const char* kFolhaDenegadas = "Notas Denegadas";
 
-// The twenty accumulators of one sheet, named by their stems.
-struct Totais {
-  Dinheiro ICMS, ICMSDesonerado, ICMSUFdest, ICMSUFret, FundoPO, BCICMSST, TotICMSST, FCPST,
-      FCPSTRet, ValorProduto, TotFrete, TotSeguro, TotDesc, II, TotIPI, TotIPIDevol, TotPIS,
-      TotConfins, TotOutros, Nf;
-};
+// The sheet of a note's situation.
+enum class Situacao { Autorizada, Cancelada, Denegada };
 
 class Relatorio {
  public:
-  Relatorio(LeitorNFe& leitor, BancoNotas& banco, Mensagens& mensagens, Separadores sep);
+  Relatorio(Mensagens& mensagens, Separadores sep);
 
-  // The options and the progress bar of the run under way; both must outlive
-  // the run's calls.
-  void IniciarExecucao(const OpcoesExecucao& opcoes, BarraDeProgresso& barra);
+  // The options of the run under way; they must outlive the run's calls.
+  void IniciarExecucao(const OpcoesExecucao& opcoes);
 
-  // Automation references: empty, or holding an engine object.
+  // References to the engine's objects: empty, or holding one.
   std::shared_ptr<excel::Aplicacao> ProgExcel;
   std::shared_ptr<excel::Pasta> ExcelWorkbook;
   std::shared_ptr<excel::Folha> Planilha, Planilha2, Planilha3;
@@ -49,9 +44,6 @@ class Relatorio {
   // Sheet cursor: next row and the row below the last note row, per sheet.
   std::int32_t Linha = 0, LinhaCancelados = 0, LinhaDenegados = 0;
   std::int32_t UltimaLinha = 0, UltimaLinhaCancelados = 0, UltimaLinhaDenegados = 0;
-
-  // The three copies of the note record: authorised, cancelled, denied.
-  NotaFiscal S, C, D;
 
   // Accumulators of the authorised, cancelled and denied sheets.
   Totais Total, CTotal, DTotal;
@@ -68,9 +60,26 @@ class Relatorio {
   // Row 1 of every sheet in use, in the sheet mode's columns.
   void EscreverCabecalhos();
 
-  // The per-document step: load, read, and write the note's rows. Reports
-  // every error of the document as "Ocorreu um erro: " + message and returns.
-  void ExportarXML(const std::string& caminho);
+  // What comes before the first row of a run: the sheets in use requested
+  // (the denied, the cancelled, then the authorised one, so the tabs read
+  // Autorizadas, Canceladas, Denegadas), the engine's default "Planilha1"
+  // deleted, the layout applied and the headers written. Calling it again
+  // changes nothing.
+  void PrepararPlanilhas();
+
+  // True when the run writes the sheet of `situacao`: the authorised one
+  // always, the others when their option is ticked.
+  bool EmUso(Situacao situacao) const;
+
+  // Writes `nota` as the next row of the sheet of `situacao` when that sheet
+  // is in use and the note has a number; then the authorised sheet's
+  // last-row counter follows its next-row counter. A counter moves only after
+  // its row is complete: after an error the next row of that sheet overwrites
+  // the half-written one.
+  void EscreverNota(Situacao situacao, const NotaFiscal& nota);
+
+  // Rows written to the sheet of `situacao` since the engine started.
+  int NotasEscritas(Situacao situacao) const;
 
   // Sum column `coluna` of a sheet from `primeira` to `ultima` row into
   // `acumulador` (set to zero first); cells that do not convert are reported
@@ -80,7 +89,7 @@ class Relatorio {
   void SomarColunaDenegadas(int coluna, int primeira, int ultima, Dinheiro& acumulador);
 
   // The totals block of every sheet in use. Writes nothing when the engine is
-  // not running (no note was exported in the run).
+  // not running (no note was written in the run).
   void EscreverTotais();
   void EscreverRotulosAutorizadas();
   void EscreverRotulosCanceladas();
@@ -91,19 +100,16 @@ class Relatorio {
 
   // True while the engine runs (ProgExcel holds an application).
   bool ExcelAtivo() const { return ProgExcel != nullptr; }
+  // Saves the workbook at `caminho`, closes the engine and forgets it.
+  void Salvar(const std::string& caminho);
   // Closes the engine without saving and forgets it.
   void DescartarExcel();
 
  private:
-  // Load, read and write one document; its errors reach ExportarXML.
-  void ExportarDocumento(const std::string& caminho);
-
-  LeitorNFe& leitor_;
-  BancoNotas& banco_;
   Mensagens& mensagens_;
   Separadores sep_;
   const OpcoesExecucao* opcoes_ = nullptr;
-  BarraDeProgresso* barra_ = nullptr;
+  std::array<int, 3> escritas_{};  // rows written, by Situacao
 };
 
 }  // namespace tavolux

@@ -2,6 +2,7 @@
 // the label row and the row of the column sums as money text.
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "report/Colunas.h"
 #include "report/FolhaEmUso.h"
@@ -11,38 +12,38 @@ namespace tavolux {
 
 namespace {
 
-template <std::size_t N>
-void Rotulos(excel::Folha& folha, int linha, const std::array<colunas::Somada, N>& somadas) {
-  for (const colunas::Somada& s : somadas) folha.SetCells(linha, s.Coluna, s.Rotulo);
+// The summed columns of a sheet mode, with their column numbers.
+struct Somada {
+  int Numero;
+  const colunas::Coluna* Coluna;
+};
+
+std::vector<Somada> Somadas(int modo) {
+  std::vector<Somada> somadas;
+  int numero = 1;
+  for (const colunas::Coluna& coluna : colunas::ColunasDoModo(modo)) {
+    if (coluna.Acumulador != nullptr) somadas.push_back({numero, &coluna});
+    ++numero;
+  }
+  return somadas;
+}
+
+void Rotulos(excel::Folha& folha, int linha, int modo) {
+  for (const Somada& s : Somadas(modo)) folha.SetCells(linha, s.Numero, s.Coluna->Rotulo);
 }
 
 }  // namespace
 
 void Relatorio::EscreverRotulosAutorizadas() {
-  excel::Folha& folha = FolhaEmUso(Planilha, kFolhaAutorizadas);
-  if (opcoes_->ModeloExcel == 0) {
-    Rotulos(folha, UltimaLinha, colunas::kSomadasAnalitico);
-  } else {
-    Rotulos(folha, UltimaLinha, colunas::kSomadasSintetico);
-  }
+  Rotulos(FolhaEmUso(Planilha, kFolhaAutorizadas), UltimaLinha, opcoes_->ModeloExcel);
 }
 
 void Relatorio::EscreverRotulosCanceladas() {
-  excel::Folha& folha = FolhaEmUso(Planilha2, kFolhaCanceladas);
-  if (opcoes_->ModeloExcel == 0) {
-    Rotulos(folha, UltimaLinhaCancelados, colunas::kSomadasAnalitico);
-  } else {
-    Rotulos(folha, UltimaLinhaCancelados, colunas::kSomadasSintetico);
-  }
+  Rotulos(FolhaEmUso(Planilha2, kFolhaCanceladas), UltimaLinhaCancelados, opcoes_->ModeloExcel);
 }
 
 void Relatorio::EscreverRotulosDenegadas() {
-  excel::Folha& folha = FolhaEmUso(Planilha3, kFolhaDenegadas);
-  if (opcoes_->ModeloExcel == 0) {
-    Rotulos(folha, UltimaLinhaDenegados, colunas::kSomadasAnalitico);
-  } else {
-    Rotulos(folha, UltimaLinhaDenegados, colunas::kSomadasSintetico);
-  }
+  Rotulos(FolhaEmUso(Planilha3, kFolhaDenegadas), UltimaLinhaDenegados, opcoes_->ModeloExcel);
 }
 
 namespace {
@@ -59,33 +60,32 @@ struct BlocoDaFolha {
   void (Relatorio::*EscreverRotulos)();
 };
 
-template <std::size_t N>
-void EscreverBloco(Relatorio& relatorio, BlocoDaFolha b, const Separadores& sep,
-                   const std::array<colunas::Somada, N>& somadas) {
+void EscreverBloco(Relatorio& relatorio, BlocoDaFolha b, const Separadores& sep, int modo) {
+  const std::vector<Somada> somadas = Somadas(modo);
   // Every sum of the sheet is taken before any cell of its block is written.
-  for (const colunas::Somada& s : somadas) {
-    (relatorio.*b.Somar)(s.Coluna, 2, b.UltimaLinha - 1, b.Total.*s.Acumulador);
+  for (const Somada& s : somadas) {
+    (relatorio.*b.Somar)(s.Numero, 2, b.UltimaLinha - 1, b.Total.*s.Coluna->Acumulador);
   }
   excel::Folha& folha = FolhaEmUso(b.Folha, b.Nome);
 
   // The first free row under the notes stays blank; so does the next one,
-  // which gets an empty text in the calculation-base column.
+  // which gets an empty text in the first value column.
   b.UltimaLinha = ++b.Linha;
-  folha.SetCells(b.UltimaLinha, 9, "");
+  folha.SetCells(b.UltimaLinha, colunas::kPrimeiraColunaValor, "");
 
   b.UltimaLinha = ++b.Linha;
   (relatorio.*b.EscreverRotulos)();
 
   b.UltimaLinha = ++b.Linha;
-  for (const colunas::Somada& s : somadas) {
-    folha.SetCells(b.UltimaLinha, s.Coluna, TextoDinheiro(b.Total.*s.Acumulador, sep));
+  for (const Somada& s : somadas) {
+    folha.SetCells(b.UltimaLinha, s.Numero, TextoDinheiro(b.Total.*s.Coluna->Acumulador, sep));
   }
 }
 
 }  // namespace
 
 void Relatorio::EscreverTotais() {
-  // No note was exported in the run: there is no sheet to total.
+  // No note was written in the run: there is no sheet to total.
   if (!ExcelAtivo()) return;
 
   std::array<BlocoDaFolha, 3> blocos = {{
@@ -96,15 +96,10 @@ void Relatorio::EscreverTotais() {
       {Planilha3, kFolhaDenegadas, LinhaDenegados, UltimaLinhaDenegados, DTotal,
        &Relatorio::SomarColunaDenegadas, &Relatorio::EscreverRotulosDenegadas},
   }};
-  const std::array<bool, 3> emUso = {true, opcoes_->EmiteCancelados, opcoes_->EmiteDenegados};
-
+  const std::array<Situacao, 3> situacoes = {Situacao::Autorizada, Situacao::Cancelada,
+                                             Situacao::Denegada};
   for (std::size_t i = 0; i < blocos.size(); ++i) {
-    if (!emUso[i]) continue;
-    if (opcoes_->ModeloExcel == 0) {
-      EscreverBloco(*this, blocos[i], sep_, colunas::kSomadasAnalitico);
-    } else {
-      EscreverBloco(*this, blocos[i], sep_, colunas::kSomadasSintetico);
-    }
+    if (EmUso(situacoes[i])) EscreverBloco(*this, blocos[i], sep_, opcoes_->ModeloExcel);
   }
 }
 

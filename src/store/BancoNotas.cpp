@@ -4,6 +4,8 @@
 // text; columns are read by name; NULL reads back as "".
 #include "store/BancoNotas.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -163,6 +165,9 @@ class Uso {
     throw Erro(MensagemSqlite(comando_.Db(), comando_.Caminho()));
   }
 
+  // True when the 0-based column `coluna` of the current row is NULL.
+  bool Nulo(int coluna) const { return sqlite3_column_type(comando_.get(), coluna) == SQLITE_NULL; }
+
   // The text of the 0-based column `coluna` of the current row; NULL is "".
   std::string Texto(int coluna) const {
     const auto* texto = sqlite3_column_text(comando_.get(), coluna);
@@ -267,6 +272,12 @@ BancoNotas::~BancoNotas() = default;
 
 bool BancoNotas::Conectado() const { return estado_->Db() != nullptr; }
 
+BancoNotas::Estado& BancoNotas::Aberto() {
+  // A store that failed to open, or was never opened, is opened first.
+  if (!Conectado()) ConectarBanco();
+  return *estado_;
+}
+
 void BancoNotas::ConectarBanco() {
   namespace fs = std::filesystem;
   estado_->Fechar();
@@ -331,20 +342,34 @@ void BancoNotas::ConectarBanco() {
 
 namespace {
 
-void Ler(ComandoLeitura& leitura, const std::string& chave, const char* situacao,
+bool Ler(ComandoLeitura& leitura, const std::string& chave, const char* situacao,
          bool copia_situacao, NotaFiscal& copia) {
   Uso uso(leitura.base.comando);
   uso.Ligar(leitura.base.chave, chave);
   if (situacao != nullptr) uso.Ligar(leitura.base.situacao, situacao);
   NotaFiscal nota;
-  if (uso.Passo()) {
+  bool achou = false;
+  // The first row that holds a note: a cancellation's row (every data column
+  // but the key NULL) marked denied with its note is passed over. Further
+  // rows are ignored; without a row every field is "".
+  while (uso.Passo()) {
+    if (uso.Nulo(leitura.campos[0])) continue;
     for (std::size_t i = 0; i < CamposNota.size(); ++i) {
       nota.*CamposNota[i].Membro = uso.Texto(leitura.campos[i]);
     }
     if (copia_situacao) nota.Situacao = uso.Texto(leitura.situacao);
+    achou = true;
+    break;
   }
-  // Further matching rows are ignored; without a row every field is "".
   copia = std::move(nota);
+  return achou;
+}
+
+// The statement in `slot`, prepared on first use with `argumentos`.
+template <typename T, typename... A>
+T& Preparado(std::optional<T>& slot, A&&... argumentos) {
+  if (!slot) slot.emplace(std::forward<A>(argumentos)...);
+  return *slot;
 }
 
 }  // namespace
@@ -370,67 +395,55 @@ void BancoNotas::ConcluirDocumento() {
 }
 
 void BancoNotas::LimparNotas() {
-  // A store that failed to open, or was never opened, is opened first.
-  if (!Conectado()) ConectarBanco();
-  Estado& e = *estado_;
-  if (!e.limpar) e.limpar.emplace(e.Db(), kLimparNotas, e.caminho);
-  Uso uso(*e.limpar);
+  Estado& e = Aberto();
+  Uso uso(Preparado(e.limpar, e.Db(), kLimparNotas, e.caminho));
   uso.Passo();
 }
 
 void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
-  // A store that failed to open, or was never opened, is opened first.
-  if (!Conectado()) ConectarBanco();
-  Estado& e = *estado_;
-  if (!e.gravarNota) e.gravarNota.emplace(e.Db(), e.caminho);
-  Uso uso(e.gravarNota->comando);
+  Estado& e = Aberto();
+  const ComandoGravarNota& c = Preparado(e.gravarNota, e.Db(), e.caminho);
+  Uso uso(c.comando);
   // `nota` is not touched until the statement is reset: no copies needed.
   for (std::size_t i = 0; i < CamposNota.size(); ++i) {
-    uso.Ligar(e.gravarNota->campos[i], nota.*CamposNota[i].Membro, false);
+    uso.Ligar(c.campos[i], nota.*CamposNota[i].Membro, false);
   }
-  uso.Ligar(e.gravarNota->situacao, "A");
+  uso.Ligar(c.situacao, "A");
   uso.Passo();
 }
 
 void BancoNotas::GravarNotaCancelada(const std::string& chave) {
-  // A store that failed to open, or was never opened, is opened first.
-  if (!Conectado()) ConectarBanco();
-  Estado& e = *estado_;
-  if (!e.gravarCancelamento)
-    e.gravarCancelamento.emplace(e.Db(), kGravarNotaCancelada, e.caminho, true);
-  Uso uso(e.gravarCancelamento->comando);
-  uso.Ligar(e.gravarCancelamento->chave, chave);
-  uso.Ligar(e.gravarCancelamento->situacao, "C");
+  Estado& e = Aberto();
+  const ComandoChave& c =
+      Preparado(e.gravarCancelamento, e.Db(), kGravarNotaCancelada, e.caminho, true);
+  Uso uso(c.comando);
+  uso.Ligar(c.chave, chave);
+  uso.Ligar(c.situacao, "C");
   uso.Passo();
 }
 
 void BancoNotas::MarcarNotaCancelada(const std::string& chave) {
-  // A store that failed to open, or was never opened, is opened first.
-  if (!Conectado()) ConectarBanco();
-  Estado& e = *estado_;
-  if (!e.procurarCancelamento) {
-    e.procurarCancelamento.emplace(e.Db(), kProcurarCancelamento, e.caminho, false);
-  }
+  Estado& e = Aberto();
+  const ComandoChave& procurar =
+      Preparado(e.procurarCancelamento, e.Db(), kProcurarCancelamento, e.caminho, false);
   bool cancelada = false;
   {
     // The SELECT is reset (its read ended) before the UPDATE runs.
-    Uso uso(e.procurarCancelamento->comando);
-    uso.Ligar(e.procurarCancelamento->chave, chave);
+    Uso uso(procurar.comando);
+    uso.Ligar(procurar.chave, chave);
     cancelada = uso.Passo();
   }
   if (!cancelada) return;
-  if (!e.marcarCancelada) e.marcarCancelada.emplace(e.Db(), kMarcarNotaCancelada, e.caminho, false);
-  Uso uso(e.marcarCancelada->comando);
-  uso.Ligar(e.marcarCancelada->chave, chave);
+  const ComandoChave& marcar =
+      Preparado(e.marcarCancelada, e.Db(), kMarcarNotaCancelada, e.caminho, false);
+  Uso uso(marcar.comando);
+  uso.Ligar(marcar.chave, chave);
   uso.Passo();
 }
 
 void BancoNotas::MarcarNotaDenegada(const std::string& chave) {
-  // A store that failed to open, or was never opened, is opened first.
-  if (!Conectado()) ConectarBanco();
-  Estado& e = *estado_;
-  if (!e.marcarDenegada) e.marcarDenegada.emplace(e.Db(), e.caminho);
-  const ComandoMarcarDenegada& c = *e.marcarDenegada;
+  Estado& e = Aberto();
+  const ComandoMarcarDenegada& c = Preparado(e.marcarDenegada, e.Db(), e.caminho);
   Uso uso(c.base.comando);
   uso.Ligar(c.base.chave, chave);
   uso.Ligar(c.base.situacao, "D");
@@ -438,28 +451,22 @@ void BancoNotas::MarcarNotaDenegada(const std::string& chave) {
   uso.Passo();
 }
 
-void BancoNotas::LerNotaAutorizada(const std::string& chave, NotaFiscal& S) {
-  // A store that failed to open, or was never opened, is opened first.
-  if (!Conectado()) ConectarBanco();
-  Estado& e = *estado_;
-  if (!e.lerAutorizada) e.lerAutorizada.emplace(e.Db(), kLerNotaAutorizada, e.caminho, false);
-  Ler(*e.lerAutorizada, chave, nullptr, false, S);
+bool BancoNotas::LerNotaAutorizada(const std::string& chave, NotaFiscal& S) {
+  Estado& e = Aberto();
+  return Ler(Preparado(e.lerAutorizada, e.Db(), kLerNotaAutorizada, e.caminho, false), chave,
+             nullptr, false, S);
 }
 
-void BancoNotas::LerNotaCancelada(const std::string& chave, NotaFiscal& C) {
-  // A store that failed to open, or was never opened, is opened first.
-  if (!Conectado()) ConectarBanco();
-  Estado& e = *estado_;
-  if (!e.lerPorSituacao) e.lerPorSituacao.emplace(e.Db(), kLerNotaPorSituacao, e.caminho, true);
-  Ler(*e.lerPorSituacao, chave, "AC", true, C);
+bool BancoNotas::LerNotaCancelada(const std::string& chave, NotaFiscal& C) {
+  Estado& e = Aberto();
+  return Ler(Preparado(e.lerPorSituacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave, "AC",
+             true, C);
 }
 
-void BancoNotas::LerNotaDenegada(const std::string& chave, NotaFiscal& D) {
-  // A store that failed to open, or was never opened, is opened first.
-  if (!Conectado()) ConectarBanco();
-  Estado& e = *estado_;
-  if (!e.lerPorSituacao) e.lerPorSituacao.emplace(e.Db(), kLerNotaPorSituacao, e.caminho, true);
-  Ler(*e.lerPorSituacao, chave, "D", true, D);
+bool BancoNotas::LerNotaDenegada(const std::string& chave, NotaFiscal& D) {
+  Estado& e = Aberto();
+  return Ler(Preparado(e.lerPorSituacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave, "D",
+             true, D);
 }
 
 }  // namespace tavolux

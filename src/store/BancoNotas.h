@@ -4,12 +4,10 @@
 // operation, parameters bound by name as text, NULL read back as "".
 #pragma once
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <string>
 
-#include "nfe/NotaFiscal.h"
+#include "comum/NotaFiscal.h"
 
 namespace tavolux {
 
@@ -55,15 +53,18 @@ class BancoNotas {
   void MarcarNotaCancelada(const std::string& chave);
   // Every row of `chave`, whatever its code, becomes "D" with Denegado "S".
   void MarcarNotaDenegada(const std::string& chave);
-  // Fill the copy from the first row of `chave` with "A" / "AC" / "D"; every
+  // Fill the copy from the first note row of `chave` with "A" / "AC" / "D"
+  // (a cancellation's row, which holds the key alone, is never a note); every
   // field becomes "" when there is none. The cancelled and denied reads also
-  // copy Situacao.
-  void LerNotaAutorizada(const std::string& chave, NotaFiscal& S);
-  void LerNotaCancelada(const std::string& chave, NotaFiscal& C);
-  void LerNotaDenegada(const std::string& chave, NotaFiscal& D);
+  // copy Situacao. True when a note was found.
+  bool LerNotaAutorizada(const std::string& chave, NotaFiscal& S);
+  bool LerNotaCancelada(const std::string& chave, NotaFiscal& C);
+  bool LerNotaDenegada(const std::string& chave, NotaFiscal& D);
 
  private:
   struct Estado;
+  // The open connection's state, opening the store first when it is closed.
+  Estado& Aberto();
   std::unique_ptr<Estado> estado_;
 };
 

@@ -1,8 +1,8 @@
 // A whole first run over four files, through the reader, the store and the
 // report, saved as .xlsx and read back from the file: an authorised note N1,
 // a cancellation of N2, N2 itself and a denied N3, in mode 0 with both the
-// cancelled and the denied sheets. Then the same with the cancellation
-// listed after N2.
+// cancelled and the denied sheets. Listing the cancellation after N2 gives
+// the same workbook.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -175,35 +175,26 @@ TEST_F(ExemploCompleto, CancelamentoAntesDaNota) {
   }
 }
 
-TEST_F(ExemploCompleto, CancelamentoDepoisDaNota) {
+TEST_F(ExemploCompleto, CancelamentoDepoisDaNotaDaAMesmaPasta) {
+  const std::vector<std::pair<std::string, std::string>> antes = {
+      {"1-n1.xml", Nota(kN1, "1", "1234.56")},
+      {"2-evento-n2.xml", testes::CancelamentoTeste(kN2)},
+      {"3-n2.xml", Nota(kN2, "2", "200.00")},
+      {"4-n3.xml", Nota(kN3, "3", "300.50", "Uso Denegado : Irregularidade")}};
+  const testes::PastaLida esperada = Executar(antes);
+  fs::remove_all(raiz_.Caminho() / "xml");
+
   const auto pasta =
       Executar({{"1-n1.xml", Nota(kN1, "1", "1234.56")},
                 {"2-n2.xml", Nota(kN2, "2", "200.00")},
                 {"3-evento-n2.xml", testes::CancelamentoTeste(kN2)},
                 {"4-n3.xml", Nota(kN3, "3", "300.50", "Uso Denegado : Irregularidade")}});
+  // The cancellation read after N2 marks it all the same.
   EXPECT_EQ(testes::SituacoesDoBanco(banco_),
-            (std::vector<std::string>{"A " + kN1, "A " + kN2, "C " + kN2, "D " + kN3}));
-  ASSERT_EQ(pasta.Folhas, (std::vector<std::string>{kAutorizadas, kCanceladas, kDenegadas}));
-
-  // N2 stays authorised, in row 3; the block moves one row down.
-  EXPECT_EQ(pasta.Linha(kAutorizadas, 2, 29), LinhaNota("1", kN1, "1234.56"));
-  EXPECT_EQ(pasta.Linha(kAutorizadas, 3, 29), LinhaNota("2", kN2, "200"));
-  EXPECT_EQ(pasta.Linha(kAutorizadas, 6, 29), Rotulos());
-  // Every amount but the note total is the same in both notes: twice it.
-  std::vector<std::string> soma(9, "");
-  for (const char* v : {"36", "0",  "2",  "4",  "6",  "8",  "10", "12", "14", "200",
-                        "16", "18", "20", "22", "24", "26", "28", "30", "32", "1434.56"}) {
-    soma.push_back(v);
-  }
-  EXPECT_EQ(pasta.Linha(kAutorizadas, 7, 29), soma);
-
-  // The cancelled sheet gets its block only: labels in row 4, zeros in row 5.
-  EXPECT_EQ(pasta.Linha(kCanceladas, 2, 30), std::vector<std::string>(30, ""));
-  EXPECT_EQ(pasta.Linha(kCanceladas, 4, 29), Rotulos());
-  EXPECT_EQ(pasta.Linha(kCanceladas, 5, 29), Totais(""));
-
-  EXPECT_EQ(pasta.Linha(kDenegadas, 2, 29), LinhaNota("3", kN3, "300.5"));
-  EXPECT_EQ(pasta.Linha(kDenegadas, 6, 29), Totais("300.5"));
+            (std::vector<std::string>{"A " + kN1, "AC " + kN2, "C " + kN2, "D " + kN3}));
+  EXPECT_EQ(pasta.Folhas, esperada.Folhas);
+  EXPECT_EQ(pasta.Celulas, esperada.Celulas);
+  EXPECT_EQ(pasta.Linha(kCanceladas, 2, 29), LinhaNota("2", kN2, "200"));
 }
 
 }  // namespace

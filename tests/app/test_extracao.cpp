@@ -158,10 +158,10 @@ TEST_F(ExtracaoTeste, ProgressoDeTresArquivosESalvamento) {
 
   using P = testes::EstadoProgresso;
   // From the moment the maximum becomes 3: each file's position is set before
-  // it is read and every exported note raises it by one more.
+  // it is read; the rows, the totals and the save leave the bar full, and
+  // the save empties it.
   const std::vector<P> esperado = {{0, 3, true}, {1, 3, true}, {2, 3, true},
-                                   {2, 3, true}, {3, 3, true}, {3, 3, true},
-                                   {4, 3, true}, {0, 3, true}, {0, 3, false}};
+                                   {3, 3, true}, {0, 3, true}, {0, 3, false}};
   const auto& p = mensagens_.Progressos;
   auto inicio = std::find(p.begin(), p.end(), P{0, 3, true});
   ASSERT_NE(inicio, p.end());
@@ -172,7 +172,7 @@ TEST_F(ExtracaoTeste, ProgressoDeTresArquivosESalvamento) {
                                       "Confirme: Você deseja abrir o Arquivo Excel agora?"}));
   EXPECT_EQ(mensagens_.Abertos, std::vector<std::string>{opcoes_.CaminhoExcel});
   EXPECT_TRUE(fs::exists(opcoes_.CaminhoExcel));
-  EXPECT_FALSE(extracao_.Report.ExcelAtivo());
+  EXPECT_FALSE(extracao_.RelatorioExcel.ExcelAtivo());
   EsperarLimpeza();
   // Options were locked while the run worked.
   EXPECT_EQ(mensagens_.Eventos[0], "HabilitarOpcoes(false)");
@@ -211,24 +211,25 @@ TEST_F(ExtracaoTeste, ErroAoSalvarLimpaFechaAPlanilhaEReporta) {
   EXPECT_EQ(mensagens_.Caixas[0].back(), '.');
   // The clean-up came before the report, and the engine was closed unsaved.
   EXPECT_EQ(mensagens_.Eventos.back(), "Status()");
-  EXPECT_FALSE(extracao_.Report.ExcelAtivo());
+  EXPECT_FALSE(extracao_.RelatorioExcel.ExcelAtivo());
 
   // The next run starts a workbook of its own.
   mensagens_ = {};
   opcoes_.CaminhoExcel = raiz_ / "saida.xlsx";
   ASSERT_TRUE(extracao_.Executar(opcoes_).PlanilhaSalva);
-  EXPECT_EQ(extracao_.Report.UltimaLinha, 6);
+  EXPECT_EQ(extracao_.RelatorioExcel.UltimaLinha, 6);
 }
 
-// A port that deletes the cancelled sheet while the last file is exported, so
-// that the totals phase meets a sheet that is gone.
+// A port that deletes the cancelled sheet when the totals phase reports a
+// cell that does not convert, so that the phase then meets a sheet that is
+// gone.
 class MensagensQueApagamFolha : public testes::MensagensGravadas {
  public:
   Extracao* extracao = nullptr;
-  void Progresso(int posicao, int maximo, bool visivel) override {
-    MensagensGravadas::Progresso(posicao, maximo, visivel);
-    if (!apagada && maximo > 0 && posicao > maximo && extracao->Report.Planilha2) {
-      extracao->Report.Planilha2->Delete();
+  void Mensagem(const std::string& texto) override {
+    MensagensGravadas::Mensagem(texto);
+    if (!apagada && extracao->RelatorioExcel.Planilha2) {
+      extracao->RelatorioExcel.Planilha2->Delete();
       apagada = true;
     }
   }
@@ -240,7 +241,9 @@ TEST(ExtracaoErros, ErroNosTotaisLimpaEReporta) {
   fs::create_directories(raiz.Caminho() / "exe" / "Banco");
   fs::create_directories(raiz.Caminho() / "xml");
   testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
-  testes::GravarArquivo(raiz / "xml/1.xml", Nota(1));
+  testes::OpcoesNotaTeste nota;
+  nota.VNF = "1.234.56";  // read back as text that does not convert
+  testes::GravarArquivo(raiz / "xml/1.xml", testes::NotaTeste(nota));
   MensagensQueApagamFolha mensagens;
   Extracao extracao(mensagens, Separadores::PtBR());
   mensagens.extracao = &extracao;
@@ -249,12 +252,14 @@ TEST(ExtracaoErros, ErroNosTotaisLimpaEReporta) {
   o.CaminhoXML = raiz / "xml";
   o.CaminhoExcel = raiz / "saida.xlsx";
   const auto resumo = extracao.Executar(o);
+  EXPECT_TRUE(mensagens.apagada);
   EXPECT_TRUE(resumo.ErroNaExecucao);
   EXPECT_FALSE(fs::exists(o.CaminhoExcel));
-  ASSERT_EQ(mensagens.Caixas.size(), 1u);
-  EXPECT_EQ(mensagens.Caixas[0].rfind("Erro: ", 0), 0u);
+  ASSERT_EQ(mensagens.Caixas.size(), 2u);
+  EXPECT_EQ(mensagens.Caixas[0], "Tavolux: Erro ao converter 1.234.56 para um número.");
+  EXPECT_EQ(mensagens.Caixas[1].rfind("Erro: ", 0), 0u);
   EXPECT_EQ(mensagens.Eventos.back(), "Status()");
-  EXPECT_FALSE(extracao.Report.ExcelAtivo());
+  EXPECT_FALSE(extracao.RelatorioExcel.ExcelAtivo());
 }
 
 TEST(ExtracaoInicio, BancoAusenteEhReportadoEOProgramaSegue) {

@@ -3,8 +3,13 @@
 // accented name, in both sheet modes, reading the workbook back from the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "app/cli/LinhaDeComando.h"
@@ -85,8 +90,8 @@ TEST_F(LinhaDeComandoTeste, ExecucaoCompletaComResumo) {
             std::string::npos)
       << erro;
   EXPECT_EQ(saida_.str(),
-            "Arquivos lidos: 2; notas autorizadas: 1, canceladas: 0, denegadas: 0; arquivos com "
-            "erro: 1.\n");
+            "Arquivos lidos: 2; notas autorizadas: 1, canceladas: 0, denegadas: 0; documentos "
+            "ignorados: 0; arquivos com erro: 1.\n");
   EXPECT_TRUE(fs::exists(raiz_ / "s.xlsx"));
 }
 
@@ -98,22 +103,65 @@ int ExecutarBinario(const std::string& ambiente, const std::string& argumentos) 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A cell of a note row: a number as the reader shows it, or the text the
-// report wrote, always with a decimal comma.
+// A cell as openpyxl gives it: a number with a decimal point, or the text
+// the report wrote with a decimal comma.
 double ValorDaCelula(const std::string& texto) {
   std::string limpo = texto;
   for (char& c : limpo) c = c == ',' ? '.' : c;
   return std::strtod(limpo.c_str(), nullptr);
 }
 
-// A money text of the totals row, under the locale's separators.
-double Numero(const std::string& texto, char decimal, char grupo) {
-  std::string limpo;
-  for (char c : texto) {
-    if (c == grupo) continue;
-    limpo += c == decimal ? '.' : c;
+// The text of the first <tag> element after `de` in `xml`, "" when none.
+std::string Elemento(const std::string& xml, const std::string& tag, std::size_t de = 0) {
+  const std::size_t inicio = xml.find("<" + tag + ">", de);
+  if (inicio == std::string::npos) return "";
+  const std::size_t texto = inicio + tag.size() + 2;
+  return xml.substr(texto, xml.find("</" + tag + ">", texto) - texto);
+}
+
+// What the authorised sheet must hold, worked out from the files alone,
+// without the program's reader or store: one row per key of a note, in the
+// order of its first note file, unless a note of the key was denied or a
+// registered cancellation (110111 or 110112, result 135, 136 or 155 when the
+// file carries one) names it; the row holds the first note's vNF.
+struct Autorizadas {
+  int Notas = 0;
+  double Total = 0;
+};
+
+Autorizadas AutorizadasPorConta(const std::string& pasta) {
+  std::vector<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(pasta)) nomes.push_back(e.path().filename());
+  std::sort(nomes.begin(), nomes.end());  // the generator's names are plain ASCII
+  std::vector<std::string> ordem;
+  std::map<std::string, double> vnf;
+  std::set<std::string> fora;  // denied or cancelled keys
+  for (const std::string& nome : nomes) {
+    std::ifstream arquivo(pasta + "/" + nome, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(arquivo)), {});
+    const std::string marca_id = "<infNFe Id=\"NFe";
+    if (const auto id = xml.find(marca_id); id != std::string::npos) {
+      const std::string chave = xml.substr(id + marca_id.size(), 44);
+      if (!vnf.count(chave)) {
+        ordem.push_back(chave);
+        vnf[chave] = std::strtod(Elemento(xml, "vNF", xml.find("<ICMSTot>")).c_str(), nullptr);
+      }
+      if (Elemento(xml, "xMotivo").find("Denegado") != std::string::npos) fora.insert(chave);
+    } else if (xml.find("<procEventoNFe") != std::string::npos) {
+      const std::string tipo = Elemento(xml, "tpEvento");
+      const auto ret = xml.find("<retEvento");
+      const std::string cstat = ret == std::string::npos ? "" : Elemento(xml, "cStat", ret);
+      const bool registrado = cstat.empty() || cstat == "135" || cstat == "136" || cstat == "155";
+      if ((tipo == "110111" || tipo == "110112") && registrado) fora.insert(Elemento(xml, "chNFe"));
+    }
   }
-  return std::strtod(limpo.c_str(), nullptr);
+  Autorizadas a;
+  for (const std::string& chave : ordem) {
+    if (fora.count(chave)) continue;
+    ++a.Notas;
+    a.Total += vnf[chave];
+  }
+  return a;
 }
 
 TEST(LinhaDeComandoBinario, PastaGeradaNosDoisModos) {
@@ -123,16 +171,18 @@ TEST(LinhaDeComandoBinario, PastaGeradaNosDoisModos) {
   const std::string pasta = raiz / "notas de março ação";
   const auto resumo = gerador::GerarPasta(pasta, 60, 11, true);
   ASSERT_GT(resumo.Canceladas, 0);
+  ASSERT_GT(resumo.Eventos, 0);
+  const Autorizadas esperado = AutorizadasPorConta(pasta);
+  ASSERT_GT(esperado.Notas, 10);
 
   struct Modo {
     const char* nome;
     std::string ambiente, flags;
     int colunas;
-    char decimal, grupo;
   };
   const std::vector<Modo> modos = {
-      {"analitico", "LC_ALL=pt_BR.UTF-8", "--denegados", 29, ',', '.'},
-      {"sintetico", "LC_ALL=C", "--modo sintetico --sem-formatacao-chave", 23, '.', ','},
+      {"analitico", "LC_ALL=pt_BR.UTF-8", "--denegados", 29},
+      {"sintetico", "LC_ALL=C", "--modo sintetico --sem-formatacao-chave", 23},
   };
   for (const auto& modo : modos) {
     SCOPED_TRACE(modo.nome);
@@ -161,10 +211,14 @@ TEST(LinhaDeComandoBinario, PastaGeradaNosDoisModos) {
       EXPECT_EQ(chave.size(), modo.colunas == 29 ? 51u : 44u) << chave;
       ++linha;
     }
-    ASSERT_GT(linha, 10);
+    EXPECT_EQ(linha - 2, esperado.Notas);
+    EXPECT_NEAR(soma, esperado.Total, 0.005);
     EXPECT_EQ(lida.Valor(folha, ultima + std::to_string(linha + 2)), "Total Somado de Totas NFs");
-    const std::string total = lida.Valor(folha, ultima + std::to_string(linha + 3));
-    EXPECT_NEAR(Numero(total, modo.decimal, modo.grupo), soma, 0.005) << total;
+    // The totals row is typed input in the locale's form, so the reader
+    // sees a number.
+    const std::string celula = ultima + std::to_string(linha + 3);
+    ASSERT_EQ(lida.Celulas.at(folha + "!" + celula).Tipo, 'n');
+    EXPECT_NEAR(std::strtod(lida.Valor(folha, celula).c_str(), nullptr), esperado.Total, 0.005);
   }
 }
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "comum/Erro.h"
-#include "nfe/DocumentoXML.h"
+#include "nfe/xml/DocumentoXML.h"
 #include "support/Suporte.h"
 
-namespace tavolux {
+namespace tavolux::xml {
 namespace {
 
 using testes::CaminhoCorpus;
@@ -488,4 +488,4 @@ TEST(DocumentoXMLCorpus, CadaDocumentoRealCarregaOuFalhaComoOManifestoDiz) {
 }
 
 }  // namespace
-}  // namespace tavolux
+}  // namespace tavolux::xml

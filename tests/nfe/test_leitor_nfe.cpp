@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "comum/Erro.h"
-#include "nfe/DocumentoXML.h"
 #include "nfe/LeitorNFe.h"
+#include "nfe/xml/DocumentoXML.h"
 #include "store/BancoNotas.h"
 #include "support/DocumentosTeste.h"
 #include "support/LinhasBanco.h"
@@ -24,10 +24,10 @@ class LeitorTeste : public ::testing::Test {
     testes::CriarBancoDeTeste(caminho_);
     banco_.CaminhoBanco = caminho_;
     banco_.ConectarBanco();
-    leitor_.XMLLeitor = std::make_unique<DocumentoXML>();
+    leitor_.XMLLeitor = std::make_unique<xml::DocumentoXML>();
   }
 
-  bool Ler(const std::string& xml) {
+  DocumentoLido Ler(const std::string& xml) {
     leitor_.XMLLeitor->CarregarTexto(xml);
     return leitor_.LerXML();
   }
@@ -46,9 +46,11 @@ class LeitorTeste : public ::testing::Test {
 };
 
 TEST_F(LeitorTeste, NotaComProtocoloGuardaOs29CamposDoDocumento) {
-  ASSERT_TRUE(Ler(testes::NotaTeste()));
+  ASSERT_EQ(Ler(testes::NotaTeste()), DocumentoLido::Nota);
   EXPECT_EQ(Situacoes(), std::vector<std::string>{"A " + kChave});
   const NotaFiscal s = Autorizada();
+  // The record the other tests write directly is the one read from the note.
+  const NotaFiscal registro = testes::RegistroTeste();
   const std::vector<std::string> esperado = {"1",
                                              "Comércio Ação Ltda",
                                              "55",
@@ -80,15 +82,18 @@ TEST_F(LeitorTeste, NotaComProtocoloGuardaOs29CamposDoDocumento) {
                                              "100.00"};
   for (std::size_t i = 0; i < CamposNota.size(); ++i) {
     EXPECT_EQ(s.*CamposNota[i].Membro, esperado[i]) << CamposNota[i].Coluna;
+    EXPECT_EQ(registro.*CamposNota[i].Membro, esperado[i]) << CamposNota[i].Coluna;
   }
 }
 
 TEST_F(LeitorTeste, ClassificaCadaFormaDeDocumento) {
+  const DocumentoLido N = DocumentoLido::Nota, C = DocumentoLido::Cancelamento,
+                      I = DocumentoLido::Ignorado;
   struct Caso {
     const char* nome;
     std::string xml;
-    bool nota;
-    std::string situacao;
+    DocumentoLido lido;
+    std::vector<std::string> situacoes;  // rows stored, "Situacao ChaveXml"
   };
   testes::OpcoesNotaTeste sem_protocolo;
   sem_protocolo.Motivo = "";
@@ -102,25 +107,41 @@ TEST_F(LeitorTeste, ClassificaCadaFormaDeDocumento) {
                                 "\"><nfe:NFe><nfe:infNFe Id=\"NFe" + kChave +
                                 "\"><nfe:ide><nfe:nNF>7</nfe:nNF></nfe:ide></nfe:infNFe>" +
                                 "<Signature/></nfe:NFe></nfe:nfeProc>";
+  const std::string A = "A " + kChave, CC = "C " + kChave;
   const std::vector<Caso> casos = {
-      {"nfeProc autorizada", testes::NotaTeste(), true, "A " + kChave},
-      {"NFe sem protocolo na raiz", testes::NotaTeste(sem_protocolo), true, "A " + kChave},
-      {"NFe só com infNFe", nfe_sem_assinatura, true, "A " + kChave},
-      {"NFe com comentário e três blocos", nfe_com_comentario, true, "A " + kChave},
-      {"documento com prefixo", prefixado, true, "A " + kChave},
-      {"evento de cancelamento", testes::CancelamentoTeste(kChave), false, "C " + kChave},
+      {"nfeProc autorizada", testes::NotaTeste(), N, {A}},
+      {"NFe sem protocolo na raiz", testes::NotaTeste(sem_protocolo), N, {A}},
+      {"NFe só com infNFe", nfe_sem_assinatura, N, {A}},
+      {"NFe com comentário e três blocos", nfe_com_comentario, N, {A}},
+      {"documento com prefixo", prefixado, N, {A}},
+      // Only a registered cancellation is one: its type, a key, and the
+      // authority's result when the document carries it.
+      {"cancelamento sem retorno", testes::CancelamentoTeste(kChave), C, {CC}},
+      {"cancelamento homologado (135)", testes::EventoTeste(kChave, "110111", "135"), C, {CC}},
+      {"cancelamento fora de prazo (136)", testes::EventoTeste(kChave, "110111", "136"), C, {CC}},
+      {"cancelamento (155)", testes::EventoTeste(kChave, "110111", "155"), C, {CC}},
+      {"cancelamento por substituição", testes::EventoTeste(kChave, "110112", "135"), C, {CC}},
+      {"cancelamento rejeitado (573)", testes::EventoTeste(kChave, "110111", "573"), I, {}},
+      {"cancelamento rejeitado (501)", testes::EventoTeste(kChave, "110111", "501"), I, {}},
+      {"carta de correção", testes::EventoTeste(kChave, "110110", "135"), I, {}},
+      {"ciência da operação", testes::EventoTeste(kChave, "210210", ""), I, {}},
+      {"cancelamento sem chave", testes::EventoTeste("", "110111", ""), I, {}},
       {"raiz evento",
-       "<evento xmlns=\"" + kNs + "\"><infEvento><chNFe>1</chNFe></infEvento></evento>", false,
-       "C "},
-      {"outro XML qualquer", "<pedido><item>1</item></pedido>", false, "C "},
-      {"nfeProc sem namespace", "<nfeProc><NFe><infNFe Id=\"NFe1\"/><Signature/></NFe></nfeProc>",
-       false, "C "},
+       "<evento xmlns=\"" + kNs +
+           "\"><infEvento><chNFe>1</chNFe><tpEvento>110111</tpEvento></infEvento></evento>",
+       I,
+       {}},
+      {"outro XML qualquer", "<pedido><item>1</item></pedido>", I, {}},
+      {"nfeProc sem namespace",
+       "<nfeProc><NFe><infNFe Id=\"NFe1\"/><Signature/></NFe></nfeProc>",
+       I,
+       {}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     banco_.LimparNotas();
-    EXPECT_EQ(Ler(caso.xml), caso.nota);
-    EXPECT_EQ(Situacoes(), std::vector<std::string>{caso.situacao});
+    EXPECT_EQ(Ler(caso.xml), caso.lido);
+    EXPECT_EQ(Situacoes(), caso.situacoes);
   }
   EXPECT_TRUE(mensagens_.Caixas.empty());
 }
@@ -152,7 +173,7 @@ TEST_F(LeitorTeste, EscolheOCSTDoPrimeiroItem) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     banco_.LimparNotas();
-    ASSERT_TRUE(Ler(nota_com_icms(caso.icms, caso.pis)));
+    ASSERT_EQ(Ler(nota_com_icms(caso.icms, caso.pis)), DocumentoLido::Nota);
     EXPECT_EQ(Autorizada().CSTXML, caso.cst);
   }
 }
@@ -174,7 +195,7 @@ TEST_F(LeitorTeste, SoOMotivoDoProtocoloDecideADenegacao) {
     banco_.LimparNotas();
     testes::OpcoesNotaTeste o;
     o.Motivo = caso.motivo;
-    ASSERT_TRUE(Ler(testes::NotaTeste(o)));
+    ASSERT_EQ(Ler(testes::NotaTeste(o)), DocumentoLido::Nota);
     const auto linhas = testes::LinhasDoBanco(caminho_);
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0].Situacao, caso.situacao);
@@ -213,9 +234,17 @@ TEST_F(LeitorTeste, ErrosDoDocumentoNaoGravamNada) {
   }
 }
 
+TEST_F(LeitorTeste, MotivoQueNaoEhTextoParaDepoisDeGravarANota) {
+  // The reason is looked at after the insert: the note stays, unmarked.
+  testes::OpcoesNotaTeste o;
+  o.Motivo = "Uso <b>Denegado</b>";
+  EXPECT_THROW(Ler(testes::NotaTeste(o)), Erro);
+  EXPECT_EQ(Situacoes(), std::vector<std::string>{"A " + kChave});
+}
+
 TEST_F(LeitorTeste, SemDocumentoCarregadoMostraAMensagem) {
   leitor_.XMLLeitor.reset();
-  EXPECT_FALSE(leitor_.LerXML());
+  EXPECT_EQ(leitor_.LerXML(), DocumentoLido::Ignorado);
   EXPECT_EQ(mensagens_.Caixas,
             std::vector<std::string>{"Tavolux: Erro: XML não carregado corretamente."});
   EXPECT_TRUE(Situacoes().empty());

@@ -1,10 +1,10 @@
-// How notes, cancellations and denials of one run reconcile: each sequence of
-// documents read through the reader and the store, the rows of the key
+// How notes, cancellations and denials of one key reconcile in the store:
+// each sequence of documents read through the reader, the rows of the key
 // afterwards, and the copy that finds the note when it is read back.
 #include <gtest/gtest.h>
 
-#include "nfe/DocumentoXML.h"
 #include "nfe/LeitorNFe.h"
+#include "nfe/xml/DocumentoXML.h"
 #include "store/BancoNotas.h"
 #include "support/DocumentosTeste.h"
 #include "support/LeitorDeTeste.h"
@@ -42,7 +42,7 @@ struct Caso {
   const char* nome;
   std::vector<Doc> documentos;
   std::vector<std::string> situacoes;  // rows of the key, in insertion order
-  char copia;                          // 'S', 'C', 'D': the copy that finds the note; '-' none
+  char copia;                          // 'S', 'C', 'D': the copy that finds the note
 };
 
 TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
@@ -50,7 +50,8 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
       {"nota autorizada", {Doc::Nota}, {"A"}, 'S'},
       {"nota sem protocolo", {Doc::NotaSemProtocolo}, {"A"}, 'S'},
       {"cancelamento, depois a nota", {Doc::Cancelamento, Doc::Nota}, {"C", "AC"}, 'C'},
-      {"nota, depois o cancelamento", {Doc::Nota, Doc::Cancelamento}, {"A", "C"}, 'S'},
+      // A cancellation read after its note cancels it all the same.
+      {"nota, depois o cancelamento", {Doc::Nota, Doc::Cancelamento}, {"AC", "C"}, 'C'},
       {"nota denegada", {Doc::NotaDenegada}, {"D"}, 'D'},
       {"nota denegada em minúsculas", {Doc::NotaDenegadaMinuscula}, {"D"}, 'D'},
       {"a mesma nota duas vezes", {Doc::Nota, Doc::Nota}, {"A", "A"}, 'S'},
@@ -59,12 +60,16 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
        {"C", "AC", "AC"},
        'C'},
       // The denial marks every row of the key, the earlier cancellation row
-      // too; that row comes first and holds only the key, so the denied read
-      // finds no note.
+      // too; that row holds only the key, so the denied read passes over it
+      // to the note.
       {"cancelamento, depois a nota denegada",
        {Doc::Cancelamento, Doc::NotaDenegada},
        {"D", "D"},
-       '-'},
+       'D'},
+      {"nota denegada, depois o cancelamento",
+       {Doc::NotaDenegada, Doc::Cancelamento},
+       {"D", "C"},
+       'D'},
   };
 
   testes::LeitorDeTeste teste;
@@ -77,7 +82,8 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
     banco.LimparNotas();
     for (Doc d : caso.documentos) {
       leitor.XMLLeitor->CarregarTexto(Documento(d));
-      EXPECT_EQ(leitor.LerXML(), d != Doc::Cancelamento);
+      EXPECT_EQ(leitor.LerXML(),
+                d == Doc::Cancelamento ? DocumentoLido::Cancelamento : DocumentoLido::Nota);
     }
     std::vector<std::string> situacoes;
     for (const auto& linha : testes::LinhasDoBanco(caminho)) {
@@ -87,15 +93,14 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
     }
     EXPECT_EQ(situacoes, caso.situacoes);
 
-    // Read back as the document export does after the last note.
+    // Read back as the run does once every document is read.
     NotaFiscal S, C, D;
-    banco.LerNotaAutorizada(kChave, S);
-    banco.LerNotaCancelada(kChave, C);
-    banco.LerNotaDenegada(kChave, D);
+    EXPECT_EQ(banco.LerNotaAutorizada(kChave, S), caso.copia == 'S');
+    EXPECT_EQ(banco.LerNotaCancelada(kChave, C), caso.copia == 'C');
+    EXPECT_EQ(banco.LerNotaDenegada(kChave, D), caso.copia == 'D');
     EXPECT_EQ(!S.NUMNF.empty(), caso.copia == 'S');
     EXPECT_EQ(!C.NUMNF.empty(), caso.copia == 'C');
     EXPECT_EQ(!D.NUMNF.empty(), caso.copia == 'D');
-    if (caso.copia == '-') continue;
     const NotaFiscal& achada = caso.copia == 'S' ? S : caso.copia == 'C' ? C : D;
     EXPECT_EQ(achada.ChaveXml, kChave);
     EXPECT_EQ(achada.ValorTotNF, "100.00");

@@ -8,8 +8,8 @@
 
 #include "comum/Erro.h"
 #include "gerador/GeradorNFe.h"
-#include "nfe/DocumentoXML.h"
 #include "nfe/LeitorNFe.h"
+#include "nfe/xml/DocumentoXML.h"
 #include "store/BancoNotas.h"
 #include "support/LeitorDeTeste.h"
 

@@ -23,14 +23,14 @@ const std::string kChave = "35240112345678000195550010000012341000012345";
 void Verificar(const std::vector<Caso>& casos, const Separadores& sep) {
   for (const Caso& c : casos) {
     SCOPED_TRACE("digitado: [" + c.digitado + "]");
-    const ValorDigitado v = InterpretarDigitado(c.digitado, sep);
-    ASSERT_EQ(v.Tipo, c.tipo);
+    const Digitacao d = Classificar(c.digitado, sep);
+    ASSERT_EQ(d.tipo, c.tipo);
     if (c.tipo == TipoCelula::Numero) {
-      EXPECT_EQ(v.Numero, c.numero);
-      EXPECT_EQ(NumeroExibido(v.Numero, v.Decimais, v.Agrupado, sep), c.exibido);
+      EXPECT_EQ(d.numero, c.numero);
+      EXPECT_EQ(NumeroExibido(d.numero, d.decimais, d.agrupado, sep), c.exibido);
     } else if (c.tipo == TipoCelula::Texto) {
-      EXPECT_EQ(v.Texto, c.exibido);
-      EXPECT_EQ(v.PrefixoAspas, !c.digitado.empty() && c.digitado[0] == '\'');
+      EXPECT_EQ(d.texto, c.exibido);
+      EXPECT_EQ(d.aspas, !c.digitado.empty() && c.digitado[0] == '\'');
     }
   }
 }
@@ -112,21 +112,21 @@ TEST(EntradaDigitada, TabelaEnUS) {
 }
 
 TEST(EntradaDigitada, DecimaisEAgrupamentoDoQueFoiDigitado) {
-  const auto v = InterpretarDigitado("1.234,500", Separadores::PtBR());
-  EXPECT_EQ(v.Decimais, 3);
-  EXPECT_TRUE(v.Agrupado);
-  const auto w = InterpretarDigitado("1234", Separadores::PtBR());
-  EXPECT_EQ(w.Decimais, 0);
-  EXPECT_FALSE(w.Agrupado);
+  const auto v = Classificar("1.234,500", Separadores::PtBR());
+  EXPECT_EQ(v.decimais, 3);
+  EXPECT_TRUE(v.agrupado);
+  const auto w = Classificar("1234", Separadores::PtBR());
+  EXPECT_EQ(w.decimais, 0);
+  EXPECT_FALSE(w.agrupado);
 }
 
 TEST(EntradaDigitada, SeparadoresDeMaisDeUmByte) {
   // Some locales group with a narrow no-break space (U+202F).
   const Separadores sep{",", "\u202f"};
-  const auto v = InterpretarDigitado("1\u202f234,5", sep);
-  ASSERT_EQ(v.Tipo, TipoCelula::Numero);
-  EXPECT_EQ(v.Numero, 1234.5);
-  EXPECT_EQ(NumeroExibido(v.Numero, v.Decimais, v.Agrupado, sep), "1\u202f234,5");
+  const auto v = Classificar("1\u202f234,5", sep);
+  ASSERT_EQ(v.tipo, TipoCelula::Numero);
+  EXPECT_EQ(v.numero, 1234.5);
+  EXPECT_EQ(NumeroExibido(v.numero, v.decimais, v.agrupado, sep), "1\u202f234,5");
 }
 
 TEST(NumeroComoTexto, DigitosMaisCurtosSemAgrupamento) {

@@ -1,49 +1,33 @@
-// The surroundings of a report under test: a fresh store in a temporary
-// folder, the reader, a recording message port, the run's options and
-// progress bar, and the report itself with Brazilian separators.
+// The surroundings of a report under test: a recording message port, the
+// run's options and the report itself with Brazilian separators.
 #pragma once
 
 #include <string>
 
-#include "comum/BarraDeProgresso.h"
+#include "comum/NotaFiscal.h"
 #include "comum/OpcoesExecucao.h"
 #include "comum/Separadores.h"
-#include "nfe/LeitorNFe.h"
 #include "report/Relatorio.h"
-#include "store/BancoNotas.h"
 #include "support/DocumentosTeste.h"
 #include "support/MensagensGravadas.h"
-#include "support/Suporte.h"
 
 namespace tavolux::testes {
 
 struct AmbienteRelatorio {
-  explicit AmbienteRelatorio(Separadores sep = Separadores::PtBR())
-      : relatorio(leitor, banco, mensagens, sep) {
-    CriarBancoDeTeste(pasta / "database.sqlite");
-    banco.CaminhoBanco = pasta / "database.sqlite";
-    banco.ConectarBanco();
-    relatorio.IniciarExecucao(opcoes, barra);
+  explicit AmbienteRelatorio(Separadores sep = Separadores::PtBR()) : relatorio(mensagens, sep) {
+    relatorio.IniciarExecucao(opcoes);
   }
   ~AmbienteRelatorio() { relatorio.DescartarExcel(); }
 
-  // Writes `conteudo` as the file `nome` of the temporary folder; its path.
-  std::string Arquivo(const std::string& nome, const std::string& conteudo) {
-    const std::string caminho = pasta / nome;
-    GravarArquivo(caminho, conteudo);
-    return caminho;
-  }
-  // Writes and exports one document.
-  void Exportar(const std::string& nome, const std::string& conteudo) {
-    relatorio.ExportarXML(Arquivo(nome, conteudo));
+  // Writes `nota` on the sheet of `situacao` as a run does, the sheets made
+  // ready before the row.
+  void Escrever(Situacao situacao, const NotaFiscal& nota) {
+    relatorio.PrepararPlanilhas();
+    relatorio.EscreverNota(situacao, nota);
   }
 
-  PastaTemporaria pasta;
   MensagensGravadas mensagens;
-  BancoNotas banco;
-  LeitorNFe leitor{banco, mensagens};
   OpcoesExecucao opcoes;
-  BarraDeProgresso barra{mensagens};
   Relatorio relatorio;
 };
 
@@ -51,6 +35,15 @@ struct AmbienteRelatorio {
 inline std::string ChaveTeste(int n) {
   std::string numero = std::to_string(n);
   return "3524011234567800019555001" + std::string(9 - numero.size(), '0') + numero + "1000000016";
+}
+
+// The record of note number `n`, with the key ChaveTeste(n).
+inline NotaFiscal NotaNumero(int n, const std::string& vnf = "100.00") {
+  OpcoesNotaTeste o;
+  o.Chave = ChaveTeste(n);
+  o.NumNF = std::to_string(n);
+  o.VNF = vnf;
+  return RegistroTeste(o);
 }
 
 }  // namespace tavolux::testes

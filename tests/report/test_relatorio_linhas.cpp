@@ -1,50 +1,25 @@
-// The per-document step: which documents become rows, on which sheet, with
-// which cell texts, how the sheet cursor moves, and how one bad document is
-// reported while the run goes on.
+// The note rows: which sheet a row goes to, its cell texts in both modes,
+// how the sheet cursor moves, and a row interrupted by an error.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "comum/Erro.h"
 #include "report/test_relatorio_ambiente.h"
 
 namespace tavolux {
 namespace {
 
 using testes::AmbienteRelatorio;
-using testes::CancelamentoTeste;
 using testes::ChaveTeste;
-using testes::NotaTeste;
-using testes::OpcoesNotaTeste;
+using testes::NotaNumero;
 
-OpcoesNotaTeste Nota(int n) {
-  OpcoesNotaTeste o;
-  o.Chave = ChaveTeste(n);
-  o.NumNF = std::to_string(n);
-  return o;
-}
-
-TEST(ExportarXML, CancelamentoNaoEscreveNemIniciaOMotor) {
+TEST(EscreverNota, NotaAutorizadaNoModoAnalitico) {
   AmbienteRelatorio a;
-  a.Exportar("c.xml", CancelamentoTeste(ChaveTeste(1)));
-  EXPECT_FALSE(a.relatorio.ExcelAtivo());
-  EXPECT_EQ(a.relatorio.Planilha, nullptr);
-  EXPECT_TRUE(a.mensagens.Caixas.empty());
-}
-
-TEST(ExportarXML, CaminhoVazio) {
-  AmbienteRelatorio a;
-  a.relatorio.ExportarXML("");
-  EXPECT_EQ(a.mensagens.Caixas, std::vector<std::string>{"Alerta: Nome do arquivo inválido."});
-  EXPECT_FALSE(a.relatorio.ExcelAtivo());
-}
-
-TEST(ExportarXML, NotaAutorizadaNoModoAnalitico) {
-  AmbienteRelatorio a;
-  OpcoesNotaTeste o = Nota(7);
-  o.VNF = "1234.56";
-  o.VICMS = "18";
-  a.Exportar("n.xml", NotaTeste(o));
+  NotaFiscal n = NotaNumero(7, "1234.56");
+  n.ValorIcms = "18";
+  a.Escrever(Situacao::Autorizada, n);
   ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
 
   const Relatorio& r = a.relatorio;
@@ -69,24 +44,24 @@ TEST(ExportarXML, NotaAutorizadaNoModoAnalitico) {
   EXPECT_EQ(r.UltimaLinha, 3);
   EXPECT_EQ(r.LinhaCancelados, 2);
   EXPECT_EQ(r.UltimaLinhaCancelados, 0);
-  EXPECT_EQ(a.barra.Posicao(), 1);
+  EXPECT_EQ(r.NotasEscritas(Situacao::Autorizada), 1);
   // The cancelled sheet is in use (headers) but got no row; Planilha1 is gone.
   EXPECT_EQ(r.Planilha2->Cells(1, 8), "Chave de Acesso");
   EXPECT_EQ(r.Planilha2->UltimaLinha(), 1);
   EXPECT_EQ(r.ExcelWorkbook->WorksheetsCount(), 2);
 }
 
-TEST(ExportarXML, ChaveSemFormatacaoFicaTexto) {
+TEST(EscreverNota, ChaveSemFormatacaoFicaTexto) {
   AmbienteRelatorio a;
   a.opcoes.FormatoChave = false;
-  a.Exportar("n.xml", NotaTeste(Nota(3)));
+  a.Escrever(Situacao::Autorizada, NotaNumero(3));
   const excel::Folha& f = *a.relatorio.Planilha;
   EXPECT_EQ(f.Tipo(2, 8), excel::TipoCelula::Texto);
   EXPECT_TRUE(f.PrefixoAspas(2, 8));
   EXPECT_EQ(f.Exibicao(2, 8), ChaveTeste(3));
 }
 
-TEST(ExportarXML, ChaveFormatadaPorPosicoesFixas) {
+TEST(EscreverNota, ChaveFormatadaPorPosicoesFixas) {
   struct Caso {
     std::string chave;
     const char* celula;  // nullptr: the cell stays empty
@@ -101,9 +76,9 @@ TEST(ExportarXML, ChaveFormatadaPorPosicoesFixas) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.chave);
     AmbienteRelatorio a;
-    OpcoesNotaTeste o = Nota(4);
-    o.Chave = c.chave;
-    a.Exportar("n.xml", NotaTeste(o));
+    NotaFiscal n = NotaNumero(4);
+    n.ChaveXml = c.chave;
+    a.Escrever(Situacao::Autorizada, n);
     ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
     const excel::Folha& f = *a.relatorio.Planilha;
     EXPECT_EQ(f.Cells(2, 1), "4");
@@ -115,10 +90,10 @@ TEST(ExportarXML, ChaveFormatadaPorPosicoesFixas) {
   }
 }
 
-TEST(ExportarXML, ModoSinteticoEscreveVinteETresColunas) {
+TEST(EscreverNota, ModoSinteticoEscreveVinteETresColunas) {
   AmbienteRelatorio a;
   a.opcoes.ModeloExcel = 1;
-  a.Exportar("n.xml", NotaTeste(Nota(5)));
+  a.Escrever(Situacao::Autorizada, NotaNumero(5));
   const excel::Folha& f = *a.relatorio.Planilha;
   EXPECT_EQ(f.Exibicao(2, 11), "2,00");    // vICMSUFRemet
   EXPECT_EQ(f.Exibicao(2, 14), "6,00");    // vFCPST
@@ -127,13 +102,12 @@ TEST(ExportarXML, ModoSinteticoEscreveVinteETresColunas) {
   EXPECT_EQ(f.UltimaColuna(), 23);
 }
 
-TEST(ExportarXML, NotaCanceladaAntesLidaSoVaiParaCanceladas) {
+TEST(EscreverNota, CanceladaSoComAFolhaDeCanceladas) {
   for (bool emite : {true, false}) {
     SCOPED_TRACE(emite);
     AmbienteRelatorio a;
     a.opcoes.EmiteCancelados = emite;
-    a.Exportar("a.xml", CancelamentoTeste(ChaveTeste(2)));
-    a.Exportar("b.xml", NotaTeste(Nota(2)));
+    a.Escrever(Situacao::Cancelada, NotaNumero(2));
     ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
     const Relatorio& r = a.relatorio;
     // Headers and widths are applied even when no row is written.
@@ -142,6 +116,7 @@ TEST(ExportarXML, NotaCanceladaAntesLidaSoVaiParaCanceladas) {
     EXPECT_EQ(r.Planilha->UltimaLinha(), 1);
     EXPECT_EQ(r.Linha, 2);
     EXPECT_EQ(r.UltimaLinha, 2);
+    EXPECT_EQ(r.NotasEscritas(Situacao::Cancelada), emite ? 1 : 0);
     if (emite) {
       EXPECT_EQ(r.Planilha2->Cells(2, 1), "2");
       EXPECT_EQ(r.LinhaCancelados, 3);
@@ -154,12 +129,10 @@ TEST(ExportarXML, NotaCanceladaAntesLidaSoVaiParaCanceladas) {
   }
 }
 
-TEST(ExportarXML, NotaDenegadaVaiParaDenegadas) {
+TEST(EscreverNota, DenegadaVaiParaDenegadas) {
   AmbienteRelatorio a;
   a.opcoes.EmiteDenegados = true;
-  OpcoesNotaTeste o = Nota(9);
-  o.Motivo = "Uso Denegado : Irregularidade fiscal do emitente";
-  a.Exportar("d.xml", NotaTeste(o));
+  a.Escrever(Situacao::Denegada, NotaNumero(9));
   ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
   const Relatorio& r = a.relatorio;
   EXPECT_EQ(r.Planilha3->Cells(2, 1), "9");
@@ -169,45 +142,29 @@ TEST(ExportarXML, NotaDenegadaVaiParaDenegadas) {
   EXPECT_EQ(r.Planilha->UltimaLinha(), 1);
 }
 
-TEST(ExportarXML, MesmaNotaDuasVezesDaDuasLinhas) {
+TEST(EscreverNota, NotaSemNumeroNaoDaLinha) {
   AmbienteRelatorio a;
-  a.Exportar("a.xml", NotaTeste(Nota(1)));
-  a.Exportar("b.xml", NotaTeste(Nota(1)));
-  const excel::Folha& f = *a.relatorio.Planilha;
-  EXPECT_EQ(f.Cells(2, 8), f.Cells(3, 8));
-  EXPECT_EQ(a.relatorio.Linha, 4);
+  NotaFiscal n = NotaNumero(6);
+  n.NUMNF.clear();
+  a.Escrever(Situacao::Autorizada, n);
+  EXPECT_EQ(a.relatorio.Linha, 2);
+  EXPECT_EQ(a.relatorio.Planilha->UltimaLinha(), 1);
+  EXPECT_EQ(a.relatorio.NotasEscritas(Situacao::Autorizada), 0);
 }
 
-TEST(ExportarXML, ErroNumDocumentoEhRelatadoEAExecucaoSegue) {
-  AmbienteRelatorio a;
-  a.Exportar("1.xml", "<nfeProc><NFe>");  // not well-formed
-  ASSERT_EQ(a.mensagens.Caixas.size(), 1u);
-  EXPECT_EQ(a.mensagens.Caixas[0].rfind("Tavolux: Ocorreu um erro: ", 0), 0u)
-      << a.mensagens.Caixas[0];
-  EXPECT_FALSE(a.relatorio.ExcelAtivo());
-
-  a.Exportar("2.xml", NotaTeste(Nota(1)));
-  EXPECT_EQ(a.relatorio.Planilha->Cells(2, 1), "1");
-  EXPECT_EQ(a.mensagens.Caixas.size(), 1u);
-}
-
-TEST(ExportarXML, LinhaInterrompidaEhSobrescritaPelaSeguinte) {
+TEST(EscreverNota, LinhaInterrompidaEhSobrescritaPelaSeguinte) {
   AmbienteRelatorio a;
   // A name longer than a cell holds fails at column 2, after column 1.
-  OpcoesNotaTeste longa = Nota(11);
-  std::string xml = NotaTeste(longa);
-  const std::string nome = "Comércio Ação Ltda";
-  xml.replace(xml.find(nome), nome.size(), std::string(40000, 'x'));
-  a.Exportar("1.xml", xml);
-  ASSERT_EQ(a.mensagens.Caixas.size(), 1u);
-  EXPECT_NE(a.mensagens.Caixas[0].find("Ocorreu um erro: "), std::string::npos);
+  NotaFiscal longa = NotaNumero(11);
+  longa.NomeEmpresa = std::string(40000, 'x');
+  EXPECT_THROW(a.Escrever(Situacao::Autorizada, longa), Erro);
   const Relatorio& r = a.relatorio;
   EXPECT_EQ(r.Planilha->Cells(2, 1), "11");
   EXPECT_EQ(r.Linha, 2);
 
-  a.Exportar("2.xml", NotaTeste(Nota(12)));
+  a.Escrever(Situacao::Autorizada, NotaNumero(12));
   EXPECT_EQ(r.Planilha->Cells(2, 1), "12");
-  EXPECT_EQ(r.Planilha->Cells(2, 2), nome);
+  EXPECT_EQ(r.Planilha->Cells(2, 2), "Comércio Ação Ltda");
   EXPECT_EQ(r.Linha, 3);
   EXPECT_EQ(r.UltimaLinha, 3);
 }

@@ -11,18 +11,7 @@ namespace tavolux {
 namespace {
 
 using testes::AmbienteRelatorio;
-using testes::CancelamentoTeste;
-using testes::ChaveTeste;
-using testes::NotaTeste;
-using testes::OpcoesNotaTeste;
-
-OpcoesNotaTeste Nota(int n, const std::string& vnf = "100.00") {
-  OpcoesNotaTeste o;
-  o.Chave = ChaveTeste(n);
-  o.NumNF = std::to_string(n);
-  o.VNF = vnf;
-  return o;
-}
+using testes::NotaNumero;
 
 // Columns 1..9 of `linha` hold nothing.
 void EsperarSemTexto(const excel::Folha& f, int linha) {
@@ -31,7 +20,6 @@ void EsperarSemTexto(const excel::Folha& f, int linha) {
 
 TEST(EscreverTotais, SemNotaNaoEscreveNada) {
   AmbienteRelatorio a;
-  a.Exportar("c.xml", CancelamentoTeste(ChaveTeste(1)));
   a.relatorio.EscreverTotais();
   EXPECT_FALSE(a.relatorio.ExcelAtivo());
   EXPECT_EQ(a.relatorio.Linha, 0);
@@ -41,8 +29,8 @@ TEST(EscreverTotais, SemNotaNaoEscreveNada) {
 
 TEST(EscreverTotais, PosicoesDoBlocoNoModoAnalitico) {
   AmbienteRelatorio a;
-  a.Exportar("1.xml", NotaTeste(Nota(1, "100.00")));
-  a.Exportar("2.xml", NotaTeste(Nota(2, "1234.5678")));
+  a.Escrever(Situacao::Autorizada, NotaNumero(1, "100.00"));
+  a.Escrever(Situacao::Autorizada, NotaNumero(2, "1234.5678"));
   a.relatorio.ZerarTotais();
   a.relatorio.EscreverTotais();
   ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
@@ -84,7 +72,7 @@ TEST(EscreverTotais, RotulosSeguemOsCabecalhos) {
     SCOPED_TRACE(modo);
     AmbienteRelatorio a;
     a.opcoes.ModeloExcel = modo;
-    a.Exportar("1.xml", NotaTeste(Nota(1)));
+    a.Escrever(Situacao::Autorizada, NotaNumero(1));
     a.relatorio.EscreverTotais();
     const excel::Folha& f = *a.relatorio.Planilha;
     const int primeira = modo == 0 ? 12 : 11;
@@ -101,7 +89,7 @@ TEST(EscreverTotais, RotulosSeguemOsCabecalhos) {
 TEST(EscreverTotais, SinteticoParaNaColunaW) {
   AmbienteRelatorio a;
   a.opcoes.ModeloExcel = 1;
-  a.Exportar("1.xml", NotaTeste(Nota(1, "50.5")));
+  a.Escrever(Situacao::Autorizada, NotaNumero(1, "50.5"));
   a.relatorio.EscreverTotais();
   const excel::Folha& f = *a.relatorio.Planilha;
   // One note row: labels in 5, totals in 6.
@@ -118,12 +106,9 @@ TEST(EscreverTotais, SoDenegadasSemFolhaDeCanceladas) {
   AmbienteRelatorio a;
   a.opcoes.EmiteCancelados = false;
   a.opcoes.EmiteDenegados = true;
-  OpcoesNotaTeste d = Nota(3, "70.00");
-  d.Motivo = "Uso Denegado";
-  a.Exportar("1.xml", NotaTeste(Nota(1)));
-  a.Exportar("2.xml", CancelamentoTeste(ChaveTeste(2)));
-  a.Exportar("3.xml", NotaTeste(Nota(2)));
-  a.Exportar("4.xml", NotaTeste(d));
+  a.Escrever(Situacao::Autorizada, NotaNumero(1));
+  a.Escrever(Situacao::Cancelada, NotaNumero(2));
+  a.Escrever(Situacao::Denegada, NotaNumero(3, "70.00"));
   a.relatorio.EscreverTotais();
   ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
 
@@ -139,17 +124,14 @@ TEST(EscreverTotais, SoDenegadasSemFolhaDeCanceladas) {
 }
 
 TEST(EscreverTotais, ExecucaoCompletaComAsTresFolhas) {
-  // N1 authorised, the cancellation of N2 before N2, N3 denied: one note on
-  // each sheet, each block totals that sheet's note only.
+  // N1 authorised, N2 cancelled, N3 denied: one note on each sheet, each
+  // block totals that sheet's note only.
   AmbienteRelatorio a;
   a.opcoes.EmiteDenegados = true;
-  OpcoesNotaTeste n3 = Nota(3, "30.00");
-  n3.Motivo = "Rejeicao: Uso Denegado";
   a.relatorio.ZerarTotais();
-  a.Exportar("1.xml", NotaTeste(Nota(1, "10.00")));
-  a.Exportar("2.xml", CancelamentoTeste(ChaveTeste(2)));
-  a.Exportar("3.xml", NotaTeste(Nota(2, "20.00")));
-  a.Exportar("4.xml", NotaTeste(n3));
+  a.Escrever(Situacao::Autorizada, NotaNumero(1, "10.00"));
+  a.Escrever(Situacao::Cancelada, NotaNumero(2, "20.00"));
+  a.Escrever(Situacao::Denegada, NotaNumero(3, "30.00"));
   a.relatorio.EscreverTotais();
   ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
 
@@ -171,8 +153,8 @@ TEST(EscreverTotais, ExecucaoCompletaComAsTresFolhas) {
 
 TEST(EscreverTotais, CelulaInconvertivelEhRelatadaEOBlocoSaiMesmoAssim) {
   AmbienteRelatorio a;
-  a.Exportar("1.xml", NotaTeste(Nota(1, "1.234.56")));
-  a.Exportar("2.xml", NotaTeste(Nota(2, "5")));
+  a.Escrever(Situacao::Autorizada, NotaNumero(1, "1.234.56"));
+  a.Escrever(Situacao::Autorizada, NotaNumero(2, "5"));
   a.relatorio.EscreverTotais();
   EXPECT_EQ(a.mensagens.Caixas,
             std::vector<std::string>{"Tavolux: Erro ao converter 1.234.56 para um número."});

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +45,15 @@ std::vector<std::string> Campos(const NotaFiscal& nota) {
 }
 
 // A read-only connection of its own, to look at the rows behind the store.
+// Runs `sql` on the file through a connection of its own.
+void ExecutarNoArquivo(const std::string& caminho, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(caminho.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sql << ": " << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 class Espiao {
  public:
   explicit Espiao(const std::string& caminho) {
@@ -228,16 +239,32 @@ TEST_F(BancoNotasTeste, LeituraSemLinhaEsvaziaTodaACopia) {
 }
 
 TEST_F(BancoNotasTeste, NuloVoltaComoTextoVazio) {
-  // A cancellation row holds the key only; once denied it is read back with
-  // its 28 NULL fields as "".
-  banco_.GravarNotaCancelada(kChave);
-  banco_.MarcarNotaDenegada(kChave);
+  // A note row whose other columns are NULL (written by another program).
+  ExecutarNoArquivo(caminho_, "INSERT INTO NotasXML (NUMNF, ChaveXml, Situacao) VALUES ('9', '" +
+                                  std::string(kChave) + "', 'D')");
   NotaFiscal D = NotaExemplo(kChave);
-  banco_.LerNotaDenegada(kChave, D);
+  EXPECT_TRUE(banco_.LerNotaDenegada(kChave, D));
   NotaFiscal esperado;
+  esperado.NUMNF = "9";
   esperado.ChaveXml = kChave;
   esperado.Situacao = "D";
   EXPECT_EQ(Campos(D), Campos(esperado));
+}
+
+TEST_F(BancoNotasTeste, LeituraPassaPelaLinhaDoCancelamento) {
+  // A cancellation row holds the key only; denied with its note, it comes
+  // first but is no note, so the denied read returns the note behind it.
+  banco_.GravarNotaCancelada(kChave);
+  banco_.MarcarNotaDenegada(kChave);
+  NotaFiscal D = NotaExemplo(kChave);
+  EXPECT_FALSE(banco_.LerNotaDenegada(kChave, D));
+  EXPECT_EQ(Campos(D), Campos(NotaFiscal{}));
+
+  banco_.GravarNotaAutorizada(NotaExemplo(kChave, "7"));
+  banco_.MarcarNotaDenegada(kChave);
+  EXPECT_TRUE(banco_.LerNotaDenegada(kChave, D));
+  EXPECT_EQ(D.NUMNF, "7");
+  EXPECT_EQ(D.Situacao, "D");
 }
 
 TEST_F(BancoNotasTeste, LeituraDevolveAPrimeiraLinhaDaChave) {
@@ -258,7 +285,7 @@ TEST_F(BancoNotasTeste, TextosVoltamComoForamGravados) {
   nota.DataEmissao = "2024-01-15T10:30:00-03:00";
   banco_.GravarNotaAutorizada(nota);
   const std::string chaveEstranha = "chave com ' aspas \" e ç";
-  banco_.GravarNotaCancelada(chaveEstranha);
+  banco_.GravarNotaAutorizada(NotaExemplo(chaveEstranha));
 
   NotaFiscal S;
   banco_.LerNotaAutorizada(kChave, S);
@@ -414,8 +441,13 @@ TEST(BancoNotasAbertura, TabelaAusenteEmCadaOperacao) {
     }
   }
 
-  // Once the table exists the same store works.
-  testes::CriarBancoDeTeste(caminho);
+  // Once the table exists in that file the same store works.
+  {
+    std::ifstream schema(TAVOLUX_SCHEMA);
+    std::stringstream sql;
+    sql << schema.rdbuf();
+    ExecutarNoArquivo(caminho, sql.str());
+  }
   banco.LimparNotas();
   banco.GravarNotaAutorizada(NotaExemplo(kChave));
   banco.LerNotaAutorizada(kChave, copia);

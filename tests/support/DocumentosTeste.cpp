@@ -42,17 +42,64 @@ std::string NotaTeste(const OpcoesNotaTeste& o) {
          o.Motivo + "</xMotivo></infProt></protNFe></nfeProc>";
 }
 
-std::string CancelamentoTeste(const std::string& chave) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-         "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
-         "<evento versao=\"1.00\"><infEvento Id=\"ID110111" +
-         chave +
-         "01\">"
-         "<cOrgao>35</cOrgao><chNFe>" +
-         chave +
-         "</chNFe><tpEvento>110111</tpEvento>"
-         "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento></detEvento>"
-         "</infEvento></evento></procEventoNFe>";
+NotaFiscal RegistroTeste(const OpcoesNotaTeste& o) {
+  NotaFiscal n;
+  n.NUMNF = o.NumNF;
+  n.NomeEmpresa = "Comércio Ação Ltda";
+  n.ModeloXML = "55";
+  n.SerieXml = "1";
+  n.DataEmissao = "2024-01-15T10:30:00-03:00";
+  n.UFXml = "SP";
+  const bool grupo_com_cst = o.GrupoICMS == "ICMS00" || o.GrupoICMS == "ICMS40" ||
+                             o.GrupoICMS == "ICMS41" || o.GrupoICMS == "ICMS60" ||
+                             o.GrupoICMS == "ICMS70";
+  n.CSTXML = grupo_com_cst ? o.CSTICMS : "99";
+  n.ChaveXml = o.Chave;
+  n.BaseCalculo = "100.00";
+  n.ValorIcms = o.VICMS;
+  n.ValorIcmsDesonerado = "0.00";
+  n.ValorIcmsUfDest = "1.00";
+  n.ValorIcmsUFet = "2.00";
+  n.ValorFundoPO = "3.00";
+  n.ValorBCIcmsST = "4.00";
+  n.ValorTotIcmsST = "5.00";
+  n.ValorFCPST = "6.00";
+  n.ValorFCPSTRet = "7.00";
+  n.ValorProduto = "100.00";
+  n.ValorTotFrete = "8.00";
+  n.ValorTotSeguro = "9.00";
+  n.ValorTotDesc = "10.00";
+  n.ValorII = "11.00";
+  n.ValorTotIpi = "12.00";
+  n.ValorTotIpiDevol = "13.00";
+  n.ValorTotPis = "14.00";
+  n.ValorTotConfins = "15.00";
+  n.ValorTotOutros = "16.00";
+  n.ValorTotNF = o.VNF;
+  return n;
+}
+
+std::string CancelamentoTeste(const std::string& chave) { return EventoTeste(chave, "110111", ""); }
+
+std::string EventoTeste(const std::string& chave, const std::string& tipo,
+                        const std::string& cstat) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
+      "<evento versao=\"1.00\"><infEvento Id=\"ID" +
+      tipo + chave +
+      "01\">"
+      "<cOrgao>35</cOrgao><chNFe>" +
+      chave + "</chNFe><tpEvento>" + tipo +
+      "</tpEvento>"
+      "<detEvento versao=\"1.00\"><descEvento>Evento</descEvento></detEvento>"
+      "</infEvento></evento>";
+  if (!cstat.empty()) {
+    xml += "<retEvento versao=\"1.00\"><infEvento><tpAmb>1</tpAmb><cStat>" + cstat +
+           "</cStat><xMotivo>Resultado</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>" + tipo +
+           "</tpEvento></infEvento></retEvento>";
+  }
+  return xml + "</procEventoNFe>";
 }
 
 }  // namespace tavolux::testes

@@ -1,8 +1,11 @@
 // Small NF-e documents written inline, each showing one rule: a note with or
-// without its protocol, a denied note, a cancellation event.
+// without its protocol, a denied note, events; and the record a reader takes
+// from such a note.
 #pragma once
 
 #include <string>
+
+#include "comum/NotaFiscal.h"
 
 namespace tavolux::testes {
 
@@ -20,7 +23,17 @@ struct OpcoesNotaTeste {
 // Motivo is empty.
 std::string NotaTeste(const OpcoesNotaTeste& opcoes = {});
 
-// A cancellation event (procEventoNFe, tpEvento 110111) naming `chave`.
+// The record a reader takes from NotaTeste(opcoes).
+NotaFiscal RegistroTeste(const OpcoesNotaTeste& opcoes = {});
+
+// A cancellation event (procEventoNFe, tpEvento 110111) naming `chave`,
+// without the authority's answer.
 std::string CancelamentoTeste(const std::string& chave);
+
+// An event document naming `chave`: procEventoNFe with the event of type
+// `tipo` and, when `cstat` is not empty, the authority's answer (retEvento)
+// with that result.
+std::string EventoTeste(const std::string& chave, const std::string& tipo,
+                        const std::string& cstat = "135");
 
 }  // namespace tavolux::testes

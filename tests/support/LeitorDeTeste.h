@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "nfe/DocumentoXML.h"
 #include "nfe/LeitorNFe.h"
+#include "nfe/xml/DocumentoXML.h"
 #include "store/BancoNotas.h"
 #include "support/MensagensGravadas.h"
 #include "support/Suporte.h"
@@ -19,7 +19,7 @@ struct LeitorDeTeste {
     CriarBancoDeTeste(CaminhoBanco);
     Banco.CaminhoBanco = CaminhoBanco;
     Banco.ConectarBanco();
-    Leitor.XMLLeitor = std::make_unique<DocumentoXML>();
+    Leitor.XMLLeitor = std::make_unique<xml::DocumentoXML>();
   }
 
   PastaTemporaria Pasta;

@@ -12,6 +12,7 @@ struct CelulaLida {
   std::string Valor;
   std::string Formato;
   std::string Alinhamento;
+  bool operator==(const CelulaLida&) const = default;
 };
 
 struct PastaLida {

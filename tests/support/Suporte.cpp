@@ -1,11 +1,12 @@
 #include "support/Suporte.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "store/CriarBanco.h"
 
 namespace tavolux::testes {
 
@@ -22,22 +23,7 @@ PastaTemporaria::~PastaTemporaria() {
   std::filesystem::remove_all(caminho_, ec);
 }
 
-void CriarBancoDeTeste(const std::string& caminho) {
-  std::ifstream arquivo(TAVOLUX_SCHEMA);
-  std::stringstream sql;
-  sql << arquivo.rdbuf();
-  sqlite3* db = nullptr;
-  if (sqlite3_open(caminho.c_str(), &db) != SQLITE_OK) {
-    sqlite3_close(db);
-    throw std::runtime_error("não foi possível criar " + caminho);
-  }
-  char* erro = nullptr;
-  const int rc = sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &erro);
-  std::string texto = erro ? erro : "";
-  sqlite3_free(erro);
-  sqlite3_close(db);
-  if (rc != SQLITE_OK) throw std::runtime_error("schema.sql: " + texto);
-}
+void CriarBancoDeTeste(const std::string& caminho) { CriarBancoDoSchema(TAVOLUX_SCHEMA, caminho); }
 
 void GravarArquivo(const std::string& caminho, const std::string& conteudo) {
   std::ofstream arquivo(caminho, std::ios::binary);

@@ -23,7 +23,8 @@ class PastaTemporaria {
   std::filesystem::path caminho_;
 };
 
-// Creates `caminho` (the file, not its folder) with the table of schema.sql.
+// Creates `caminho` (and its folder) with the table of schema.sql, replacing
+// a file already there.
 void CriarBancoDeTeste(const std::string& caminho);
 
 // Writes `conteudo` to `caminho` as it is.

@@ -52,14 +52,8 @@ class MensagensTerminal : public Mensagens {
     Linha("Confirme: " + texto + (abrir_ ? " Sim" : " Não"));
     return abrir_;
   }
-  void Mensagem(const std::string& texto) override {
-    if (texto.rfind("Ocorreu um erro: ", 0) == 0) ++ArquivosComErro;
-    Linha("Tavolux: " + texto);
-  }
+  void Mensagem(const std::string& texto) override { Linha("Tavolux: " + texto); }
   void ErroPadrao(const std::string& texto) override { Linha("Tavolux: " + texto); }
-  void HabilitarOpcoes(bool) override {}
-  void LimparTela() override {}
-  void Status(const std::string&) override {}
   void Progresso(int posicao, int maximo, bool visivel) override {
     if (!barra_) return;
     if (!visivel || maximo <= 0) {
@@ -89,8 +83,6 @@ class MensagensTerminal : public Mensagens {
       waitpid(pid, &status, 0);
     }
   }
-
-  int ArquivosComErro = 0;
 
  private:
   void ApagarBarra() {
@@ -200,7 +192,8 @@ int ExecutarLinhaDeComando(const std::vector<std::string>& argumentos, std::ostr
   if (!args->Silencioso && !resumo.ParouNaVerificacao) {
     saida << "Arquivos lidos: " << resumo.Arquivos << "; notas autorizadas: " << resumo.Autorizadas
           << ", canceladas: " << resumo.Canceladas << ", denegadas: " << resumo.Denegadas
-          << "; arquivos com erro: " << mensagens.ArquivosComErro << ".\n";
+          << "; documentos ignorados: " << resumo.Ignorados
+          << "; arquivos com erro: " << resumo.ArquivosComErro << ".\n";
   }
   return resumo.PlanilhaSalva ? 0 : 1;
 }

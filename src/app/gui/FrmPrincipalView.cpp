@@ -179,12 +179,10 @@ void TFPrincipal::DefinirOrdemTab() {
 
 void TFPrincipal::FormCreate(const std::string& caminho_exe) {
   painel1_->setText(kTextoPainel1);
-  rgModeloExcel->DefinirItemIndex(0);
   pbBarraDeProgresso->hide();
   edtCaminhoExcel->setEnabled(false);
   edtCaminhoXML->setEnabled(false);
-  ckFormatoChave->setChecked(true);
-  ckEmiteCancelados->setChecked(true);
+  LimparTela();
   // CaminhoExe, CaminhoBanco and opening the store; a store that does not
   // open is reported by the run's own start-up and the window opens anyway.
   try {
@@ -217,13 +215,15 @@ void TFPrincipal::HabilitarOpcoes(bool habilitar) {
   btnExtrair->setEnabled(habilitar);
 }
 
-void TFPrincipal::LimparTela() {
-  edtCaminhoExcel->clear();
-  edtCaminhoXML->clear();
-  rgModeloExcel->DefinirItemIndex(0);
-  ckFormatoChave->setChecked(true);
-  ckEmiteCancelados->setChecked(true);
-  ckEmiteDenegados->setChecked(false);
+void TFPrincipal::LimparTela() { AplicarOpcoes(OpcoesExecucao{}); }
+
+void TFPrincipal::AplicarOpcoes(const OpcoesExecucao& opcoes) {
+  edtCaminhoExcel->setText(QFile::decodeName(QByteArray::fromStdString(opcoes.CaminhoExcel)));
+  edtCaminhoXML->setText(QFile::decodeName(QByteArray::fromStdString(opcoes.CaminhoXML)));
+  rgModeloExcel->DefinirItemIndex(opcoes.ModeloExcel);
+  ckFormatoChave->setChecked(opcoes.FormatoChave);
+  ckEmiteCancelados->setChecked(opcoes.EmiteCancelados);
+  ckEmiteDenegados->setChecked(opcoes.EmiteDenegados);
 }
 
 void TFPrincipal::MostrarStatus(const QString& texto) {

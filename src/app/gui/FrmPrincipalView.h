@@ -24,18 +24,21 @@ class GrupoDeOpcoes;
 class TFPrincipal : public QWidget {
   Q_OBJECT
  public:
-  // Builds the window and runs its start-up (FormCreate). `caminho_exe` is
-  // the folder whose Banco/database.sqlite the store opens; empty means the
-  // executable's folder. A store that does not open is reported and the
-  // window opens all the same.
+  // Builds the window, puts the options at their defaults and opens the
+  // store. `caminho_exe` is the folder whose Banco/database.sqlite the store
+  // opens; empty means the executable's folder. A store that does not open
+  // is reported and the window opens all the same.
   explicit TFPrincipal(const std::string& caminho_exe = {}, QWidget* pai = nullptr);
   ~TFPrincipal() override;
 
   // Enables or disables ckFormatoChave, ckEmiteCancelados, ckEmiteDenegados,
   // rgModeloExcel and btnExtrair, in this order; nothing else.
   void HabilitarOpcoes(bool habilitar);
-  // Empties both path boxes and puts the options back to their defaults.
+  // Empties both path boxes and puts the options back to their defaults
+  // (those of OpcoesExecucao).
   void LimparTela();
+  // Shows `opcoes` in the controls.
+  void AplicarOpcoes(const OpcoesExecucao& opcoes);
 
   // Text of status panel 0, painted at once (the run does not yield to the
   // event loop).

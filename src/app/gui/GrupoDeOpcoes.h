@@ -1,5 +1,6 @@
-// A captioned group of mutually exclusive options in one column, chosen by
-// item index, like a radio group of a form designer.
+// A captioned group of mutually exclusive options in one column; the choice
+// is read and set by item index (0 for the first option), as the run's sheet
+// mode is numbered.
 #pragma once
 
 #include <QGroupBox>

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "report/excel/Digitacao.h"
-
 namespace tavolux::excel {
 
 namespace {
@@ -111,18 +109,6 @@ Digitacao Classificar(std::string_view digitado, const Separadores& sep) {
   d.tipo = TipoCelula::Texto;
   d.texto = digitado;
   return d;
-}
-
-ValorDigitado InterpretarDigitado(std::string_view texto, const Separadores& sep) {
-  const Digitacao d = Classificar(texto, sep);
-  ValorDigitado v;
-  v.Tipo = d.tipo;
-  v.Numero = d.numero;
-  v.Texto = std::string(d.texto);
-  v.PrefixoAspas = d.aspas;
-  v.Decimais = d.decimais;
-  v.Agrupado = d.agrupado;
-  return v;
 }
 
 std::string NumeroComoTexto(double valor, const Separadores& sep) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,22 +12,26 @@ namespace tavolux::excel {
 
 enum class TipoCelula : std::uint8_t { Vazia, Numero, Texto };
 
+// Numbers typed with more decimals than a display format can show stay text.
+inline constexpr int kMaxDecimais = 30;
+
 // What a typed text becomes.
-struct ValorDigitado {
-  TipoCelula Tipo = TipoCelula::Vazia;
-  double Numero = 0;          // Tipo == Numero
-  std::string Texto;          // Tipo == Texto (without a leading apostrophe)
-  bool PrefixoAspas = false;  // typed with a leading apostrophe
+struct Digitacao {
+  TipoCelula tipo = TipoCelula::Vazia;
+  double numero = 0;       // tipo == Numero
+  std::string_view texto;  // tipo == Texto: a view into the typed text, apostrophe removed
+  bool aspas = false;      // typed with a leading apostrophe
   // Display of a number as typed: decimals shown and digit grouping.
-  int Decimais = 0;
-  bool Agrupado = false;
+  std::uint8_t decimais = 0;
+  bool agrupado = false;
 };
 
 // "" clears the cell; "'x" is the text x; a number written with the locale's
 // separators (optional minus; integer part plain without a leading zero unless
 // it is 0, or grouped by threes; optional decimal separator and digits; at
 // most 15 significant digits) becomes a number; anything else stays text.
-ValorDigitado InterpretarDigitado(std::string_view texto, const Separadores& sep);
+// The text of the result points into `digitado`.
+Digitacao Classificar(std::string_view digitado, const Separadores& sep);
 
 // Read-back of a number: its shortest exact digits, the locale's decimal
 // separator, no grouping, no exponent ("1234,56", "-10,5", "0").

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "comum/Erro.h"
-#include "report/excel/Digitacao.h"
 #include "report/excel/EstadoExcel.h"
 #include "report/excel/SalvarXlsx.h"
 #include "report/excel/Utf8.h"
@@ -138,23 +137,12 @@ void Folha::Delete() {
 
 void Folha::SetCellsHorizontalAlignment(int codigo) {
   PastaViva(*estado_);
-  // Both the plain codes and the application's named constants are taken
-  // (left -4131, centre -4108, right -4152).
   switch (codigo) {
     case 1:
     case 2:
     case 3:
     case 4:
       estado_->alinhamento = codigo;
-      return;
-    case -4131:
-      estado_->alinhamento = 2;
-      return;
-    case -4108:
-      estado_->alinhamento = 3;
-      return;
-    case -4152:
-      estado_->alinhamento = 4;
       return;
     default:
       throw Erro("Alinhamento horizontal " + std::to_string(codigo) + " inválido.");
@@ -340,8 +328,6 @@ std::shared_ptr<Folha> Pasta::WorksheetsAdd() {
 }
 
 void Pasta::SaveAs(const std::string& caminho) const { SalvarXlsx(Aberta(*this), caminho); }
-
-const Separadores& Pasta::separadores() const { return estado_->sep; }
 
 // ---- Aplicacao ----
 

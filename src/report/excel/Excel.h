@@ -3,8 +3,9 @@
 // workbooks, worksheets by position and by name, Add before the active sheet,
 // Delete, Name, cell input and read-back, alignment, column widths, SaveAs,
 // Quit). It refuses what a spreadsheet refuses, with an Erro in Portuguese.
-// Objects are handed out as shared references, as automation references are:
-// a reference to a deleted sheet, or to anything after Quit, throws on use.
+// Objects are handed out as shared references that may outlive what they
+// name: a reference to a deleted sheet, or to anything after Quit, throws on
+// use instead of crashing.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ class Folha : public std::enable_shared_from_this<Folha> {
   // Removes the sheet from its workbook; refuses the last sheet.
   void Delete();
 
-  // Cells.HorizontalAlignment = codigo on the whole sheet (3 is centred).
+  // The horizontal alignment of every cell of the sheet: 1 general, 2 left,
+  // 3 centred, 4 right; any other code is refused.
   void SetCellsHorizontalAlignment(int codigo);
   // Columns(letra).ColumnWidth = largura, 0..255; letters A..XFD.
   void SetColumnWidth(std::string_view letra, double largura);
@@ -84,8 +86,6 @@ class Pasta : public std::enable_shared_from_this<Pasta> {
   // untouched, the temporary removed, and Erro says why.
   void SaveAs(const std::string& caminho) const;
 
-  const Separadores& separadores() const;
-
   struct Estado;
   explicit Pasta(std::unique_ptr<Estado> estado);
   ~Pasta();
@@ -97,13 +97,13 @@ class Pasta : public std::enable_shared_from_this<Pasta> {
 
 class Aplicacao : public std::enable_shared_from_this<Aplicacao> {
  public:
-  // CreateOleObject("Excel.Application"): numbers typed and read back with
-  // `sep`.
+  // A new engine, hidden, with no workbook; numbers are typed and read back
+  // with `sep`.
   static std::shared_ptr<Aplicacao> Criar(const Separadores& sep);
 
   void SetVisible(bool visivel);
   bool Visible() const;
-  // Workbooks.Add: a new workbook with one sheet, "Planilha1".
+  // A new workbook with one sheet, "Planilha1".
   std::shared_ptr<Pasta> WorkbooksAdd();
   // Workbooks(indice), from 1.
   std::shared_ptr<Pasta> Workbooks(int indice) const;

@@ -21,7 +21,6 @@ class TabelaTextos {
     const Posicao& p = posicoes_[indice];
     return std::string_view(dados_.data() + p.inicio, p.tamanho);
   }
-  std::size_t Quantidade() const { return posicoes_.size(); }
   // Frees every text; earlier indices become invalid.
   void Limpar();
 

@@ -2,7 +2,7 @@
 // than XML allows, so the structure is checked after parsing), namespace
 // resolution frozen at load time, the three child lookups, child count,
 // attributes and element text.
-#include "nfe/DocumentoXML.h"
+#include "nfe/xml/DocumentoXML.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,9 +14,9 @@
 #include <unordered_map>
 
 #include "comum/Erro.h"
-#include "nfe/DocumentoXMLCodificacao.h"
+#include "nfe/xml/Codificacao.h"
 
-namespace tavolux {
+namespace tavolux::xml {
 
 namespace {
 
@@ -313,13 +313,13 @@ struct DocumentoXML::Estado {
   [[noreturn]] void Falhar(const std::string& origem, const std::string& motivo,
                            std::size_t posicao) {
     std::string mensagem = origem + " não é um XML válido: " + motivo;
-    if (posicao != xml::FalhaCodificacao::kSemPosicao) {
+    if (posicao != FalhaCodificacao::kSemPosicao) {
       // The parser has written over `texto`; convert the untouched bytes again
       // to tell the line and column.
       std::string original;
-      xml::FalhaCodificacao ignorada;
-      xml::ConverterParaUtf8(bruto, original, ignorada);
-      const xml::Posicao p = xml::PosicaoNoTexto(original, posicao);
+      FalhaCodificacao ignorada;
+      ConverterParaUtf8(bruto, original, ignorada);
+      const Posicao p = PosicaoNoTexto(original, posicao);
       mensagem +=
           " (linha " + std::to_string(p.linha) + ", coluna " + std::to_string(p.coluna) + ")";
     }
@@ -329,7 +329,7 @@ struct DocumentoXML::Estado {
 
   std::size_t Deslocamento(pugi::xml_node no, std::ptrdiff_t ajuste) const {
     const std::ptrdiff_t d = no.offset_debug();
-    return d < 0 ? xml::FalhaCodificacao::kSemPosicao : static_cast<std::size_t>(d + ajuste);
+    return d < 0 ? FalhaCodificacao::kSemPosicao : static_cast<std::size_t>(d + ajuste);
   }
 
   std::size_t Deslocamento(pugi::xml_attribute a, pugi::xml_node dono) const {
@@ -346,8 +346,8 @@ struct DocumentoXML::Estado {
 };
 
 void DocumentoXML::Estado::Analisar(const std::string& origem) {
-  xml::FalhaCodificacao falha;
-  if (!xml::ConverterParaUtf8(bruto, texto, falha)) Falhar(origem, falha.motivo, falha.posicao);
+  FalhaCodificacao falha;
+  if (!ConverterParaUtf8(bruto, texto, falha)) Falhar(origem, falha.motivo, falha.posicao);
 
   // pugixml leaves an unknown reference or a bare '&' as text; XML does not.
   for (std::size_t pos = texto.find('&'); pos != std::string::npos;
@@ -529,7 +529,7 @@ ElementoXML ElementoXML::LocalizarNoNamespace(std::string_view nome, std::string
   if (!no_) return {};
   const pugi::xml_node achado = documento_->estado_->ProcurarFilho(
       pugi::xml_node(no_), nome,
-      [uri](std::string_view, auto uriFilho) { return xml::IguaisSemCaixa(uriFilho(), uri); });
+      [uri](std::string_view, auto uriFilho) { return IguaisSemCaixa(uriFilho(), uri); });
   return ElementoXML(documento_, achado.internal_object());
 }
 
@@ -599,4 +599,4 @@ std::string ElementoXML::Texto() const {
              "> que não contém apenas texto.");
 }
 
-}  // namespace tavolux
+}  // namespace tavolux::xml

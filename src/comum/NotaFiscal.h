@@ -40,9 +40,6 @@ struct NotaFiscal {
   std::string ValorTotNF;
   // "A", "C", "AC" or "D"; filled by the cancelled and denied reads only.
   std::string Situacao;
-
-  // Every field, Situacao included, becomes empty text.
-  void Limpar() { *this = NotaFiscal{}; }
 };
 
 // One data field: its store column and its member.

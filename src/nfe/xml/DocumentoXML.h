@@ -16,7 +16,7 @@ class xml_document;
 struct xml_node_struct;
 }  // namespace pugi
 
-namespace tavolux {
+namespace tavolux::xml {
 
 class DocumentoXML;
 
@@ -102,4 +102,4 @@ class DocumentoXML {
   std::unique_ptr<Estado> estado_;
 };
 
-}  // namespace tavolux
+}  // namespace tavolux::xml

@@ -1,5 +1,5 @@
 // Encoding detection and conversion to UTF-8 for the XML document layer.
-#include "nfe/DocumentoXMLCodificacao.h"
+#include "nfe/xml/Codificacao.h"
 
 #include <cstdint>
 #include <cstdio>

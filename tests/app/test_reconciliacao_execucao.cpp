@@ -1,0 +1,217 @@
+// Reconciliation by access key over whole runs: from the files' names and
+// contents to the rows of each sheet of the saved workbook, read back with a
+// real spreadsheet reader. Whatever the files are called and in whatever
+// order they are listed, each note gives one row, on the sheet of its final
+// situation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Extracao.h"
+#include "support/DocumentosTeste.h"
+#include "support/LeituraXlsx.h"
+#include "support/MensagensGravadas.h"
+#include "support/Suporte.h"
+
+namespace tavolux {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Chave(int n) {
+  std::string numero = std::to_string(n);
+  return "352401123456780001955500100000" + std::string(14 - numero.size(), '0') + numero;
+}
+
+// Note number `n` (key Chave(n)) with total `vnf`; `motivo` empty gives a
+// bare NFe without protocol.
+std::string Nota(int n, const std::string& vnf = "100.00",
+                 const std::string& motivo = "Autorizado o uso da NF-e") {
+  testes::OpcoesNotaTeste o;
+  o.Chave = Chave(n);
+  o.NumNF = std::to_string(n);
+  o.VNF = vnf;
+  o.Motivo = motivo;
+  return testes::NotaTeste(o);
+}
+
+std::string Denegada(int n) { return Nota(n, "100.00", "Uso Denegado : Irregularidade fiscal"); }
+
+// The usual file names: "<key>-nfe.xml", "<key>-procEventoNFe.xml", and the
+// event's own identifier "<type><key><sequence>-procEventoNFe.xml", which
+// lists before the notes.
+std::string NomeNota(int n) { return Chave(n) + "-nfe.xml"; }
+std::string NomeEventoDepois(int n) { return Chave(n) + "-procEventoNFe.xml"; }
+std::string NomeEventoAntes(const std::string& tipo, int n) {
+  return tipo + Chave(n) + "01-procEventoNFe.xml";
+}
+
+using Arquivos = std::vector<std::pair<std::string, std::string>>;
+// Sheet name -> its note rows, each "number vNF" as the reader shows them.
+using Linhas = std::map<std::string, std::vector<std::string>>;
+
+const std::string kAut = "Notas Autorizadas", kCan = "Notas Canceladas", kDen = "Notas Denegadas";
+
+struct Caso {
+  const char* nome;
+  Arquivos arquivos;
+  Linhas linhas;  // empty: no workbook
+  bool emite_cancelados = true;
+};
+
+// The note rows of every sheet, from row 2 to the first empty one.
+Linhas LinhasDaPasta(const testes::PastaLida& pasta) {
+  Linhas linhas;
+  for (const std::string& folha : pasta.Folhas) {
+    auto& destino = linhas[folha];
+    for (int linha = 2;; ++linha) {
+      const std::string numero = pasta.Valor(folha, "A" + std::to_string(linha));
+      if (numero.empty()) break;
+      destino.push_back(numero + " " + pasta.Valor(folha, "AC" + std::to_string(linha)));
+    }
+  }
+  return linhas;
+}
+
+TEST(ReconciliacaoNaExecucao, TabelaDeCasos) {
+  const std::vector<Caso> casos = {
+      {"cancelamento antes da nota",
+       {{NomeEventoAntes("110111", 1), testes::CancelamentoTeste(Chave(1))},
+        {NomeNota(1), Nota(1)}},
+       {{kAut, {}}, {kCan, {"1 100"}}, {kDen, {}}}},
+      {"cancelamento depois da nota",
+       {{NomeNota(1), Nota(1)}, {NomeEventoDepois(1), testes::EventoTeste(Chave(1), "110111")}},
+       {{kAut, {}}, {kCan, {"1 100"}}, {kDen, {}}}},
+      {"carta de correção antes da nota",
+       {{NomeEventoAntes("110110", 1), testes::EventoTeste(Chave(1), "110110")},
+        {NomeNota(1), Nota(1)}},
+       {{kAut, {"1 100"}}, {kCan, {}}, {kDen, {}}}},
+      {"carta de correção depois da nota",
+       {{NomeNota(1), Nota(1)}, {NomeEventoDepois(1), testes::EventoTeste(Chave(1), "110110")}},
+       {{kAut, {"1 100"}}, {kCan, {}}, {kDen, {}}}},
+      {"cancelamento rejeitado (573) depois da nota",
+       {{NomeNota(1), Nota(1)},
+        {NomeEventoDepois(1), testes::EventoTeste(Chave(1), "110111", "573")}},
+       {{kAut, {"1 100"}}, {kCan, {}}, {kDen, {}}}},
+      {"cancelamento rejeitado (501) antes da nota",
+       {{NomeEventoAntes("110111", 1), testes::EventoTeste(Chave(1), "110111", "501")},
+        {NomeNota(1), Nota(1)}},
+       {{kAut, {"1 100"}}, {kCan, {}}, {kDen, {}}}},
+      {"cancelamento por substituição (110112)",
+       {{NomeNota(1), Nota(1)}, {NomeEventoDepois(1), testes::EventoTeste(Chave(1), "110112")}},
+       {{kAut, {}}, {kCan, {"1 100"}}, {kDen, {}}}},
+      {"a mesma nota em dois arquivos idênticos",
+       {{NomeNota(1), Nota(1)}, {"Cópia de " + NomeNota(1), Nota(1)}},
+       {{kAut, {"1 100"}}, {kCan, {}}, {kDen, {}}}},
+      {"NFe sem protocolo e nfeProc da mesma nota",
+       {{NomeNota(1), Nota(1, "100.00", "")}, {Chave(1) + "-procNFe.xml", Nota(1)}},
+       {{kAut, {"1 100"}}, {kCan, {}}, {kDen, {}}}},
+      {"dois documentos da mesma chave: vale o primeiro lido",
+       {{NomeNota(1), Nota(1, "111.00")}, {Chave(1) + "-procNFe.xml", Nota(1, "222.00")}},
+       {{kAut, {"1 111"}}, {kCan, {}}, {kDen, {}}}},
+      {"nota denegada com cópia sem protocolo listada depois",
+       {{NomeNota(1), Denegada(1)}, {"z-" + NomeNota(1), Nota(1, "100.00", "")}},
+       {{kAut, {}}, {kCan, {}}, {kDen, {"1 100"}}}},
+      {"nota denegada com cancelamento antes",
+       {{NomeEventoAntes("110111", 1), testes::CancelamentoTeste(Chave(1))},
+        {NomeNota(1), Denegada(1)}},
+       {{kAut, {}}, {kCan, {}}, {kDen, {"1 100"}}}},
+      {"nota denegada com cancelamento depois",
+       {{NomeNota(1), Denegada(1)}, {NomeEventoDepois(1), testes::CancelamentoTeste(Chave(1))}},
+       {{kAut, {}}, {kCan, {}}, {kDen, {"1 100"}}}},
+      {"ordem das linhas: a do primeiro documento de cada chave",
+       {{"a.xml", Nota(2, "2.00")},
+        {"b.xml", Nota(1, "1.00")},
+        {"c.xml", testes::CancelamentoTeste(Chave(3))},
+        {"d.xml", Nota(2, "2.00")},
+        {"e.xml", Nota(3, "3.00")},
+        {"f.xml", Nota(4, "4.00")}},
+       {{kAut, {"2 2", "1 1", "4 4"}}, {kCan, {"3 3"}}, {kDen, {}}}},
+      {"nota cancelada sem a folha de canceladas não sai em folha nenhuma",
+       {{NomeNota(1), Nota(1)},
+        {NomeEventoDepois(1), testes::CancelamentoTeste(Chave(1))},
+        {NomeNota(2), Nota(2)}},
+       {{kAut, {"2 100"}}, {kDen, {}}},
+       false},
+      {"só eventos",
+       {{NomeEventoDepois(1), testes::CancelamentoTeste(Chave(1))},
+        {NomeEventoDepois(2), testes::EventoTeste(Chave(2), "110110")}},
+       {}},
+  };
+
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    testes::PastaTemporaria raiz;
+    fs::create_directories(raiz.Caminho() / "xml");
+    testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
+    for (const auto& [nome, conteudo] : caso.arquivos) {
+      testes::GravarArquivo(raiz / ("xml/" + nome), conteudo);
+    }
+    testes::MensagensGravadas mensagens;
+    Extracao extracao(mensagens, Separadores::PtBR());
+    extracao.Iniciar(raiz / "exe");
+    OpcoesExecucao opcoes;
+    opcoes.CaminhoXML = raiz / "xml";
+    opcoes.CaminhoExcel = raiz / "saida.xlsx";
+    opcoes.EmiteDenegados = true;
+    opcoes.EmiteCancelados = caso.emite_cancelados;
+    const ResumoExecucao resumo = extracao.Executar(opcoes);
+
+    if (caso.linhas.empty()) {
+      EXPECT_FALSE(resumo.PlanilhaSalva);
+      EXPECT_FALSE(fs::exists(opcoes.CaminhoExcel));
+      EXPECT_EQ(mensagens.Caixas,
+                std::vector<std::string>{"Alerta: Nenhuma nota fiscal encontrada nos arquivos XML; "
+                                         "nenhuma planilha foi gerada."});
+      continue;
+    }
+    ASSERT_TRUE(resumo.PlanilhaSalva);
+    EXPECT_EQ(mensagens.Caixas.front(), "Alerta: Dados exportados para Excel com sucesso!");
+    const Linhas linhas = LinhasDaPasta(testes::LerXlsx(opcoes.CaminhoExcel));
+    EXPECT_EQ(linhas, caso.linhas);
+    // The summary counts the rows as written.
+    const auto quantas = [&](const std::string& folha) {
+      const auto it = caso.linhas.find(folha);
+      return it == caso.linhas.end() ? 0 : static_cast<int>(it->second.size());
+    };
+    EXPECT_EQ(resumo.Autorizadas, quantas(kAut));
+    EXPECT_EQ(resumo.Canceladas, quantas(kCan));
+    EXPECT_EQ(resumo.Denegadas, quantas(kDen));
+  }
+}
+
+TEST(ReconciliacaoNaExecucao, ResumoContaIgnoradosEErros) {
+  testes::PastaTemporaria raiz;
+  fs::create_directories(raiz.Caminho() / "xml");
+  testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
+  const Arquivos arquivos = {{"1.xml", Nota(1)},
+                             {"2.xml", testes::EventoTeste(Chave(1), "110110")},
+                             {"3.xml", "<retConsStatServ><cStat>107</cStat></retConsStatServ>"},
+                             {"4.xml", "não é XML"},
+                             {"5.xml", testes::CancelamentoTeste(Chave(9))}};
+  for (const auto& [nome, conteudo] : arquivos) {
+    testes::GravarArquivo(raiz / ("xml/" + nome), conteudo);
+  }
+  testes::MensagensGravadas mensagens;
+  Extracao extracao(mensagens, Separadores::PtBR());
+  extracao.Iniciar(raiz / "exe");
+  OpcoesExecucao opcoes;
+  opcoes.CaminhoXML = raiz / "xml";
+  opcoes.CaminhoExcel = raiz / "saida.xlsx";
+  const ResumoExecucao resumo = extracao.Executar(opcoes);
+  EXPECT_EQ(resumo.Arquivos, 5);
+  EXPECT_EQ(resumo.Autorizadas, 1);
+  EXPECT_EQ(resumo.Ignorados, 2);
+  EXPECT_EQ(resumo.ArquivosComErro, 1);
+  // Ignored documents say nothing; the bad file is reported by name.
+  ASSERT_EQ(mensagens.Caixas.size(), 3u);
+  EXPECT_EQ(mensagens.Caixas[0].rfind("Tavolux: Ocorreu um erro: ", 0), 0u);
+  EXPECT_NE(mensagens.Caixas[0].find("4.xml"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavolux
