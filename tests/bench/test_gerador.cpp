@@ -19,6 +19,7 @@
 #include "gerador/GeradorNFe.h"
 #include "support/Suporte.h"
 
+namespace tavolux {
 namespace {
 
 using gerador::GeradorNFe;
@@ -320,7 +321,7 @@ Pasta LerPasta(const std::filesystem::path& caminho) {
 }
 
 TEST(GerarPasta, SemMisturaSoNotasAutorizadasDosDoisModelos) {
-  tavolux::testes::PastaTemporaria tmp;
+  testes::PastaTemporaria tmp;
   const auto resumo = gerador::GerarPasta(tmp / "notas", 30, 1, false);
   EXPECT_EQ(resumo.Notas, 30);
   EXPECT_EQ(resumo.Canceladas + resumo.Denegadas + resumo.Eventos + resumo.Lixo, 0);
@@ -338,7 +339,7 @@ TEST(GerarPasta, SemMisturaSoNotasAutorizadasDosDoisModelos) {
 TEST(GerarPasta, MisturaContaCadaTipoEOrdenaCancelamentosAntesEDepois) {
   for (int quantidade : {12, 300}) {
     SCOPED_TRACE(quantidade);
-    tavolux::testes::PastaTemporaria tmp;
+    testes::PastaTemporaria tmp;
     const auto resumo = gerador::GerarPasta(tmp / "mistura", quantidade, 77, true);
     const Pasta p = LerPasta(tmp.Caminho() / "mistura");
     ASSERT_EQ(p.Arquivos.size(), static_cast<std::size_t>(quantidade));
@@ -389,7 +390,7 @@ TEST(GerarPasta, MisturaContaCadaTipoEOrdenaCancelamentosAntesEDepois) {
 }
 
 TEST(GerarPasta, MesmaSementeMesmaPastaEQuantidadeZeroNaoGravaNada) {
-  tavolux::testes::PastaTemporaria tmp;
+  testes::PastaTemporaria tmp;
   gerador::GerarPasta(tmp / "a", 25, 3, true);
   gerador::GerarPasta(tmp / "b", 25, 3, true);
   EXPECT_EQ(LerPasta(tmp.Caminho() / "a").Arquivos, LerPasta(tmp.Caminho() / "b").Arquivos);
@@ -400,3 +401,4 @@ TEST(GerarPasta, MesmaSementeMesmaPastaEQuantidadeZeroNaoGravaNada) {
 }
 
 }  // namespace
+}  // namespace tavolux
