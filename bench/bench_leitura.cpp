@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   const fs::path pasta = fs::temp_directory_path() / ("tavolux-bench-leitura-" + std::to_string(n));
   fs::remove_all(pasta);
   fs::create_directories(pasta / "xml");
-  gerador::GerarPasta((pasta / "xml").string(), n, semente, false);
+  tavolux::gerador::GerarPasta((pasta / "xml").string(), n, semente, false);
   const std::string banco_caminho = (pasta / "database.sqlite").string();
   tavolux::CriarBancoDoSchema(TAVOLUX_SCHEMA, banco_caminho);
   std::vector<std::string> arquivos;

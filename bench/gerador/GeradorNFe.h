@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace gerador {
+namespace tavolux::gerador {
 
 // The 29 texts a reader must take from a generated note, and its key.
 struct NotaGerada {
@@ -80,4 +80,4 @@ ResumoPasta GerarPasta(const std::string& pasta, int quantidade, std::uint64_t s
 // (0 when the remainder leaves 10 or 11).
 int DigitoVerificador(const std::string& chave43);
 
-}  // namespace gerador
+}  // namespace tavolux::gerador

@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
   if (pasta.empty() || !temQuantidade) return Uso();
 
   try {
-    const gerador::ResumoPasta r =
-        gerador::GerarPasta(pasta, static_cast<int>(quantidade), semente, mistura);
+    const tavolux::gerador::ResumoPasta r =
+        tavolux::gerador::GerarPasta(pasta, static_cast<int>(quantidade), semente, mistura);
     std::printf(
         "%zu arquivos gravados em %s: %d notas (%d denegadas), %d cancelamentos (%d antes da "
         "nota), %d outros eventos, %d arquivos que não são XML.\n",

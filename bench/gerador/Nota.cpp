@@ -1,0 +1,39 @@
+// Writes a whole note document: its groups in document order, the
+// signature, the protocol, and what a reader must take from it.
+#include "gerador/Nota.h"
+
+#include <string>
+
+namespace tavolux::gerador {
+
+void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, NotaGerada& gerada) {
+  const Nota nota = SortearNota(e, tipo, numero);
+  AbrirNota(e, nota);
+  EscreverIde(e, nota);
+  EscreverEmit(e, nota);
+  EscreverDest(e, nota);
+  const Condicoes c = SortearCondicoes(e, nota);
+  Totais t = EscreverItens(e, nota, c, gerada.Campos[6]);
+  t.vNF = ValorDaNota(t);
+  EscreverTotal(e, t);
+  EscreverTransp(e, nota, c.Frete);
+  EscreverPagamento(e, nota, t.vNF);
+  EscreverInformacoes(e, nota, t);
+  e.Saida() += "</infNFe>";
+  if (nota.NFCe) EscreverSupl(e, nota);
+  if (tipo != TipoDocumento::NFeNaoAssinada) e.Assinatura("NFe" + nota.Chave);
+  e.Saida() += "</NFe>";
+  if (tipo != TipoDocumento::NFeSemProtocolo) EscreverProtNFe(e, nota);
+
+  gerada.Chave = nota.Chave;
+  gerada.Campos[0] = std::to_string(numero);
+  gerada.Campos[1] = nota.Emit->Nome;
+  gerada.Campos[2] = std::to_string(nota.Modelo);
+  gerada.Campos[3] = std::to_string(nota.Serie);
+  gerada.Campos[4] = TextoDataHora(nota.Emissao);
+  gerada.Campos[5] = nota.Emit->Uf;
+  gerada.Campos[7] = nota.Chave;
+  PreencherTotais(gerada, t);
+}
+
+}  // namespace tavolux::gerador

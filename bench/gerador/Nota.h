@@ -1,0 +1,91 @@
+// One generated note: what is drawn for it before any text is written, its
+// running totals, and the writers of its groups in document order. Each
+// writer appends its group to the buffer and draws what it needs, so calling
+// them in another order changes the document.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "gerador/Escrita.h"
+#include "gerador/GeradorNFe.h"
+#include "gerador/Tabelas.h"
+
+namespace tavolux::gerador {
+
+// What the whole note is, drawn first: issuer, recipient, kind of operation,
+// date, series and the access key made of them.
+struct Nota {
+  TipoDocumento Tipo = TipoDocumento::NFeAutorizada;
+  bool NFCe = false;
+  std::uint32_t Numero = 0;
+  std::size_t IndiceEmitente = 0;
+  const Emitente* Emit = nullptr;
+  const std::string* Cnpj = nullptr;   // the issuer's, check digits included
+  const Destinatario* Dest = nullptr;  // none for most NFC-e
+  bool Consumidor = false;             // a recipient without IE
+  bool Interestadual = false;          // an NF-e to a recipient in another state
+  bool Devolucao = false;              // a return of goods (industries only)
+  bool Importacao = false;             // an entry of imported goods
+  Data Emissao{};
+  int Modelo = 55;
+  int Serie = 1;
+  std::uint64_t Cnf = 0;
+  int Dv = 0;
+  std::string Chave;  // 44 digits
+};
+
+// Amounts of the note shared by its items, drawn after the recipient.
+struct Condicoes {
+  int Itens = 1;
+  std::int64_t Frete = 0, Seguro = 0, Outras = 0;  // all on the first item
+  int DescontoPorMil = 0;
+  bool LucroReal = false;
+  std::int64_t AliquotaInterna = 0;  // the issuer's state ICMS rate, hundredths of a percent
+  std::int64_t Aliquota = 0;         // the rate of this operation
+  std::int64_t PartilhaDestino = 0;  // share of the interstate difference owed to the destination
+};
+
+// The ICMSTot amounts in hundredths: the items' sums, and vNF once they are
+// all known.
+struct Totais {
+  std::int64_t vBC = 0, vICMS = 0, vICMSDeson = 0, vFCPUFDest = 0, vICMSUFDest = 0,
+               vICMSUFRemet = 0, vFCP = 0, vBCST = 0, vST = 0, vFCPST = 0, vFCPSTRet = 0, vProd = 0,
+               vFrete = 0, vSeg = 0, vDesc = 0, vII = 0, vIPI = 0, vIPIDevol = 0, vPIS = 0,
+               vCOFINS = 0, vOutro = 0, vNF = 0, vTotTrib = 0;
+};
+
+// The note's value: products less discount and exempted ICMS, plus tax
+// substitution, freight, insurance, other costs, import tax and IPI. The
+// exempted ICMS is always deducted (the generator writes no indDeduzDeson).
+std::int64_t ValorDaNota(const Totais& t);
+
+Nota SortearNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero);
+Condicoes SortearCondicoes(Escrita& e, const Nota& nota);
+
+// The XML declaration, the nfeProc (or bare NFe) root and the infNFe start.
+void AbrirNota(Escrita& e, const Nota& nota);
+void EscreverIde(Escrita& e, const Nota& nota);
+void EscreverEmit(Escrita& e, const Nota& nota);
+void EscreverDest(Escrita& e, const Nota& nota);
+// Every det; returns their totals and sets `cstDaLeitura` to the CST a reader
+// takes from the first item.
+Totais EscreverItens(Escrita& e, const Nota& nota, const Condicoes& c, std::string& cstDaLeitura);
+void EscreverTotal(Escrita& e, const Totais& t);
+// Sets the 21 totals of `gerada` (Campos[8] to Campos[28]) from `t`.
+void PreencherTotais(NotaGerada& gerada, const Totais& t);
+void EscreverTransp(Escrita& e, const Nota& nota, std::int64_t frete);
+// cobr (a boleto, most NF-e) and pag, adding up to `vNF`.
+void EscreverPagamento(Escrita& e, const Nota& nota, std::int64_t vNF);
+// infAdic and infRespTec, the last groups of infNFe.
+void EscreverInformacoes(Escrita& e, const Nota& nota, const Totais& t);
+// The NFC-e's infNFeSupl (QR code and query address).
+void EscreverSupl(Escrita& e, const Nota& nota);
+// protNFe and the end of nfeProc.
+void EscreverProtNFe(Escrita& e, const Nota& nota);
+
+// Writes one whole note document and fills `gerada`.
+void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, NotaGerada& gerada);
+
+}  // namespace tavolux::gerador
