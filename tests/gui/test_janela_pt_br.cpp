@@ -137,7 +137,7 @@ class TesteJanelaPtBR : public QObject {
     fs::create_directory(raiz.Caminho() / "Banco");
     testes::CriarBancoDeTeste(raiz / "Banco/database.sqlite");
     const std::string notas = raiz / "notas de março";
-    const auto resumo = gerador::GerarPasta(notas, 150, 2024, true);
+    const auto resumo = tavolux::gerador::GerarPasta(notas, 150, 2024, true);
     QVERIFY(resumo.Canceladas > 0 && resumo.Denegadas > 0 && resumo.Lixo > 0);
 
     tavolux::TFPrincipal janela(raiz.Caminho().string() + "/");
