@@ -5,6 +5,7 @@
 
 #include "app/ListagemPasta.h"
 #include "comum/BarraDeProgresso.h"
+#include "comum/Interrupcao.h"
 #include "nfe/xml/DocumentoXML.h"
 
 namespace tavolux {
@@ -90,6 +91,7 @@ const NotaFiscal* Extracao::NotaFinal(const std::string& chave, Situacao& situac
 void Extracao::EscreverLinhas() {
   bool preparadas = false;
   for (const std::string& chave : chaves_) {
+    VerificarInterrupcao();
     try {
       // The first note starts the engine; a failure is reported with the
       // note it stopped and the next note tries again.
@@ -153,6 +155,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
         for (int i = 1; i <= n; ++i) {
           // Set before the file is processed: the bar shows the file under
           // way as done.
+          VerificarInterrupcao();
           barra.DefinirPosicao(i);
           switch (ExportarXML(lista[static_cast<std::size_t>(i - 1)])) {
             case ResultadoDocumento::Ignorado:
@@ -192,14 +195,16 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
       }
       barra.DefinirPosicao(0);
     }
+  } catch (const Interrompido& i) {
+    resumo.Interrompida = i.Sinal();
   } catch (const std::exception& e) {
     erro = e.what();
     escapou = true;
   }
 
-  // Clean-up, on every way out. The file of the store shows the last run
-  // that got past the path checks, as far as it can be written.
-  if (armazenou) Banco.PublicarNotas();
+  // Clean-up, on every way out. The file of the store shows the last
+  // finished run that got past the path checks, as far as it can be written.
+  if (armazenou && resumo.Interrompida == 0) Banco.PublicarNotas();
   lista.clear();
   chaves_.clear();
   chaves_vistas_.clear();
@@ -208,6 +213,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
   barra.Mostrar(false);
   mensagens_.Status("");
 
+  if (resumo.Interrompida != 0 && RelatorioExcel.ExcelAtivo()) RelatorioExcel.DescartarExcel();
   if (escapou) {
     // A workbook left open by a failed run would otherwise be saved, or
     // written into, by the next run: close it unsaved and forget it.

@@ -31,6 +31,7 @@ struct ResumoExecucao {
   bool PlanilhaSalva = false;       // the workbook was written
   bool ErroNaExecucao = false;      // an error escaped the run (default report)
   bool ParouNaVerificacao = false;  // ended at a path check or an empty folder
+  int Interrompida = 0;  // the signal that stopped the run (see Interrupcao.h), 0 when none
 };
 
 // What the per-document step made of one listed entry.

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,8 @@
 #include "GrupoDeOpcoes.h"
 #include "IconePasta.h"
 #include "QuandoAparecer.h"
+#include "report/excel/ConferirXlsx.h"
+#include "support/LinhasBanco.h"
 #include "support/Suporte.h"
 
 using tavolux::Caixas;
@@ -525,6 +528,74 @@ class TesteJanela : public QObject {
     QVERIFY(barra_visivel.size() >= 3);
     QVERIFY(barra_visivel[0]);
     VerificarOcioso();
+  }
+
+  // Fifty runs in one session: every run ends as the first did, and memory
+  // does not grow with the runs (the engine, the reader's document and the
+  // store's copy are let go or reused).
+  void cinquentaExecucoesSeguidas() {
+    TFPrincipal& j = *janela_;
+    j.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&j));
+    std::filesystem::create_directory(pasta_->Caminho() / "muitas");
+    for (int n = 1; n <= 300; ++n) {
+      std::string numero = std::to_string(n);
+      const std::string chave =
+          "352403123456780001955500100000" + std::string(14 - numero.size(), '0') + numero;
+      testes::GravarArquivo(*pasta_ / ("muitas/" + numero + ".xml"), NotaAutorizada(chave, numero));
+    }
+    long pico_depois_da_primeira = 0;
+    qint64 tamanho_da_primeira = 0;
+    std::vector<std::size_t> linhas_da_primeira;
+    for (int execucao = 1; execucao <= 50; ++execucao) {
+      Caixas::Reiniciar();
+      Caixas::Simular(true);
+      Caixas::ResponderPasta(Em("muitas"));
+      Caixas::ResponderSalvar(Em("saída.xlsx"));
+      j.btnXML->click();
+      j.btnCaminhoExcel->click();
+      Caixas::ResponderCaixa(QMessageBox::Ok);
+      Caixas::ResponderCaixa(QMessageBox::No);
+      j.btnExtrair->click();
+      QCOMPARE(CaixasMostradas(),
+               QStringList({"Alerta: Dados exportados para Excel com sucesso!",
+                            "Confirme: Você deseja abrir o Arquivo Excel agora?"}));
+      VerificarOcioso();
+      QCOMPARE(testes::LinhasDoBanco(*pasta_ / "Banco/database.sqlite").size(), 300u);
+      QVERIFY(!j.Execucao().RelatorioExcel.ExcelAtivo());
+      const qint64 tamanho = QFileInfo(Em("saída.xlsx")).size();
+      const auto linhas = tavolux::excel::LinhasPorPlanilha(*pasta_ / "saída.xlsx");
+      if (execucao == 1) {
+        pico_depois_da_primeira = MemoriaKb("VmHWM");
+        tamanho_da_primeira = tamanho;
+        linhas_da_primeira = linhas;
+      }
+      // The same rows each time; only the workbook's timestamp, compressed
+      // with the rest, changes a few bytes.
+      QVERIFY(linhas == linhas_da_primeira);
+      QVERIFY(std::abs(tamanho - tamanho_da_primeira) < 64);
+    }
+    const long pico = MemoriaKb("VmHWM");
+    qInfo("pico de memória: %ld kB depois da 1a execução, %ld kB depois da 50a",
+          pico_depois_da_primeira, pico);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Sanitizers keep freed memory in quarantine; without them the peak of
+    // the fiftieth run is the first one's, give or take the allocator.
+    QVERIFY2(pico - pico_depois_da_primeira < 8 * 1024,
+             qPrintable(QString("de %1 kB para %2 kB").arg(pico_depois_da_primeira).arg(pico)));
+#endif
+  }
+
+ private:
+  // A field of /proc/self/status in kB ("VmHWM", "VmRSS").
+  static long MemoriaKb(const char* campo) {
+    std::ifstream status("/proc/self/status");
+    std::string linha;
+    while (std::getline(status, linha)) {
+      if (linha.rfind(std::string(campo) + ":", 0) == 0)
+        return std::stol(linha.substr(linha.find(':') + 1));
+    }
+    return -1;
   }
 };
 

@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "comum/Erro.h"
+#include "comum/Interrupcao.h"
+#include "report/excel/ConferirXlsx.h"
 #include "report/excel/Excel.h"
 #include "support/LeituraXlsx.h"
 #include "support/Suporte.h"
@@ -308,15 +311,19 @@ TEST(ExcelSalvar, FalhasDeixamODestinoIntactoENadaParaTras) {
     pequeno.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &pequeno), 0);
     bool falhou = false;
+    // The library's own English lines never reach the user's stderr.
+    testing::internal::CaptureStderr();
     try {
       pasta->SaveAs(existente);
     } catch (const Erro& e) {
       falhou = true;
       EXPECT_NE(std::string(e.what()).find("existente.xlsx"), std::string::npos) << e.what();
     }
+    const std::string saida_de_erro = testing::internal::GetCapturedStderr();
     ::setrlimit(RLIMIT_FSIZE, &antes);
     std::signal(SIGXFSZ, sinal_antes);
     EXPECT_TRUE(falhou);
+    EXPECT_EQ(saida_de_erro, "");
   }
   EXPECT_EQ(Ler(existente), "conteúdo original");
 
@@ -327,6 +334,77 @@ TEST(ExcelSalvar, FalhasDeixamODestinoIntactoENadaParaTras) {
     ++entradas;
   }
   EXPECT_EQ(entradas, 3u);  // arquivo-comum, destino.xlsx, existente.xlsx
+}
+
+TEST(ExcelSalvar, PlanilhaCortadaPorLimiteDeTamanhoEhDescoberta) {
+  // A sheet of 20,000 rows: the library keeps its rows in a temporary file
+  // of several megabytes, compressed into a workbook far smaller.
+  PastaTemporaria tmp;
+  auto app = Aplicacao::Criar(Separadores::PtBR());
+  auto pasta = app->WorkbooksAdd();
+  auto folha = pasta->Worksheets(1);
+  for (int linha = 1; linha <= 20000; ++linha) {
+    for (int coluna = 1; coluna <= 8; ++coluna) {
+      folha->SetCells(linha, coluna, coluna % 2 ? "1.234,5" + std::to_string(coluna) : "texto");
+    }
+  }
+  const std::string inteira = tmp / "inteira.xlsx";
+  pasta->SaveAs(inteira);
+  // Read back, the file holds every row (the pieces the rows are read in
+  // split some tags, which must count once).
+  EXPECT_EQ(LinhasPorPlanilha(inteira), std::vector<std::size_t>{20000});
+  const auto tamanho = fs::file_size(inteira);
+
+  // A limit above the workbook's size but below the temporary file's: every
+  // write of the library succeeds as far as it can tell.
+  const std::string existente = tmp / "existente.xlsx";
+  GravarArquivo(existente, "conteúdo original");
+  struct rlimit antes {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
+  const auto sinal_antes = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limite = antes;
+  limite.rlim_cur = tamanho * 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  std::string mensagem;
+  try {
+    pasta->SaveAs(existente);
+  } catch (const Erro& e) {
+    mensagem = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &antes);
+  std::signal(SIGXFSZ, sinal_antes);
+  EXPECT_EQ(mensagem, "Não foi possível gravar o arquivo \"" + existente +
+                          "\": a gravação parou no meio (o disco pode estar cheio).");
+  EXPECT_EQ(Ler(existente), "conteúdo original");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Caminho()), fs::directory_iterator{}), 2);
+
+  // A file that is no complete zip is refused by the read-back itself.
+  const std::string cortado = tmp / "cortado.xlsx";
+  GravarArquivo(cortado, Ler(inteira).substr(0, static_cast<std::size_t>(tamanho / 2)));
+  EXPECT_THROW(LinhasPorPlanilha(cortado), Erro);
+}
+
+TEST(ExcelSalvar, PedidoDeInterrupcaoParaOSalvamentoSemDeixarNada) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  const std::string existente = tmp / "notas.xlsx";
+  GravarArquivo(existente, "versão anterior");
+  PedirInterrupcao(SIGINT);
+  try {
+    pasta->SaveAs(existente);
+    ADD_FAILURE() << "salvou depois do pedido de interrupção";
+  } catch (const Interrompido& i) {
+    EXPECT_EQ(i.Sinal(), SIGINT);
+  }
+  LimparInterrupcao();
+  EXPECT_EQ(Ler(existente), "versão anterior");
+  std::size_t entradas = 0;
+  for (const auto& e : fs::directory_iterator(tmp.Caminho())) {
+    EXPECT_EQ(e.path().filename(), "notas.xlsx");
+    ++entradas;
+  }
+  EXPECT_EQ(entradas, 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/cli/LinhaDeComando.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -38,7 +39,8 @@ constexpr const char* kAjuda =
     "\n"
     "Mensagens vão para a saída de erro como \"Título: texto\".\n"
     "Código de saída: 0 planilha gravada; 1 nenhuma planilha gravada (caminho\n"
-    "inválido, pasta sem XML, nenhuma nota ou erro); 2 argumentos inválidos.\n";
+    "inválido, pasta sem XML, nenhuma nota ou erro); 2 argumentos inválidos;\n"
+    "130 ou 143 interrompido por SIGINT (Ctrl+C) ou SIGTERM, sem gravar a planilha.\n";
 
 // The port of the command line: every message box becomes a line on stderr.
 class MensagensTerminal : public Mensagens {
@@ -189,6 +191,15 @@ int ExecutarLinhaDeComando(const std::vector<std::string>& argumentos, std::ostr
   extracao.Iniciar(pasta_exe);
   const ResumoExecucao resumo = extracao.Executar(args->Opcoes);
 
+  if (resumo.Interrompida != 0) {
+    // A workbook already at the output path is left as it was.
+    const char* nome = resumo.Interrompida == SIGINT    ? "SIGINT"
+                       : resumo.Interrompida == SIGTERM ? "SIGTERM"
+                                                        : "de interrupção";
+    mensagens.Mensagem(std::string("Execução interrompida pelo sinal ") + nome +
+                       "; nenhuma planilha foi gravada.");
+    return 128 + resumo.Interrompida;
+  }
   if (!args->Silencioso && !resumo.ParouNaVerificacao) {
     saida << "Arquivos lidos: " << resumo.Arquivos << "; notas autorizadas: " << resumo.Autorizadas
           << ", canceladas: " << resumo.Canceladas << ", denegadas: " << resumo.Denegadas

@@ -9,6 +9,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "comum/Erro.h"
+#include "comum/Interrupcao.h"
+#include "report/excel/ConferirXlsx.h"
 #include "report/excel/EstadoExcel.h"
 
 namespace tavolux::excel {
@@ -40,6 +43,8 @@ std::string Causa(int numero) {
       return "o sistema de arquivos é somente leitura";
     case EIO:
       return "erro de entrada e saída no disco";
+    case EFBIG:
+      return "o arquivo passaria do tamanho máximo permitido";
     case ENOENT:
       return "a pasta não existe";
     case ENOTDIR:
@@ -104,6 +109,35 @@ class NumerosComPonto {
  private:
   locale_t proprio_ = static_cast<locale_t>(0);
   locale_t anterior_ = static_cast<locale_t>(0);
+};
+
+// libxlsxwriter reports its failures on stderr too, in English ("[ERROR]
+// workbook_close(): ..."), besides returning them; the user gets one
+// Portuguese message from us instead. While alive, the process's stderr goes
+// nowhere; it comes back, and errno is kept, on every way out.
+class SaidaDeErroCalada {
+ public:
+  SaidaDeErroCalada() {
+    std::fflush(stderr);
+    original_ = ::dup(STDERR_FILENO);
+    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (original_ >= 0 && nulo >= 0) ::dup2(nulo, STDERR_FILENO);
+    if (nulo >= 0) ::close(nulo);
+  }
+  ~SaidaDeErroCalada() {
+    const int numero = errno;
+    std::fflush(stderr);
+    if (original_ >= 0) {
+      ::dup2(original_, STDERR_FILENO);
+      ::close(original_);
+    }
+    errno = numero;
+  }
+  SaidaDeErroCalada(const SaidaDeErroCalada&) = delete;
+  SaidaDeErroCalada& operator=(const SaidaDeErroCalada&) = delete;
+
+ private:
+  int original_ = -1;
 };
 
 // Owns a libxlsxwriter workbook until workbook_close, which both writes the
@@ -199,8 +233,10 @@ void VerificarEscrita(lxw_error erro, const std::string& folha) {
   }
 }
 
-void EscreverFolha(lxw_workbook* livro, Formatos& formatos, const Folha::Estado& folha,
-                   const TabelaTextos& textos) {
+// Writes one sheet; returns how many rows hold a cell in the file (a row
+// whose cells are all empty is not written).
+std::size_t EscreverFolha(lxw_workbook* livro, Formatos& formatos, const Folha::Estado& folha,
+                          const TabelaTextos& textos) {
   lxw_worksheet* planilha = workbook_add_worksheet(livro, folha.nome.c_str());
   if (planilha == nullptr) {
     throw Erro("Não foi possível criar a planilha " + Citar(folha.nome) +
@@ -222,9 +258,13 @@ void EscreverFolha(lxw_workbook* livro, Formatos& formatos, const Folha::Estado&
         folha.nome);
   }
 
+  std::size_t linhas_escritas = 0;
   for (std::size_t r = 0; r < folha.linhas.size(); ++r) {
+    // A request to stop is honoured while saving a large workbook too.
+    if (r % 4096 == 0) VerificarInterrupcao();
     const auto& cells = folha.linhas[r];
     const auto linha = static_cast<lxw_row_t>(r);
+    bool escrita = false;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       const Celula& celula = cells[c];
       const auto col = static_cast<lxw_col_t>(c);
@@ -234,6 +274,7 @@ void EscreverFolha(lxw_workbook* livro, Formatos& formatos, const Folha::Estado&
             planilha, linha, col, celula.numero,
             formatos.Numero(celula.decimais, (celula.marcas & Celula::kAgrupado) != 0,
                             alinhamento));
+        escrita = true;
       } else if (celula.tipo == TipoCelula::Texto) {
         lxw_format* formato = formatos.Texto((celula.marcas & Celula::kAspas) != 0, alinhamento);
         const std::string_view texto = textos.Texto(celula.texto);
@@ -241,10 +282,14 @@ void EscreverFolha(lxw_workbook* livro, Formatos& formatos, const Folha::Estado&
         // alone keeps its formatted (blank) cell.
         erro = texto.empty() ? worksheet_write_blank(planilha, linha, col, formato)
                              : worksheet_write_string(planilha, linha, col, texto.data(), formato);
+        // A blank cell without a format is no cell at all.
+        escrita = escrita || !texto.empty() || formato != nullptr;
       }
       VerificarEscrita(erro, folha.nome);
     }
+    if (escrita) ++linhas_escritas;
   }
+  return linhas_escritas;
 }
 
 std::string MensagemFechamento(lxw_error erro, int numero, const std::string& caminho) {
@@ -303,6 +348,7 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
   ::fchmod(fd, 0666 & ~mascara);
   ::close(fd);
 
+  std::vector<std::size_t> linhas;  // rows written, sheet by sheet
   {
     // constant_memory: by default libxlsxwriter keeps every cell of every
     // sheet in memory (well over 100 bytes a cell) until the file is closed,
@@ -314,6 +360,7 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
     // Its temporary files go to the target folder: the space checked is the
     // one the workbook needs, and a memory-backed /tmp is not filled.
     std::string pasta_temporarios = pasta_alvo.string();
+    const SaidaDeErroCalada calada;
     lxw_workbook_options opcoes{};
     opcoes.constant_memory = LXW_TRUE;
     opcoes.tmpdir = pasta_temporarios.data();
@@ -321,11 +368,20 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
     if (livro.get() == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
     Formatos formatos(livro.get());
     for (const auto& folha : pasta.folhas) {
-      EscreverFolha(livro.get(), formatos, folha->estado(), pasta.textos);
+      linhas.push_back(EscreverFolha(livro.get(), formatos, folha->estado(), pasta.textos));
     }
     errno = 0;
     const lxw_error erro = livro.Fechar();
-    if (erro != LXW_NO_ERROR) throw Erro(MensagemFechamento(erro, errno, caminho));
+    const int numero = errno;
+    if (erro != LXW_NO_ERROR) throw Erro(MensagemFechamento(erro, numero, caminho));
+  }
+  // libxlsxwriter does not check the writes to the temporary files that
+  // hold the rows: a disk that fills, a quota or a file size limit met while
+  // they go out leaves a cut sheet in a file it calls complete. The file is
+  // read back before it may replace the target.
+  if (LinhasPorPlanilha(temporario.Caminho()) != linhas) {
+    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) +
+               ": a gravação parou no meio (o disco pode estar cheio).");
   }
 
   // The data must be on disk before the rename makes it the target, or a
