@@ -108,6 +108,23 @@ bool Aparece(const std::string& pasta, const std::string& parte, std::chrono::mi
   return false;
 }
 
+// True once process `pid` catches `sinal` (its handler is installed), within
+// `limite`: read from the "SigCgt" mask of /proc/<pid>/status.
+bool TrataOSinal(pid_t pid, int sinal, std::chrono::milliseconds limite) {
+  const auto fim = std::chrono::steady_clock::now() + limite;
+  while (std::chrono::steady_clock::now() < fim) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string linha;
+    while (std::getline(status, linha)) {
+      if (linha.rfind("SigCgt:", 0) != 0) continue;
+      const unsigned long long mascara = std::stoull(linha.substr(7), nullptr, 16);
+      if ((mascara >> (sinal - 1)) & 1U) return true;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
 std::vector<std::string> Nomes(const std::string& pasta) {
   std::vector<std::string> nomes;
   for (const auto& e : fs::directory_iterator(pasta)) nomes.push_back(e.path().filename());
@@ -192,10 +209,13 @@ TEST_F(FalhasTeste, SinalNoMeioDaExecucao) {
     Execucao execucao({"--silencioso", "--xml", PastaXml(), "--saida", planilha},
                       raiz_ / "erro.txt");
     ASSERT_GT(execucao.Pid(), 0);
+    // The program must have taken over the signal (it does so first thing)
+    // before it is sent, or the system's default would kill it.
+    ASSERT_TRUE(TrataOSinal(execucao.Pid(), caso.sinal, 60s)) << "o programa não tratou o sinal";
     if (caso.no_salvamento) {
       ASSERT_TRUE(Aparece(saida, ".tmp-", 120s)) << "o salvamento não começou";
     } else {
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(50ms);
     }
     kill(execucao.Pid(), caso.sinal);
     EXPECT_EQ(execucao.Esperar(), 128 + caso.sinal);
