@@ -1,7 +1,7 @@
-// Reader + store throughput: N generated notes read from files through the
-// document layer and the reader, stored and reconciled, then read back in the
-// copy of their final situation, as the run's two passes do. Prints notes per
-// second, the time per note and the peak memory.
+// Reader + store throughput on one thread: N generated notes read from files
+// through the document layer and the reader, stored and reconciled, then read
+// back in the copy of their final situation, as the run's two passes do.
+// Prints notes per second, the time per note and the peak memory.
 //
 //   bench_leitura [N=10000] [semente=1]
 #include <sys/resource.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/ListagemPasta.h"
@@ -61,23 +62,30 @@ int main(int argc, char** argv) {
   tavolux::NotaFiscal S, C, D;
 
   int notas = 0;
-  std::vector<std::string> chaves;
+  std::unordered_set<std::string> denegadas, canceladas;
   const auto inicio = std::chrono::steady_clock::now();
+  // The first pass, on one thread: read, store, note the key.
+  banco.IniciarLote();
   for (const auto& arquivo : arquivos) {
-    // One transaction per document, as the run's first pass does.
-    banco.IniciarDocumento();
     leitor.XMLLeitor->CarregarArquivo(arquivo);
-    if (leitor.LerXML() == tavolux::DocumentoLido::Nota)
-      chaves.push_back(leitor.ObterChaveAcesso());
-    banco.ConcluirDocumento();
+    const tavolux::LeituraNFe leitura = leitor.Ler();
+    leitor.Registrar(leitura);
+    if (leitura.Tipo == tavolux::DocumentoLido::Nota) {
+      banco.AnotarNota(leitura.Nota.ChaveXml);
+      if (leitura.Denegada) denegadas.insert(leitura.Nota.ChaveXml);
+    } else if (leitura.Tipo == tavolux::DocumentoLido::Cancelamento) {
+      canceladas.insert(leitura.ChaveCancelada);
+    }
   }
+  banco.ConcluirLote();
   // The second pass: each note in the copy of its final situation.
-  for (const auto& chave : chaves) {
-    if (banco.LerNotaDenegada(chave, D) || banco.LerNotaCancelada(chave, C) ||
+  banco.PercorrerNotas([&](const std::string& chave) {
+    if ((denegadas.count(chave) && banco.LerNotaDenegada(chave, D)) ||
+        (canceladas.count(chave) && banco.LerNotaCancelada(chave, C)) ||
         banco.LerNotaAutorizada(chave, S)) {
       ++notas;
     }
-  }
+  });
   const double segundos =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 

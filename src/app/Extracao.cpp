@@ -32,35 +32,38 @@ ResultadoDocumento Extracao::ExportarXML(const std::string& caminho) {
     mensagens_.Alerta("Nome do arquivo inválido.");
     return ResultadoDocumento::Erro;
   }
-  std::string erro;
-  DocumentoLido lido = DocumentoLido::Ignorado;
-  Banco.IniciarDocumento();
-  try {
-    if (!Leitor.XMLLeitor) Leitor.XMLLeitor = std::make_unique<xml::DocumentoXML>();
-    Leitor.XMLLeitor->CarregarArquivo(caminho);
-    lido = Leitor.LerXML();
-  } catch (const std::exception& e) {
-    erro = e.what();
-  } catch (...) {
-    erro = "erro desconhecido.";
-  }
-  // What the document's statements did stands, error or not; it is
-  // committed before a message box can keep the user waiting.
-  try {
-    Banco.ConcluirDocumento();
-  } catch (const std::exception& e) {
-    if (erro.empty()) erro = e.what();
+  return RegistrarDocumento(LerDocumento(Leitor, caminho));
+}
+
+ResultadoDocumento Extracao::RegistrarDocumento(const DocumentoLidoAntes& lido) {
+  const LeituraNFe& leitura = lido.Leitura;
+  std::string erro = lido.Erro;
+  if (erro.empty()) {
+    if (leitura.SemDocumento) {
+      mensagens_.Mensagem("Erro: XML não carregado corretamente.");
+      return ResultadoDocumento::Ignorado;
+    }
+    try {
+      Leitor.Registrar(leitura);
+      if (leitura.Tipo == DocumentoLido::Nota) {
+        Banco.AnotarNota(leitura.Nota.ChaveXml);
+        if (leitura.Denegada) denegadas_.insert(leitura.Nota.ChaveXml);
+      } else if (leitura.Tipo == DocumentoLido::Cancelamento) {
+        canceladas_.insert(leitura.ChaveCancelada);
+      }
+    } catch (const PerdaDoLote&) {
+      throw;
+    } catch (const std::exception& e) {
+      erro = e.what();
+    }
   }
   if (!erro.empty()) {
     mensagens_.Mensagem("Ocorreu um erro: " + erro);
     return ResultadoDocumento::Erro;
   }
-  switch (lido) {
-    case DocumentoLido::Nota: {
-      std::string chave = Leitor.ObterChaveAcesso();
-      if (chaves_vistas_.insert(chave).second) chaves_.push_back(std::move(chave));
+  switch (leitura.Tipo) {
+    case DocumentoLido::Nota:
       return ResultadoDocumento::Nota;
-    }
     case DocumentoLido::Cancelamento:
       return ResultadoDocumento::Cancelamento;
     case DocumentoLido::Ignorado:
@@ -73,11 +76,11 @@ const NotaFiscal* Extracao::NotaFinal(const std::string& chave, Situacao& situac
   // Denied when a note of the key was denied; else cancelled when a
   // registered cancellation of the key was read (its notes are "AC"); else
   // authorised.
-  if (Banco.LerNotaDenegada(chave, D)) {
+  if (denegadas_.count(chave) != 0 && Banco.LerNotaDenegada(chave, D)) {
     situacao = Situacao::Denegada;
     return &D;
   }
-  if (Banco.LerNotaCancelada(chave, C)) {
+  if (canceladas_.count(chave) != 0 && Banco.LerNotaCancelada(chave, C)) {
     situacao = Situacao::Cancelada;
     return &C;
   }
@@ -90,7 +93,7 @@ const NotaFiscal* Extracao::NotaFinal(const std::string& chave, Situacao& situac
 
 void Extracao::EscreverLinhas() {
   bool preparadas = false;
-  for (const std::string& chave : chaves_) {
+  Banco.PercorrerNotas([&](const std::string& chave) {
     VerificarInterrupcao();
     try {
       // The first note starts the engine; a failure is reported with the
@@ -103,18 +106,20 @@ void Extracao::EscreverLinhas() {
       if (const NotaFiscal* nota = NotaFinal(chave, situacao)) {
         RelatorioExcel.EscreverNota(situacao, *nota);
       }
+    } catch (const PerdaDoLote&) {
+      throw;
     } catch (const std::exception& e) {
       mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
     }
-  }
+  });
 }
 
 ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
   ResumoExecucao resumo;
   BarraDeProgresso barra(mensagens_);
   RelatorioExcel.IniciarExecucao(opcoes);
-  chaves_.clear();
-  chaves_vistas_.clear();
+  denegadas_.clear();
+  canceladas_.clear();
   std::vector<std::string> lista;
   std::string erro;
   bool escapou = false;
@@ -151,24 +156,30 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
         barra.DefinirMaximo(n);
         RelatorioExcel.ZerarTotais();
         // First pass: every entry read and stored, in listing order, so each
-        // note's final situation is known whatever the files are called.
-        for (int i = 1; i <= n; ++i) {
-          // Set before the file is processed: the bar shows the file under
-          // way as done.
-          VerificarInterrupcao();
-          barra.DefinirPosicao(i);
-          switch (ExportarXML(lista[static_cast<std::size_t>(i - 1)])) {
-            case ResultadoDocumento::Ignorado:
-              ++resumo.Ignorados;
-              break;
-            case ResultadoDocumento::Erro:
-              ++resumo.ArquivosComErro;
-              break;
-            case ResultadoDocumento::Nota:
-            case ResultadoDocumento::Cancelamento:
-              break;
+        // note's final situation is known whatever the files are called. The
+        // files are read ahead on a second thread; this one stores them.
+        Banco.IniciarLote();
+        {
+          LeituraAntecipada leitura(lista, Banco, mensagens_);
+          for (int i = 1; i <= n; ++i) {
+            // Set before the file is processed: the bar shows the file under
+            // way as done.
+            VerificarInterrupcao();
+            barra.DefinirPosicao(i);
+            switch (RegistrarDocumento(leitura.Proximo())) {
+              case ResultadoDocumento::Ignorado:
+                ++resumo.Ignorados;
+                break;
+              case ResultadoDocumento::Erro:
+                ++resumo.ArquivosComErro;
+                break;
+              case ResultadoDocumento::Nota:
+              case ResultadoDocumento::Cancelamento:
+                break;
+            }
           }
         }
+        Banco.ConcluirLote();
         // Second pass: the rows.
         EscreverLinhas();
         if (RelatorioExcel.ExcelAtivo()) {
@@ -204,10 +215,16 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
 
   // Clean-up, on every way out. The file of the store shows the last
   // finished run that got past the path checks, as far as it can be written.
+  try {
+    // A run stopped in its first pass leaves its transaction open.
+    Banco.ConcluirLote();
+  } catch (const std::exception&) {
+    // Nothing more to say: the run already stopped for its own reason.
+  }
   if (armazenou && resumo.Interrompida == 0) Banco.PublicarNotas();
   lista.clear();
-  chaves_.clear();
-  chaves_vistas_.clear();
+  denegadas_.clear();
+  canceladas_.clear();
   mensagens_.LimparTela();
   mensagens_.HabilitarOpcoes(true);
   barra.Mostrar(false);

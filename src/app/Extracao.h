@@ -8,8 +8,8 @@
 
 #include <string>
 #include <unordered_set>
-#include <vector>
 
+#include "app/LeituraAntecipada.h"
 #include "comum/Mensagens.h"
 #include "comum/NotaFiscal.h"
 #include "comum/OpcoesExecucao.h"
@@ -64,10 +64,13 @@ class Extracao {
   // The per-document step of the first pass: loads `caminho`, reads it and
   // records it in the store. An empty path is refused with "Nome do arquivo
   // inválido."; every error of the document is reported as "Ocorreu um erro:
-  // " + message. Always returns to the caller.
+  // " + message. Always returns to the caller, unless the store lost the
+  // rows of the run (PerdaDoLote).
   ResultadoDocumento ExportarXML(const std::string& caminho);
 
  private:
+  // The per-document step for a document already read (LerDocumento).
+  ResultadoDocumento RegistrarDocumento(const DocumentoLidoAntes& lido);
   // The second pass: one row per access key, in the order of the key's first
   // note read without error, on the sheet of its final situation.
   void EscreverLinhas();
@@ -76,9 +79,10 @@ class Extracao {
   const NotaFiscal* NotaFinal(const std::string& chave, Situacao& situacao);
 
   Mensagens& mensagens_;
-  // The keys of the notes read in the run, in the order first read.
-  std::vector<std::string> chaves_;
-  std::unordered_set<std::string> chaves_vistas_;
+  // Keys of the run that some document denied, and keys that a registered
+  // cancellation named: only those can have a note on another sheet than
+  // the authorised one, so only those are looked for there.
+  std::unordered_set<std::string> denegadas_, canceladas_;
 };
 
 }  // namespace tavolux

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -61,6 +62,12 @@ constexpr const char* kLerNotaPorSituacao =
 
 std::string MensagemSqlite(sqlite3* db, const std::string& caminho) {
   return "Erro no banco de dados " + caminho + ": " + sqlite3_errmsg(db);
+}
+
+std::string MensagemLotePerdido(const std::string& caminho) {
+  return "Erro no banco de dados " + caminho +
+         ": as notas lidas até aqui se perderam (disco cheio ou erro de gravação na cópia "
+         "temporária); a execução não pode continuar.";
 }
 
 // Owns one connection; closing it requires every statement of it finalized
@@ -236,6 +243,8 @@ struct BancoNotas::Estado {
   Conexao conexao;
   // The run's private copy of the table exists on this connection.
   bool copiaPronta = false;
+  // IniciarLote opened a transaction that ConcluirLote has not ended.
+  bool loteAberto = false;
   // Prepared on first use and kept for the life of the connection. Declared
   // after the connection so they are finalized before it closes.
   std::optional<Comando> limpar;
@@ -246,6 +255,9 @@ struct BancoNotas::Estado {
   std::optional<ComandoMarcarDenegada> marcarDenegada;
   std::optional<ComandoLeitura> lerAutorizada;
   std::optional<ComandoLeitura> lerPorSituacao;
+  std::optional<Comando> limparChaves;
+  std::optional<ComandoChave> anotarChave;
+  std::optional<Comando> percorrerChaves;
 
   ~Estado() { Fechar(); }
 
@@ -259,8 +271,12 @@ struct BancoNotas::Estado {
     marcarDenegada.reset();
     lerAutorizada.reset();
     lerPorSituacao.reset();
+    limparChaves.reset();
+    anotarChave.reset();
+    percorrerChaves.reset();
     conexao = Conexao();
     copiaPronta = false;
+    loteAberto = false;
   }
 
   sqlite3* Db() const { return conexao.get(); }
@@ -275,6 +291,13 @@ BancoNotas::Estado& BancoNotas::Aberto() {
   // A store that failed to open, or was never opened, is opened first.
   if (!Conectado()) ConectarBanco();
   if (!estado_->copiaPronta) CriarCopia();
+  // A full disk or an I/O error makes SQLite drop a whole open transaction,
+  // rows of earlier documents included; the run must not go on as if they
+  // were there.
+  if (estado_->loteAberto && sqlite3_get_autocommit(estado_->Db()) != 0) {
+    estado_->loteAberto = false;
+    throw PerdaDoLote(MensagemLotePerdido(estado_->caminho));
+  }
   return *estado_;
 }
 
@@ -326,6 +349,14 @@ void BancoNotas::CriarCopia() {
   tabela.replace(0, prefixo.size(), "CREATE TEMP TABLE");
   std::string sql = "DROP TABLE IF EXISTS temp.NotasXML;" + tabela + ";";
   for (std::size_t i = 1; i < esquema.size(); ++i) sql += esquema[i] + ";";
+  // Beside it, the keys of the run's notes in the order they were read, so
+  // a run of a million notes does not hold them all in memory.
+  sql +=
+      "DROP TABLE IF EXISTS temp.ChavesDaExecucao;"
+      "CREATE TEMP TABLE ChavesDaExecucao (Chave TEXT UNIQUE);"
+      // The private copy grows with the run and lives in a temporary file;
+      // a cache of 32 MB keeps its working pages in memory.
+      "PRAGMA temp.cache_size = -32768;";
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     throw Erro(MensagemSqlite(db, e.caminho));
   }
@@ -437,23 +468,25 @@ T& Preparado(std::optional<T>& slot, A&&... argumentos) {
 
 }  // namespace
 
-void BancoNotas::IniciarDocumento() {
-  sqlite3* db = estado_->Db();
-  if (db == nullptr || sqlite3_get_autocommit(db) == 0) return;
-  // Deferred: no lock is taken until the first statement needs one. A
-  // failure here only leaves the statements committing one by one.
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+void BancoNotas::IniciarLote() {
+  Estado& e = Aberto();
+  if (e.loteAberto || sqlite3_get_autocommit(e.Db()) == 0) return;
+  if (sqlite3_exec(e.Db(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    throw Erro(MensagemSqlite(e.Db(), e.caminho));
+  }
+  e.loteAberto = true;
 }
 
-void BancoNotas::ConcluirDocumento() {
-  sqlite3* db = estado_->Db();
-  // A statement that failed with an I/O error may have rolled the
-  // transaction back already.
-  if (db == nullptr || sqlite3_get_autocommit(db) != 0) return;
+void BancoNotas::ConcluirLote() {
+  Estado& e = *estado_;
+  if (!e.loteAberto) return;
+  e.loteAberto = false;
+  sqlite3* db = e.Db();
+  if (sqlite3_get_autocommit(db) != 0) throw PerdaDoLote(MensagemLotePerdido(e.caminho));
   if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    const std::string mensagem = MensagemSqlite(db, estado_->caminho);
+    const std::string mensagem = MensagemSqlite(db, e.caminho);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw Erro(mensagem);
+    throw PerdaDoLote(mensagem);
   }
 }
 
@@ -463,6 +496,8 @@ void BancoNotas::LimparNotas() {
   EsquemaDaTabela(e.Db(), e.caminho);
   Uso uso(Preparado(e.limpar, e.Db(), kLimparNotas, e.caminho));
   uso.Passo();
+  Uso chaves(Preparado(e.limparChaves, e.Db(), "DELETE FROM temp.ChavesDaExecucao", e.caminho));
+  chaves.Passo();
 }
 
 void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
@@ -532,6 +567,23 @@ bool BancoNotas::LerNotaDenegada(const std::string& chave, NotaFiscal& D) {
   Estado& e = Aberto();
   return Ler(Preparado(e.lerPorSituacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave, "D",
              true, D);
+}
+
+void BancoNotas::AnotarNota(const std::string& chave) {
+  Estado& e = Aberto();
+  const ComandoChave& c = Preparado(
+      e.anotarChave, e.Db(),
+      "INSERT OR IGNORE INTO temp.ChavesDaExecucao (Chave) VALUES (:ChaveXml)", e.caminho, false);
+  Uso uso(c.comando);
+  uso.Ligar(c.chave, chave);
+  uso.Passo();
+}
+
+void BancoNotas::PercorrerNotas(const std::function<void(const std::string&)>& fazer) {
+  Estado& e = Aberto();
+  Uso uso(Preparado(e.percorrerChaves, e.Db(),
+                    "SELECT Chave FROM temp.ChavesDaExecucao ORDER BY rowid", e.caminho));
+  while (uso.Passo()) fazer(uso.Texto(0));
 }
 
 }  // namespace tavolux

@@ -8,12 +8,22 @@
 // back as "".
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "comum/Erro.h"
 #include "comum/NotaFiscal.h"
 
 namespace tavolux {
+
+// The store lost the rows of an open transaction (a full disk or an I/O
+// error in its temporary file): every operation after it throws this, and
+// the run cannot go on as if those rows were there.
+class PerdaDoLote : public Erro {
+ public:
+  using Erro::Erro;
+};
 
 class BancoNotas {
  public:
@@ -33,16 +43,15 @@ class BancoNotas {
   // True while the database file is open.
   bool Conectado() const;
 
-  // Groups the statements of one document into one transaction on the
-  // private copy, which saves a commit per statement. Each statement keeps
-  // its effect as if committed alone: ConcluirDocumento commits whatever ran,
-  // errors included. Does nothing while the store is closed or a transaction
-  // is already open.
-  void IniciarDocumento();
-  // Commits what the document's statements did; nothing when no transaction
-  // is open. Throws Erro when the commit fails (the document's rows are then
-  // rolled back).
-  void ConcluirDocumento();
+  // Groups the statements that follow, over many documents, into one
+  // transaction on the private copy, which saves a commit per statement.
+  // Each statement keeps its effect as if committed alone: a failing one
+  // undoes itself only. Does nothing while one is open.
+  void IniciarLote();
+  // Commits what the statements did; nothing when no transaction is open.
+  // Throws PerdaDoLote when SQLite had to drop the transaction or cannot
+  // commit it.
+  void ConcluirLote();
 
   // "DELETE FROM NotasXML" on the run's private copy, made from the file's
   // table the first time. Throws Erro (naming the table and the file) when
@@ -64,6 +73,13 @@ class BancoNotas {
   bool LerNotaAutorizada(const std::string& chave, NotaFiscal& S);
   bool LerNotaCancelada(const std::string& chave, NotaFiscal& C);
   bool LerNotaDenegada(const std::string& chave, NotaFiscal& D);
+
+  // Notes the key of a note read without error, once: the keys are given
+  // back in the order first noted. Emptied with the table by LimparNotas.
+  void AnotarNota(const std::string& chave);
+  // Calls `fazer` with every noted key, in the order first noted. `fazer`
+  // may run the store's other operations.
+  void PercorrerNotas(const std::function<void(const std::string&)>& fazer);
 
   // The private copy's rows replace the file's, in one transaction, when the
   // file can be written; otherwise, or on any failure, the file keeps what
