@@ -116,6 +116,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
   std::vector<std::string> lista;
   std::string erro;
   bool escapou = false;
+  bool armazenou = false;  // the store was emptied for this run
 
   try {
     bool listar = true;
@@ -129,6 +130,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
 
     if (listar) {
       Banco.LimparNotas();
+      armazenou = true;
       mensagens_.HabilitarOpcoes(false);
       mensagens_.Status("Convertendo XML em Planilha do Excel....");
       barra.Mostrar(true);
@@ -195,7 +197,9 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
     escapou = true;
   }
 
-  // Clean-up, on every way out.
+  // Clean-up, on every way out. The file of the store shows the last run
+  // that got past the path checks, as far as it can be written.
+  if (armazenou) Banco.PublicarNotas();
   lista.clear();
   chaves_.clear();
   chaves_vistas_.clear();

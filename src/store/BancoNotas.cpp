@@ -8,9 +8,11 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "comum/Erro.h"
 
@@ -232,6 +234,8 @@ struct ComandoLeitura {
 struct BancoNotas::Estado {
   std::string caminho;  // the path the connection was opened with
   Conexao conexao;
+  // The run's private copy of the table exists on this connection.
+  bool copiaPronta = false;
   // Prepared on first use and kept for the life of the connection. Declared
   // after the connection so they are finalized before it closes.
   std::optional<Comando> limpar;
@@ -255,13 +259,8 @@ struct BancoNotas::Estado {
     marcarDenegada.reset();
     lerAutorizada.reset();
     lerPorSituacao.reset();
-    // Back to the rollback journal, so the file left behind is one plain
-    // file as the build made it. Best effort: it fails harmlessly while
-    // another program has the file open.
-    if (conexao.get() != nullptr) {
-      sqlite3_exec(conexao.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    }
     conexao = Conexao();
+    copiaPronta = false;
   }
 
   sqlite3* Db() const { return conexao.get(); }
@@ -275,7 +274,79 @@ bool BancoNotas::Conectado() const { return estado_->Db() != nullptr; }
 BancoNotas::Estado& BancoNotas::Aberto() {
   // A store that failed to open, or was never opened, is opened first.
   if (!Conectado()) ConectarBanco();
+  if (!estado_->copiaPronta) CriarCopia();
   return *estado_;
+}
+
+namespace {
+
+// The CREATE statements of NotasXML and its indexes in the file, the table
+// first; throws Erro naming the file when the file has no such table.
+std::vector<std::string> EsquemaDaTabela(sqlite3* db, const std::string& caminho) {
+  constexpr const char* kEsquema =
+      "SELECT type, sql FROM main.sqlite_master WHERE tbl_name = 'NotasXML' COLLATE NOCASE "
+      "AND type IN ('table', 'index') AND sql IS NOT NULL ORDER BY type = 'index', rowid";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, kEsquema, -1, &stmt, nullptr) != SQLITE_OK) {
+    throw Erro(MensagemSqlite(db, caminho));
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> dono(stmt, sqlite3_finalize);
+  std::vector<std::string> sql;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const std::string tipo = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const std::string texto = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    if (sql.empty() && tipo != "table") break;
+    sql.push_back(texto);
+  }
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw Erro(MensagemSqlite(db, caminho));
+  if (sql.empty()) throw Erro("A tabela NotasXML não existe em " + caminho);
+  return sql;
+}
+
+}  // namespace
+
+void BancoNotas::CriarCopia() {
+  // The run's rows live in a table of SQLite's temporary schema, private to
+  // this connection, with the file's own columns and indexes. It has the
+  // file's table name and is found first, so the statements keep their
+  // exact text; runs at the same time never see nor lock each other's rows,
+  // and a file that cannot be written serves all the same.
+  Estado& e = *estado_;
+  sqlite3* db = e.Db();
+  const std::vector<std::string> esquema = EsquemaDaTabela(db, e.caminho);
+  // SQLite keeps the CREATE text as written after its first two words,
+  // which it stores as "CREATE TABLE" / "CREATE INDEX"; an index on the
+  // temporary table lands in the temporary schema by itself.
+  const std::string prefixo = "CREATE TABLE";
+  std::string tabela = esquema.front();
+  if (tabela.compare(0, prefixo.size(), prefixo) != 0) {
+    throw Erro("A tabela NotasXML de " + e.caminho + " tem uma definição que não foi entendida.");
+  }
+  tabela.replace(0, prefixo.size(), "CREATE TEMP TABLE");
+  std::string sql = "DROP TABLE IF EXISTS temp.NotasXML;" + tabela + ";";
+  for (std::size_t i = 1; i < esquema.size(); ++i) sql += esquema[i] + ";";
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    throw Erro(MensagemSqlite(db, e.caminho));
+  }
+  e.copiaPronta = true;
+}
+
+void BancoNotas::PublicarNotas() {
+  sqlite3* db = estado_->Db();
+  if (db == nullptr || !estado_->copiaPronta || sqlite3_db_readonly(db, "main") != 0) return;
+  // One transaction: another program sees the earlier rows or these, never
+  // a mix. A file that cannot take them (protected folder, full disk,
+  // another run holding it too long) keeps what it had.
+  constexpr const char* kPublicar =
+      "BEGIN IMMEDIATE;"
+      "DELETE FROM main.NotasXML;"
+      "INSERT INTO main.NotasXML SELECT * FROM temp.NotasXML;"
+      "COMMIT;";
+  if (sqlite3_exec(db, kPublicar, nullptr, nullptr, nullptr) != SQLITE_OK &&
+      sqlite3_get_autocommit(db) == 0) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 void BancoNotas::ConectarBanco() {
@@ -312,28 +383,20 @@ void BancoNotas::ConectarBanco() {
     throw Erro("Não foi possível abrir o banco de dados " + caminho + ": " +
                (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
   }
-  // A read-write open silently falls back to read-only on a protected file;
-  // every insert would then fail, so say it now.
-  if (sqlite3_db_readonly(db, "main") == 1) {
-    throw Erro("O banco de dados está protegido contra gravação: " + caminho);
-  }
-  // The table is a scratch area emptied by every run, so durability is traded
-  // for speed: no fsync at all. The write-ahead log keeps the file sound if
-  // the program dies mid-statement (a journal in memory would not) and lets
-  // a statement lock a few bytes of the -shm file instead of taking and
-  // dropping the locks of the whole file, which dominates the cost of a note.
-  // The locking stays normal: between statements the file is not held, and
-  // other programs may read and write it. Reading the schema also proves the
-  // file is a database.
+  // A protected file opens read-only: the run works on its private copy all
+  // the same, and only the file keeps the rows of an earlier run. No fsync:
+  // the file holds scratch rows. The locking stays normal: the file is held
+  // only while the schema is read and while a finished run's rows are
+  // copied in, and other programs may read and write it in between. Reading
+  // the schema also proves the file is a database.
   const char* ajustes =
       "PRAGMA locking_mode=NORMAL;"
-      "PRAGMA journal_mode=WAL;"
       "PRAGMA synchronous=OFF;"
       "SELECT count(*) FROM sqlite_master;";
   if (sqlite3_exec(db, ajustes, nullptr, nullptr, nullptr) != SQLITE_OK) {
     throw Erro("Não foi possível abrir o banco de dados " + caminho + ": " + sqlite3_errmsg(db));
   }
-  // Another program reading the file holds its lock for a moment only.
+  // Another run copying its rows in holds the file for a moment only.
   sqlite3_busy_timeout(db, 5000);
 
   estado_->caminho = caminho;
@@ -396,6 +459,8 @@ void BancoNotas::ConcluirDocumento() {
 
 void BancoNotas::LimparNotas() {
   Estado& e = Aberto();
+  // A run starts only while the file still holds the table.
+  EsquemaDaTabela(e.Db(), e.caminho);
   Uso uso(Preparado(e.limpar, e.Db(), kLimparNotas, e.caminho));
   uso.Passo();
 }

@@ -297,40 +297,30 @@ namespace tavolux {
 namespace {
 
 // A document that fails after its note was inserted: the row stays (without
-// its marks) and is committed, visible to another connection, before the
-// error is shown.
-class MensagensQueLeemOBanco : public testes::MensagensGravadas {
- public:
-  std::string banco;
-  std::vector<testes::LinhaNota> linhas_na_mensagem;
-  void Mensagem(const std::string& texto) override {
-    MensagensGravadas::Mensagem(texto);
-    linhas_na_mensagem = testes::LinhasDoBanco(banco);
-  }
-};
-
+// its marks), and the file holds it once the run is over.
 TEST(ExtracaoDocumento, ErroDepoisDaGravacaoMantemALinhaGravada) {
   testes::PastaTemporaria raiz;
-  fs::create_directories(raiz.Caminho() / "exe" / "Banco");
   fs::create_directories(raiz.Caminho() / "xml");
-  MensagensQueLeemOBanco mensagens;
-  mensagens.banco = raiz / "exe/Banco/database.sqlite";
-  testes::CriarBancoDeTeste(mensagens.banco);
+  const std::string banco = raiz / "exe/Banco/database.sqlite";
+  testes::CriarBancoDeTeste(banco);
   testes::OpcoesNotaTeste o;
   o.Motivo = "<b>Uso Denegado</b>";  // a reason that is not plain text
   testes::GravarArquivo(raiz / "xml/1.xml", testes::NotaTeste(o));
+  testes::MensagensGravadas mensagens;
   Extracao extracao(mensagens, Separadores::PtBR());
   extracao.Iniciar(raiz / "exe");
   OpcoesExecucao opcoes;
   opcoes.CaminhoXML = raiz / "xml";
   opcoes.CaminhoExcel = raiz / "saida.xlsx";
-  extracao.Executar(opcoes);
+  const ResumoExecucao resumo = extracao.Executar(opcoes);
 
   ASSERT_FALSE(mensagens.Caixas.empty());
   EXPECT_EQ(mensagens.Caixas[0].rfind("Tavolux: Ocorreu um erro: ", 0), 0u) << mensagens.Caixas[0];
-  ASSERT_EQ(mensagens.linhas_na_mensagem.size(), 1u);
-  EXPECT_EQ(mensagens.linhas_na_mensagem[0].Situacao, "A");
-  EXPECT_EQ(mensagens.linhas_na_mensagem[0].Denegado, "");
+  EXPECT_EQ(resumo.ArquivosComErro, 1);
+  const auto linhas = testes::LinhasDoBanco(banco);
+  ASSERT_EQ(linhas.size(), 1u);
+  EXPECT_EQ(linhas[0].Situacao, "A");
+  EXPECT_EQ(linhas[0].Denegado, "");
 }
 
 }  // namespace

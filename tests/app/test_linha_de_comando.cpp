@@ -2,15 +2,20 @@
 // exit status), and once as the built binary on a generated folder with an
 // accented name, in both sheet modes, reading the workbook back from the file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "app/cli/LinhaDeComando.h"
 #include "gerador/GeradorNFe.h"
@@ -219,6 +224,105 @@ TEST(LinhaDeComandoBinario, PastaGeradaNosDoisModos) {
     const std::string celula = ultima + std::to_string(linha + 3);
     ASSERT_EQ(lida.Celulas.at(folha + "!" + celula).Tipo, 'n');
     EXPECT_NEAR(std::strtod(lida.Valor(folha, celula).c_str(), nullptr), esperado.Total, 0.005);
+  }
+}
+
+// A copy of the built program and its store in a folder of its own, as an
+// installation is.
+std::string Instalar(const testes::PastaTemporaria& raiz) {
+  const std::string pasta = raiz / "instalacao";
+  fs::create_directories(pasta + "/Banco");
+  fs::copy_file(TAVOLUX_BUILD "/tavolux-cli", pasta + "/tavolux-cli");
+  fs::copy_file(TAVOLUX_BUILD "/Banco/database.sqlite", pasta + "/Banco/database.sqlite");
+  return pasta;
+}
+
+TEST(LinhaDeComandoBinario, QuatroExecucoesAoMesmoTempoNumaInstalacao) {
+  testes::PastaTemporaria raiz;
+  const std::string instalacao = Instalar(raiz);
+  // Two runs on the first folder, one on each of the others.
+  const std::vector<std::string> pastas = {raiz / "a", raiz / "a", raiz / "b", raiz / "c"};
+  for (int i : {0, 2, 3}) {
+    gerador::GerarPasta(pastas[static_cast<std::size_t>(i)], 300, 40 + static_cast<unsigned>(i),
+                        true);
+  }
+  std::vector<std::thread> execucoes;
+  std::vector<int> status(pastas.size(), -1);
+  for (std::size_t i = 0; i < pastas.size(); ++i) {
+    execucoes.emplace_back([&, i] {
+      const std::string comando = "LC_ALL=C '" + instalacao + "/tavolux-cli' --silencioso --xml '" +
+                                  pastas[i] + "' --saida '" + raiz / std::to_string(i) +
+                                  ".xlsx' >/dev/null 2>&1";
+      const int s = std::system(comando.c_str());
+      status[i] = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    });
+  }
+  for (auto& t : execucoes) t.join();
+  std::vector<testes::PastaLida> lidas;
+  for (std::size_t i = 0; i < pastas.size(); ++i) {
+    SCOPED_TRACE(pastas[i]);
+    ASSERT_EQ(status[i], 0);
+    lidas.push_back(testes::LerXlsx(raiz / std::to_string(i) + ".xlsx"));
+    // Each workbook holds its own folder's notes, no more and no fewer.
+    const Autorizadas esperado = AutorizadasPorConta(pastas[i]);
+    int linha = 2;
+    double soma = 0;
+    while (!lidas.back().Valor("Notas Autorizadas", "A" + std::to_string(linha)).empty()) {
+      soma += ValorDaCelula(lidas.back().Valor("Notas Autorizadas", "AC" + std::to_string(linha)));
+      ++linha;
+    }
+    EXPECT_EQ(linha - 2, esperado.Notas);
+    EXPECT_NEAR(soma, esperado.Total, 0.005);
+  }
+  EXPECT_EQ(lidas[0].Celulas, lidas[1].Celulas);
+}
+
+TEST(LinhaDeComandoBinario, InstalacaoSomenteLeituraDeUmUsuarioComum) {
+  testes::PastaTemporaria raiz;
+  const std::string instalacao = Instalar(raiz);
+  const std::string notas = raiz / "notas";
+  const std::string saida = raiz / "saida";
+  gerador::GerarPasta(notas, 40, 3, true);
+  fs::create_directory(saida);
+  // Nobody but the owner may write the installation; the user reads the
+  // notes and writes the workbook in a folder of its own.
+  using fs::perms;
+  for (const auto& e : fs::recursive_directory_iterator(instalacao)) {
+    fs::permissions(e.path(), perms::owner_write | perms::group_write | perms::others_write,
+                    fs::perm_options::remove);
+  }
+  fs::permissions(instalacao, perms::owner_write | perms::group_write | perms::others_write,
+                  fs::perm_options::remove);
+  fs::permissions(raiz.Caminho(), perms::others_read | perms::others_exec, fs::perm_options::add);
+  for (const auto& e : fs::recursive_directory_iterator(notas)) {
+    fs::permissions(e.path(), perms::others_read, fs::perm_options::add);
+  }
+  fs::permissions(notas, perms::others_read | perms::others_exec, fs::perm_options::add);
+  fs::permissions(saida, perms::all);
+  const auto antes = fs::last_write_time(instalacao + "/Banco/database.sqlite");
+
+  // As root the run is made by the ordinary user "nobody"; otherwise the
+  // protected files already keep this user out.
+  const std::string usuario = geteuid() == 0 ? "runuser -u nobody -- " : "";
+  const std::string comando = usuario + "env LC_ALL=C '" + instalacao +
+                              "/tavolux-cli' --silencioso --xml '" + notas + "' --saida '" + saida +
+                              "/relatorio.xlsx' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> processo(popen(comando.c_str(), "r"), pclose);
+  ASSERT_TRUE(processo);
+  std::string mensagens;
+  char buffer[512];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, processo.get()))
+    mensagens.append(buffer, n);
+  const int s = pclose(processo.release());
+  ASSERT_TRUE(WIFEXITED(s));
+  EXPECT_EQ(WEXITSTATUS(s), 0) << mensagens;
+  EXPECT_EQ(mensagens.find("banco de dados"), std::string::npos) << mensagens;
+  const auto lida = testes::LerXlsx(saida + "/relatorio.xlsx");
+  EXPECT_EQ(lida.Valor("Notas Autorizadas", "A2").empty(), false);
+  // The protected store was read, never written.
+  EXPECT_EQ(fs::last_write_time(instalacao + "/Banco/database.sqlite"), antes);
+  for (const auto& e : fs::directory_iterator(instalacao + "/Banco")) {
+    EXPECT_EQ(e.path().filename(), "database.sqlite");
   }
 }
 

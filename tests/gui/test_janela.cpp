@@ -26,11 +26,13 @@
 #include "FrmPrincipalView.h"
 #include "GrupoDeOpcoes.h"
 #include "IconePasta.h"
+#include "QuandoAparecer.h"
 #include "support/Suporte.h"
 
 using tavolux::Caixas;
 using tavolux::TFPrincipal;
 namespace testes = tavolux::testes;
+using testes::QuandoAparecer;
 
 namespace {
 
@@ -73,29 +75,6 @@ struct EstadoOpcoes {
 EstadoOpcoes Estado(const TFPrincipal& j) {
   return {j.ckFormatoChave->isEnabled(), j.ckEmiteCancelados->isEnabled(),
           j.ckEmiteDenegados->isEnabled(), j.rgModeloExcel->isEnabled(), j.btnExtrair->isEnabled()};
-}
-
-// Runs `acao` on the first modal widget of type T that appears, polling the
-// event loop of a dialog being shown; fails the test when none appears.
-template <typename T>
-void QuandoAparecer(std::function<void(T*)> acao) {
-  auto* tentativas = new int(0);
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, tentativas, acao] {
-    if (auto* alvo = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      delete tentativas;
-      acao(alvo);
-    } else if (++*tentativas > 250) {
-      timer->stop();
-      timer->deleteLater();
-      delete tentativas;
-      QFAIL("nenhum diálogo apareceu");
-    }
-  });
-  timer->start();
 }
 
 }  // namespace

@@ -57,7 +57,6 @@ TEST(CorpusReal, CadaDocumentoTemOResultadoDoManifesto) {
   ASSERT_GT(manifesto.size(), 240u);
 
   testes::LeitorDeTeste teste;
-  const std::string& caminho_banco = teste.CaminhoBanco;
   BancoNotas& banco = teste.Banco;
   testes::MensagensGravadas& mensagens = teste.Mensagens;
   LeitorNFe& leitor = teste.Leitor;
@@ -74,7 +73,7 @@ TEST(CorpusReal, CadaDocumentoTemOResultadoDoManifesto) {
     ASSERT_NO_THROW(leitor.XMLLeitor->CarregarArquivo(caminho));
     DocumentoLido lido = DocumentoLido::Ignorado;
     ASSERT_NO_THROW(lido = leitor.LerXML());
-    const auto linhas = testes::LinhasDoBanco(caminho_banco);
+    const auto linhas = teste.Linhas();
     if (esperado == "ignored") {
       EXPECT_EQ(lido, DocumentoLido::Ignorado);
       EXPECT_TRUE(linhas.empty());

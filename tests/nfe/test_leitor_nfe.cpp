@@ -31,7 +31,11 @@ class LeitorTeste : public ::testing::Test {
     leitor_.XMLLeitor->CarregarTexto(xml);
     return leitor_.LerXML();
   }
-  std::vector<std::string> Situacoes() { return testes::SituacoesDoBanco(caminho_); }
+  // The rows the reader left, as the file holds them once written to it.
+  std::vector<std::string> Situacoes() {
+    banco_.PublicarNotas();
+    return testes::SituacoesDoBanco(caminho_);
+  }
   NotaFiscal Autorizada(const std::string& chave = kChave) {
     NotaFiscal s;
     banco_.LerNotaAutorizada(chave, s);
@@ -196,6 +200,7 @@ TEST_F(LeitorTeste, SoOMotivoDoProtocoloDecideADenegacao) {
     testes::OpcoesNotaTeste o;
     o.Motivo = caso.motivo;
     ASSERT_EQ(Ler(testes::NotaTeste(o)), DocumentoLido::Nota);
+    banco_.PublicarNotas();
     const auto linhas = testes::LinhasDoBanco(caminho_);
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_EQ(linhas[0].Situacao, caso.situacao);

@@ -73,7 +73,6 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
   };
 
   testes::LeitorDeTeste teste;
-  const std::string& caminho = teste.CaminhoBanco;
   BancoNotas& banco = teste.Banco;
   LeitorNFe& leitor = teste.Leitor;
 
@@ -86,7 +85,7 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
                 d == Doc::Cancelamento ? DocumentoLido::Cancelamento : DocumentoLido::Nota);
     }
     std::vector<std::string> situacoes;
-    for (const auto& linha : testes::LinhasDoBanco(caminho)) {
+    for (const auto& linha : teste.Linhas()) {
       EXPECT_EQ(linha.ChaveXml, kChave);
       EXPECT_EQ(linha.Denegado, linha.Situacao == "D" ? "S" : "");
       situacoes.push_back(linha.Situacao);

@@ -6,15 +6,18 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
 #include "comum/Erro.h"
 #include "report/excel/Excel.h"
+#include "support/LeituraXlsx.h"
 #include "support/Suporte.h"
 
 namespace tavolux::excel {
@@ -179,6 +182,72 @@ TEST(ExcelSalvar, LibreOfficeAbreEMostraOsValores) {
                 "depois da linha vazia,,,,,,,\n")
       << saida;
   EXPECT_EQ(canceladas, "1234.56,2024-01-15T10:30:00-03:00\n") << saida;
+}
+
+// The process locale set to `nome` for the life of the object, as a window
+// toolkit sets it from the environment; the previous one comes back after.
+class LocaleDoProcesso {
+ public:
+  explicit LocaleDoProcesso(const char* nome) : anterior_(std::setlocale(LC_ALL, nullptr)) {
+    ativo_ = std::setlocale(LC_ALL, nome) != nullptr;
+  }
+  ~LocaleDoProcesso() { std::setlocale(LC_ALL, anterior_.c_str()); }
+  LocaleDoProcesso(const LocaleDoProcesso&) = delete;
+  LocaleDoProcesso& operator=(const LocaleDoProcesso&) = delete;
+  bool Ativo() const { return ativo_; }
+
+ private:
+  std::string anterior_;
+  bool ativo_ = false;
+};
+
+// 1.5 as printf writes it under the current locale.
+std::string UmEMeio() {
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%.1f", 1.5);
+  return texto;
+}
+
+// Under a decimal-comma locale the file still holds every number with a
+// point (cell values, column widths, page margins): a comma there makes the
+// file unreadable. The caller's locale is back after the save, whether it
+// succeeded or failed.
+TEST(ExcelSalvar, LocaleComVirgulaDecimalGravaNumerosComPonto) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  const std::string arquivo = tmp / "notas.xlsx";
+  {
+    LocaleDoProcesso pt_br("pt_BR.UTF-8");
+    ASSERT_TRUE(pt_br.Ativo())
+        << "o locale pt_BR.UTF-8 não está instalado nesta máquina; rode scripts/bootstrap";
+    ASSERT_EQ(UmEMeio(), "1,5");
+    pasta->SaveAs(arquivo);
+    EXPECT_EQ(UmEMeio(), "1,5") << "o locale do chamador não voltou depois de salvar";
+    EXPECT_THROW(pasta->SaveAs(tmp / "nao-existe/notas.xlsx"), Erro);
+    EXPECT_EQ(UmEMeio(), "1,5") << "o locale do chamador não voltou depois de uma falha";
+  }
+
+  int status = 0;
+  const std::string folha = Executar(
+      "/usr/bin/python3 -c 'import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1])"
+      ".read(\"xl/worksheets/sheet1.xml\").decode())' '" +
+          arquivo + "' 2>&1",
+      status);
+  ASSERT_EQ(status, 0) << folha;
+  for (const char* esperado :
+       {"<v>12345</v>", "<v>1234.56</v>", "<v>-10.5</v>", "width=\"20.7109375\"",
+        "width=\"50.7109375\"", "left=\"0.7\"", "top=\"0.75\""}) {
+    EXPECT_NE(folha.find(esperado), std::string::npos) << esperado << " em\n" << folha;
+  }
+  // No number anywhere with a comma: neither a cell value nor an attribute.
+  const std::regex virgula(R"((<v>|="\s*)-?[0-9]+,[0-9])");
+  EXPECT_FALSE(std::regex_search(folha, virgula)) << folha;
+
+  const auto lida = testes::LerXlsx(arquivo);
+  EXPECT_EQ(lida.Valor("Notas Autorizadas", "E2"), "1234.56");
+  EXPECT_EQ(lida.Valor("Notas Autorizadas", "F2"), "-10.5");
+  EXPECT_EQ(lida.Valor("Notas Canceladas", "A1"), "1234.56");
 }
 
 TEST(ExcelSalvar, SubstituiUmArquivoExistente) {

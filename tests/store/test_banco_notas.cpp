@@ -112,6 +112,7 @@ TEST_F(BancoNotasTeste, LimparNotasEsvaziaATabelaInclusiveQuandoJaVazia) {
   banco_.GravarNotaAutorizada(NotaExemplo(kChave));
   banco_.GravarNotaCancelada(kOutraChave);
   banco_.LimparNotas();
+  banco_.PublicarNotas();
   EXPECT_TRUE(Espiao(caminho_).Situacoes().empty());
   banco_.LimparNotas();
 }
@@ -197,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(SequenciasDeDocumentos, DeixaAsLinhasEOCopiaCerta) {
   const Sequencia& seq = GetParam();
   seq.passos(banco_);
+  banco_.PublicarNotas();
   EXPECT_EQ(Espiao(caminho_).Situacoes(), seq.linhas);
 
   NotaFiscal S, C, D;
@@ -238,19 +240,6 @@ TEST_F(BancoNotasTeste, LeituraSemLinhaEsvaziaTodaACopia) {
   EXPECT_EQ(Campos(C), Campos(NotaFiscal{}));
 }
 
-TEST_F(BancoNotasTeste, NuloVoltaComoTextoVazio) {
-  // A note row whose other columns are NULL (written by another program).
-  ExecutarNoArquivo(caminho_, "INSERT INTO NotasXML (NUMNF, ChaveXml, Situacao) VALUES ('9', '" +
-                                  std::string(kChave) + "', 'D')");
-  NotaFiscal D = NotaExemplo(kChave);
-  EXPECT_TRUE(banco_.LerNotaDenegada(kChave, D));
-  NotaFiscal esperado;
-  esperado.NUMNF = "9";
-  esperado.ChaveXml = kChave;
-  esperado.Situacao = "D";
-  EXPECT_EQ(Campos(D), Campos(esperado));
-}
-
 TEST_F(BancoNotasTeste, LeituraPassaPelaLinhaDoCancelamento) {
   // A cancellation row holds the key only; denied with its note, it comes
   // first but is no note, so the denied read returns the note behind it.
@@ -290,6 +279,7 @@ TEST_F(BancoNotasTeste, TextosVoltamComoForamGravados) {
   NotaFiscal S;
   banco_.LerNotaAutorizada(kChave, S);
   EXPECT_EQ(Campos(S), Campos(nota));
+  banco_.PublicarNotas();
   EXPECT_EQ(Espiao(caminho_).Linhas("SELECT ValorII, typeof(ValorTotNF) FROM NotasXML LIMIT 1"),
             (std::vector<std::vector<std::string>>{{"", "text"}}));
 
@@ -309,17 +299,74 @@ TEST_F(BancoNotasTeste, ChaveComparadaPorIgualdadeExata) {
   }
 }
 
-TEST_F(BancoNotasTeste, ArquivoContinuaLivreParaOutrosProgramas) {
-  // Normal locking: between statements another connection can write.
-  banco_.GravarNotaAutorizada(NotaExemplo(kChave));
-  sqlite3* outro = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(caminho_.c_str(), &outro, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(outro, "DELETE FROM NotasXML", nullptr, nullptr, nullptr), SQLITE_OK)
-      << sqlite3_errmsg(outro);
-  sqlite3_close(outro);
+TEST(BancoNotasCopia, CadaExecucaoTrabalhaNaSuaCopia) {
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  testes::CriarBancoDeTeste(caminho);
+  BancoNotas um, outro;
+  for (BancoNotas* banco : {&um, &outro}) {
+    banco->CaminhoBanco = caminho;
+    banco->ConectarBanco();
+    banco->LimparNotas();
+  }
+  // Two runs at once: each sees its own rows only, and neither holds the
+  // file between statements, so a third program may write it meanwhile.
+  um.GravarNotaAutorizada(NotaExemplo(kChave, "1"));
+  outro.GravarNotaAutorizada(NotaExemplo(kOutraChave, "2"));
+  ExecutarNoArquivo(caminho, "DELETE FROM NotasXML");
   NotaFiscal S;
-  banco_.LerNotaAutorizada(kChave, S);
-  EXPECT_TRUE(S.NUMNF.empty());
+  EXPECT_FALSE(um.LerNotaAutorizada(kOutraChave, S));
+  EXPECT_FALSE(outro.LerNotaAutorizada(kChave, S));
+  EXPECT_TRUE(um.LerNotaAutorizada(kChave, S));
+  EXPECT_EQ(S.NUMNF, "1");
+
+  // The run that ends writes its rows over the file's; a later one its own.
+  um.PublicarNotas();
+  EXPECT_EQ(Espiao(caminho).Situacoes(),
+            (std::vector<std::vector<std::string>>{{kChave, "A", "<NULL>"}}));
+  outro.PublicarNotas();
+  EXPECT_EQ(Espiao(caminho).Situacoes(),
+            (std::vector<std::vector<std::string>>{{kOutraChave, "A", "<NULL>"}}));
+  // The next run starts empty.
+  um.LimparNotas();
+  EXPECT_FALSE(um.LerNotaAutorizada(kChave, S));
+}
+
+TEST(BancoNotasCopia, CopiaTemAsColunasEOsIndicesDoArquivo) {
+  // A file whose table has one more column and an index of its own: the
+  // private copy is made from the file's schema, so the statements run and
+  // the rows go back into the file whole.
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  testes::CriarBancoDeTeste(caminho);
+  ExecutarNoArquivo(caminho,
+                    "ALTER TABLE NotasXML ADD COLUMN Extra TEXT DEFAULT 'x';"
+                    "CREATE INDEX IX_Extra ON NotasXML (Extra);");
+  BancoNotas banco;
+  banco.CaminhoBanco = caminho;
+  banco.LimparNotas();
+  banco.GravarNotaAutorizada(NotaExemplo(kChave));
+  banco.PublicarNotas();
+  EXPECT_EQ(Espiao(caminho).Linhas("SELECT ChaveXml, Extra FROM NotasXML"),
+            (std::vector<std::vector<std::string>>{{kChave, "x"}}));
+}
+
+TEST(BancoNotasCopia, SemTabelaNoArquivoAExecucaoNaoComeca) {
+  // The file loses its table after the copy was made: the next run says so
+  // as a file without the table always did.
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  testes::CriarBancoDeTeste(caminho);
+  BancoNotas banco;
+  banco.CaminhoBanco = caminho;
+  banco.LimparNotas();
+  ExecutarNoArquivo(caminho, "DROP TABLE NotasXML");
+  try {
+    banco.LimparNotas();
+    ADD_FAILURE() << "a execução começou sem a tabela";
+  } catch (const Erro& e) {
+    EXPECT_EQ(std::string(e.what()), "A tabela NotasXML não existe em " + caminho);
+  }
 }
 
 TEST(BancoNotasFechamento, DeixaUmArquivoSoComAsLinhas) {
@@ -330,7 +377,9 @@ TEST(BancoNotasFechamento, DeixaUmArquivoSoComAsLinhas) {
     BancoNotas banco;
     banco.CaminhoBanco = caminho;
     banco.ConectarBanco();
+    banco.LimparNotas();
     banco.GravarNotaAutorizada(NotaExemplo(kChave));
+    banco.PublicarNotas();
   }
   // No log or shared-memory file is left beside it, and the rows are in the
   // file itself, in the journal mode the build gave it.

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nfe/LeitorNFe.h"
 #include "nfe/xml/DocumentoXML.h"
 #include "store/BancoNotas.h"
+#include "support/LinhasBanco.h"
 #include "support/MensagensGravadas.h"
 #include "support/Suporte.h"
 
@@ -20,6 +22,13 @@ struct LeitorDeTeste {
     Banco.CaminhoBanco = CaminhoBanco;
     Banco.ConectarBanco();
     Leitor.XMLLeitor = std::make_unique<xml::DocumentoXML>();
+  }
+
+  // The store's rows as the file holds them once the run's rows are
+  // written to it.
+  std::vector<LinhaNota> Linhas() {
+    Banco.PublicarNotas();
+    return LinhasDoBanco(CaminhoBanco);
   }
 
   PastaTemporaria Pasta;

@@ -3,6 +3,7 @@
 #include "report/excel/SalvarXlsx.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -69,6 +70,40 @@ class ArquivoTemporario {
 
  private:
   std::string caminho_;
+};
+
+// libxlsxwriter prints every number of the file (cell values, column widths,
+// page margins) with printf, which follows LC_NUMERIC. A program whose locale
+// was set from the environment (the window: Qt does it at start-up) would
+// write "3667,18" under pt_BR, and no reader opens that file. While alive,
+// this thread uses the C rules for numbers and keeps every other category of
+// the locale it had; the previous locale comes back on every way out. Other
+// threads are not touched.
+class NumerosComPonto {
+ public:
+  NumerosComPonto() {
+    // duplocale accepts LC_GLOBAL_LOCALE, what uselocale reports for a
+    // thread that follows the process locale.
+    const locale_t copia = duplocale(uselocale(static_cast<locale_t>(0)));
+    if (copia != static_cast<locale_t>(0)) {
+      proprio_ = newlocale(LC_NUMERIC_MASK, "C", copia);
+      if (proprio_ == static_cast<locale_t>(0)) freelocale(copia);
+    }
+    if (proprio_ == static_cast<locale_t>(0)) {
+      throw Erro("Memória insuficiente para salvar a planilha.");
+    }
+    anterior_ = uselocale(proprio_);
+  }
+  ~NumerosComPonto() {
+    uselocale(anterior_);
+    freelocale(proprio_);
+  }
+  NumerosComPonto(const NumerosComPonto&) = delete;
+  NumerosComPonto& operator=(const NumerosComPonto&) = delete;
+
+ private:
+  locale_t proprio_ = static_cast<locale_t>(0);
+  locale_t anterior_ = static_cast<locale_t>(0);
 };
 
 // Owns a libxlsxwriter workbook until workbook_close, which both writes the
@@ -232,6 +267,7 @@ std::string MensagemFechamento(lxw_error erro, int numero, const std::string& ca
 }  // namespace
 
 void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
+  const NumerosComPonto numeros_com_ponto;
   if (caminho.empty()) throw Erro("O caminho do arquivo da planilha está vazio.");
   const fs::path alvo(caminho);
   if (!alvo.has_filename()) {
