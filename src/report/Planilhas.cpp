@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "comum/Erro.h"
 #include "report/Relatorio.h"
 
 namespace tavolux {
@@ -69,6 +70,14 @@ void Relatorio::PrepararPlanilhas() {
   FormatarColunas();
   const int modo = opcoes_->ModeloExcel;
   if (modo == 0 || modo == 1) EscreverCabecalhos();
+  if (!ExcelWorkbook->Gravando() && !opcoes_->CaminhoExcel.empty()) {
+    try {
+      ExcelWorkbook->IniciarGravacao(opcoes_->CaminhoExcel);
+    } catch (const Erro&) {
+      // The rows then stay in memory, and the save at the end of the run
+      // tells why the path cannot take the workbook.
+    }
+  }
 }
 
 void Relatorio::Salvar(const std::string& caminho) {

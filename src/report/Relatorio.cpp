@@ -8,6 +8,7 @@
 
 #include "report/Colunas.h"
 #include "report/FolhaEmUso.h"
+#include "report/Somas.h"
 
 namespace tavolux {
 
@@ -93,24 +94,48 @@ void Relatorio::EscreverNota(Situacao situacao, const NotaFiscal& nota) {
     const auto& colunas = colunas::ColunasDoModo(modo);
     const bool formatar = opcoes_->FormatoChave;
     switch (situacao) {
-      case Situacao::Autorizada:
-        EscreverLinha(FolhaEmUso(Planilha, kFolhaAutorizadas), Linha, nota, formatar, colunas);
-        ++Linha;
+      case Situacao::Autorizada: {
+        excel::Folha& folha = FolhaEmUso(Planilha, kFolhaAutorizadas);
+        EscreverLinha(folha, Linha, nota, formatar, colunas);
+        ConcluirNota(situacao, folha, Linha++);
         break;
-      case Situacao::Cancelada:
-        EscreverLinha(FolhaEmUso(Planilha2, kFolhaCanceladas), LinhaCancelados, nota, formatar,
-                      colunas);
+      }
+      case Situacao::Cancelada: {
+        excel::Folha& folha = FolhaEmUso(Planilha2, kFolhaCanceladas);
+        EscreverLinha(folha, LinhaCancelados, nota, formatar, colunas);
+        ConcluirNota(situacao, folha, LinhaCancelados);
         UltimaLinhaCancelados = ++LinhaCancelados;
         break;
-      case Situacao::Denegada:
-        EscreverLinha(FolhaEmUso(Planilha3, kFolhaDenegadas), LinhaDenegados, nota, formatar,
-                      colunas);
+      }
+      case Situacao::Denegada: {
+        excel::Folha& folha = FolhaEmUso(Planilha3, kFolhaDenegadas);
+        EscreverLinha(folha, LinhaDenegados, nota, formatar, colunas);
+        ConcluirNota(situacao, folha, LinhaDenegados);
         UltimaLinhaDenegados = ++LinhaDenegados;
         break;
+      }
     }
     ++escritas_[static_cast<std::size_t>(situacao)];
   }
   UltimaLinha = Linha;
+}
+
+void Relatorio::ConcluirNota(Situacao situacao, excel::Folha& folha, int linha) {
+  Totais& total = situacao == Situacao::Autorizada  ? Total
+                  : situacao == Situacao::Cancelada ? CTotal
+                                                    : DTotal;
+  auto& falhas = falhas_[static_cast<std::size_t>(situacao)];
+  int numero = 1;
+  for (const colunas::Coluna& coluna : colunas::ColunasDoModo(opcoes_->ModeloExcel)) {
+    if (coluna.Acumulador != nullptr) {
+      std::string texto = folha.Cells(linha, numero);
+      if (!SomarTextoDaCelula(texto, total.*coluna.Acumulador)) {
+        falhas.push_back({numero, linha, std::move(texto)});
+      }
+    }
+    ++numero;
+  }
+  folha.ConcluirLinhas(linha);
 }
 
 int Relatorio::NotasEscritas(Situacao situacao) const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comum/Mensagens.h"
 #include "comum/NotaFiscal.h"
@@ -63,8 +64,10 @@ class Relatorio {
   // What comes before the first row of a run: the sheets in use requested
   // (the denied, the cancelled, then the authorised one, so the tabs read
   // Autorizadas, Canceladas, Denegadas), the engine's default "Planilha1"
-  // deleted, the layout applied and the headers written. Calling it again
-  // changes nothing.
+  // deleted, the layout applied and the headers written; then, when the run
+  // has an output path, its file starts being written, so rows leave memory
+  // as they are completed (a path that cannot be written is reported by the
+  // save instead). Calling it again changes nothing.
   void PrepararPlanilhas();
 
   // True when the run writes the sheet of `situacao`: the authorised one
@@ -75,7 +78,9 @@ class Relatorio {
   // is in use and the note has a number; then the authorised sheet's
   // last-row counter follows its next-row counter. A counter moves only after
   // its row is complete: after an error the next row of that sheet overwrites
-  // the half-written one.
+  // the half-written one. A complete row is added to its sheet's
+  // accumulators (the totals of the run) and is final: once the workbook's
+  // file is being written, it goes there and leaves memory.
   void EscreverNota(Situacao situacao, const NotaFiscal& nota);
 
   // Rows written to the sheet of `situacao` since the engine started.
@@ -88,8 +93,10 @@ class Relatorio {
   void SomarColunaCanceladas(int coluna, int primeira, int ultima, Dinheiro& acumulador);
   void SomarColunaDenegadas(int coluna, int primeira, int ultima, Dinheiro& acumulador);
 
-  // The totals block of every sheet in use. Writes nothing when the engine is
-  // not running (no note was written in the run).
+  // The totals block of every sheet in use, from the accumulators of the
+  // rows written since ZerarTotais; a value that did not convert is reported
+  // first, sheet by sheet, column by column. Writes nothing when the engine
+  // is not running (no note was written in the run).
   void EscreverTotais();
   void EscreverRotulosAutorizadas();
   void EscreverRotulosCanceladas();
@@ -106,7 +113,18 @@ class Relatorio {
   void DescartarExcel();
 
  private:
+  // A summed cell that did not convert, reported when the totals are written.
+  struct FalhaDeSoma {
+    int Coluna;
+    int Linha;
+    std::string Texto;
+  };
+  // Adds row `linha` of `folha`, just completed, to the accumulators of
+  // `situacao`'s sheet, and declares it final.
+  void ConcluirNota(Situacao situacao, excel::Folha& folha, int linha);
+
   Mensagens& mensagens_;
+  std::array<std::vector<FalhaDeSoma>, 3> falhas_;  // by Situacao
   Separadores sep_;
   const OpcoesExecucao* opcoes_ = nullptr;
   std::array<int, 3> escritas_{};  // rows written, by Situacao

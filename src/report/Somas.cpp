@@ -1,5 +1,7 @@
 // The column sums: a value column of one sheet read back cell by cell into a
 // money accumulator; a cell that does not convert is reported and left out.
+#include "report/Somas.h"
+
 #include <string>
 
 #include "report/FolhaEmUso.h"
@@ -7,6 +9,18 @@
 #include "report/Relatorio.h"
 
 namespace tavolux {
+
+bool SomarTextoDaCelula(std::string& texto, Dinheiro& acumulador) {
+  if (texto.empty()) return true;
+  // Either decimal separator is read as the point.
+  for (char& c : texto) {
+    if (c == ',') c = '.';
+  }
+  const std::optional<double> numero = LerNumeroComPonto(texto);
+  // A number beyond what the accumulator holds is refused like text, so
+  // the total is never silently wrong.
+  return numero && SomarAoDinheiro(acumulador, *numero);
+}
 
 namespace {
 
@@ -17,15 +31,7 @@ void SomarColuna(const std::shared_ptr<excel::Folha>& referencia, const char* no
   excel::Folha& folha = FolhaEmUso(referencia, nome);
   for (int linha = primeira; linha <= ultima; ++linha) {
     std::string texto = folha.Cells(linha, coluna);
-    if (texto.empty()) continue;
-    // Either decimal separator is read as the point.
-    for (char& c : texto) {
-      if (c == ',') c = '.';
-    }
-    const std::optional<double> numero = LerNumeroComPonto(texto);
-    // A number beyond what the accumulator holds is refused like text, so
-    // the total is never silently wrong.
-    if (!numero || !SomarAoDinheiro(acumulador, *numero)) {
+    if (!SomarTextoDaCelula(texto, acumulador)) {
       mensagens.Mensagem("Erro ao converter " + texto + " para um número.");
     }
   }

@@ -1,5 +1,6 @@
 // The totals block under the note rows of every sheet in use: two blank rows,
 // the label row and the row of the column sums as money text.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -48,24 +49,18 @@ void Relatorio::EscreverRotulosDenegadas() {
 
 namespace {
 
-// One sheet's block, with that sheet's own operations, counters and
-// accumulators.
+// One sheet's block, with that sheet's own counters, accumulators, label
+// writer and the cells that did not convert.
 struct BlocoDaFolha {
   const std::shared_ptr<excel::Folha>& Folha;
   const char* Nome;
   std::int32_t& Linha;
   std::int32_t& UltimaLinha;
-  Totais& Total;
-  void (Relatorio::*Somar)(int, int, int, Dinheiro&);
+  const Totais& Total;
   void (Relatorio::*EscreverRotulos)();
 };
 
 void EscreverBloco(Relatorio& relatorio, BlocoDaFolha b, const Separadores& sep, int modo) {
-  const std::vector<Somada> somadas = Somadas(modo);
-  // Every sum of the sheet is taken before any cell of its block is written.
-  for (const Somada& s : somadas) {
-    (relatorio.*b.Somar)(s.Numero, 2, b.UltimaLinha - 1, b.Total.*s.Coluna->Acumulador);
-  }
   excel::Folha& folha = FolhaEmUso(b.Folha, b.Nome);
 
   // The first free row under the notes stays blank; so does the next one,
@@ -77,7 +72,7 @@ void EscreverBloco(Relatorio& relatorio, BlocoDaFolha b, const Separadores& sep,
   (relatorio.*b.EscreverRotulos)();
 
   b.UltimaLinha = ++b.Linha;
-  for (const Somada& s : somadas) {
+  for (const Somada& s : Somadas(modo)) {
     folha.SetCells(b.UltimaLinha, s.Numero, TextoDinheiro(b.Total.*s.Coluna->Acumulador, sep));
   }
 }
@@ -89,17 +84,29 @@ void Relatorio::EscreverTotais() {
   if (!ExcelAtivo()) return;
 
   std::array<BlocoDaFolha, 3> blocos = {{
-      {Planilha, kFolhaAutorizadas, Linha, UltimaLinha, Total, &Relatorio::SomarColunaAutorizadas,
+      {Planilha, kFolhaAutorizadas, Linha, UltimaLinha, Total,
        &Relatorio::EscreverRotulosAutorizadas},
       {Planilha2, kFolhaCanceladas, LinhaCancelados, UltimaLinhaCancelados, CTotal,
-       &Relatorio::SomarColunaCanceladas, &Relatorio::EscreverRotulosCanceladas},
+       &Relatorio::EscreverRotulosCanceladas},
       {Planilha3, kFolhaDenegadas, LinhaDenegados, UltimaLinhaDenegados, DTotal,
-       &Relatorio::SomarColunaDenegadas, &Relatorio::EscreverRotulosDenegadas},
+       &Relatorio::EscreverRotulosDenegadas},
   }};
   const std::array<Situacao, 3> situacoes = {Situacao::Autorizada, Situacao::Cancelada,
                                              Situacao::Denegada};
   for (std::size_t i = 0; i < blocos.size(); ++i) {
-    if (EmUso(situacoes[i])) EscreverBloco(*this, blocos[i], sep_, opcoes_->ModeloExcel);
+    if (!EmUso(situacoes[i])) continue;
+    // The sheet's sums were taken row by row; the cells that did not convert
+    // are reported now, before its block, column after column as the sums
+    // run down the columns.
+    auto& falhas = falhas_[i];
+    std::stable_sort(falhas.begin(), falhas.end(), [](const FalhaDeSoma& a, const FalhaDeSoma& b) {
+      return a.Coluna != b.Coluna ? a.Coluna < b.Coluna : a.Linha < b.Linha;
+    });
+    for (const FalhaDeSoma& f : falhas) {
+      mensagens_.Mensagem("Erro ao converter " + f.Texto + " para um número.");
+    }
+    falhas.clear();
+    EscreverBloco(*this, blocos[i], sep_, opcoes_->ModeloExcel);
   }
 }
 
@@ -107,6 +114,7 @@ void Relatorio::ZerarTotais() {
   Total = Totais{};
   CTotal = Totais{};
   DTotal = Totais{};
+  for (auto& falhas : falhas_) falhas.clear();
 }
 
 }  // namespace tavolux

@@ -6,6 +6,7 @@
 
 #include "app/Extracao.h"
 #include "app/ListagemPasta.h"
+#include "comum/Erro.h"
 #include "support/DocumentosTeste.h"
 #include "support/LinhasBanco.h"
 #include "support/MensagensGravadas.h"
@@ -220,46 +221,41 @@ TEST_F(ExtracaoTeste, ErroAoSalvarLimpaFechaAPlanilhaEReporta) {
   EXPECT_EQ(extracao_.RelatorioExcel.UltimaLinha, 6);
 }
 
-// A port that deletes the cancelled sheet when the totals phase reports a
-// cell that does not convert, so that the phase then meets a sheet that is
-// gone.
-class MensagensQueApagamFolha : public testes::MensagensGravadas {
+// A port that fails when the totals phase reports a cell that does not
+// convert, so that an error arises in the middle of that phase.
+class MensagensQueFalhamNosTotais : public testes::MensagensGravadas {
  public:
-  Extracao* extracao = nullptr;
   void Mensagem(const std::string& texto) override {
     MensagensGravadas::Mensagem(texto);
-    if (!apagada && extracao->RelatorioExcel.Planilha2) {
-      extracao->RelatorioExcel.Planilha2->Delete();
-      apagada = true;
-    }
+    if (texto.rfind("Erro ao converter", 0) == 0) throw Erro("falha simulada nos totais");
   }
-  bool apagada = false;
 };
 
 TEST(ExtracaoErros, ErroNosTotaisLimpaEReporta) {
   testes::PastaTemporaria raiz;
-  fs::create_directories(raiz.Caminho() / "exe" / "Banco");
   fs::create_directories(raiz.Caminho() / "xml");
   testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
   testes::OpcoesNotaTeste nota;
   nota.VNF = "1.234.56";  // read back as text that does not convert
   testes::GravarArquivo(raiz / "xml/1.xml", testes::NotaTeste(nota));
-  MensagensQueApagamFolha mensagens;
+  MensagensQueFalhamNosTotais mensagens;
   Extracao extracao(mensagens, Separadores::PtBR());
-  mensagens.extracao = &extracao;
   extracao.Iniciar(raiz / "exe");
   OpcoesExecucao o;
   o.CaminhoXML = raiz / "xml";
   o.CaminhoExcel = raiz / "saida.xlsx";
   const auto resumo = extracao.Executar(o);
-  EXPECT_TRUE(mensagens.apagada);
   EXPECT_TRUE(resumo.ErroNaExecucao);
   EXPECT_FALSE(fs::exists(o.CaminhoExcel));
   ASSERT_EQ(mensagens.Caixas.size(), 2u);
   EXPECT_EQ(mensagens.Caixas[0], "Tavolux: Erro ao converter 1.234.56 para um número.");
-  EXPECT_EQ(mensagens.Caixas[1].rfind("Erro: ", 0), 0u);
+  EXPECT_EQ(mensagens.Caixas[1], "Erro: falha simulada nos totais.");
   EXPECT_EQ(mensagens.Eventos.back(), "Status()");
   EXPECT_FALSE(extracao.RelatorioExcel.ExcelAtivo());
+  // The workbook that was being written is gone with its temporary file.
+  for (const auto& e : fs::directory_iterator(raiz.Caminho())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  }
 }
 
 TEST(ExtracaoInicio, BancoAusenteEhReportadoEOProgramaSegue) {

@@ -384,6 +384,70 @@ TEST(ExcelSalvar, PlanilhaCortadaPorLimiteDeTamanhoEhDescoberta) {
   EXPECT_THROW(LinhasPorPlanilha(cortado), Erro);
 }
 
+// The same cells written twice: once all kept until SaveAs, once started
+// early, each row final as soon as complete. A row is first written half
+// and overwritten, a text is overwritten before its row is final, and the
+// two sheets take turns.
+void EscreverNotas(Pasta& pasta, bool gravando, const std::string& destino) {
+  auto autorizadas = pasta.Worksheets("Notas Autorizadas");
+  auto canceladas = pasta.Worksheets("Notas Canceladas");
+  if (gravando) pasta.IniciarGravacao(destino);
+  for (int linha = 5; linha <= 400; ++linha) {
+    autorizadas->SetCells(linha, 1, "meia linha que será sobrescrita");
+    autorizadas->SetCells(linha, 1, std::to_string(linha));
+    autorizadas->SetCells(linha, 2, "Empresa " + std::to_string(linha % 7));
+    autorizadas->SetCells(linha, 3, std::to_string(linha) + ",25");
+    autorizadas->ConcluirLinhas(linha);
+    if (linha % 3 == 0) {
+      canceladas->SetCells(linha, 4, "'" + std::to_string(linha));
+      canceladas->ConcluirLinhas(linha);
+    }
+  }
+  autorizadas->SetCells(402, 3, "Total");
+}
+
+TEST(ExcelSalvar, LinhasGravadasAoConcluirDaoOMesmoArquivo) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app_inteira, app_aos_poucos;
+  auto inteira = PastaDeExemplo(app_inteira);
+  EscreverNotas(*inteira, false, "");
+  inteira->SaveAs(tmp / "inteira.xlsx");
+
+  auto aos_poucos = PastaDeExemplo(app_aos_poucos);
+  EscreverNotas(*aos_poucos, true, tmp / "aos-poucos.xlsx");
+  EXPECT_TRUE(aos_poucos->Gravando());
+  // Final rows are gone from memory; the shape of the workbook is fixed.
+  auto folha = aos_poucos->Worksheets("Notas Autorizadas");
+  EXPECT_THROW(folha->Cells(10, 1), Erro);
+  EXPECT_THROW(folha->SetCells(400, 1, "x"), Erro);
+  EXPECT_EQ(folha->Cells(402, 3), "Total");
+  EXPECT_THROW(folha->SetName("Outra"), Erro);
+  EXPECT_THROW(folha->SetColumnWidth("A", 10), Erro);
+  EXPECT_THROW(aos_poucos->WorksheetsAdd(), Erro);
+  EXPECT_THROW(aos_poucos->SaveAs(tmp / "outro.xlsx"), Erro);
+  aos_poucos->SaveAs(tmp / "aos-poucos.xlsx");
+  EXPECT_FALSE(aos_poucos->Gravando());
+
+  const auto a = testes::LerXlsx(tmp / "inteira.xlsx");
+  const auto b = testes::LerXlsx(tmp / "aos-poucos.xlsx");
+  EXPECT_EQ(a.Folhas, b.Folhas);
+  EXPECT_EQ(a.Celulas, b.Celulas);
+  EXPECT_EQ(b.Valor("Notas Autorizadas", "A400"), "400");
+  EXPECT_EQ(b.Valor("Notas Canceladas", "D399"), "399");
+}
+
+TEST(ExcelSalvar, GravacaoAbandonadaOuImpossivelNaoDeixaNada) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  EXPECT_THROW(pasta->IniciarGravacao(tmp / "nao-existe/x.xlsx"), Erro);
+  EXPECT_FALSE(pasta->Gravando());
+  // Started, then the engine quits without saving: nothing is left.
+  EscreverNotas(*pasta, true, tmp / "x.xlsx");
+  app->Quit();
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Caminho()), fs::directory_iterator{}), 0);
+}
+
 TEST(ExcelSalvar, PedidoDeInterrupcaoParaOSalvamentoSemDeixarNada) {
   PastaTemporaria tmp;
   std::shared_ptr<Aplicacao> app;

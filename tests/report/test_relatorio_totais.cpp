@@ -29,9 +29,9 @@ TEST(EscreverTotais, SemNotaNaoEscreveNada) {
 
 TEST(EscreverTotais, PosicoesDoBlocoNoModoAnalitico) {
   AmbienteRelatorio a;
+  a.relatorio.ZerarTotais();
   a.Escrever(Situacao::Autorizada, NotaNumero(1, "100.00"));
   a.Escrever(Situacao::Autorizada, NotaNumero(2, "1234.5678"));
-  a.relatorio.ZerarTotais();
   a.relatorio.EscreverTotais();
   ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
 

@@ -1,10 +1,12 @@
 // Inner state of the spreadsheet engine, shared by the engine and its .xlsx
 // save. Cells are kept compact (16 bytes each) because a report may hold
-// millions of them: a sheet is a vector of rows, a row a vector of cells, and
-// a text cell holds an index into its workbook's table of texts.
+// millions of them; a row keeps its cells and the bytes of its texts
+// together, so a row handed to the file being written goes with all it
+// holds.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,9 +15,10 @@
 #include "comum/Separadores.h"
 #include "report/excel/EntradaDigitada.h"
 #include "report/excel/Excel.h"
-#include "report/excel/TabelaTextos.h"
 
 namespace tavolux::excel {
+
+class GravacaoXlsx;
 
 // One cell. A number keeps the display it was typed with (decimals shown,
 // digit grouping); a text keeps whether it was typed after an apostrophe.
@@ -23,9 +26,14 @@ struct Celula {
   static constexpr std::uint8_t kAgrupado = 1;
   static constexpr std::uint8_t kAspas = 2;
 
+  // Where a text cell's bytes are in its row's `textos`.
+  struct Trecho {
+    std::uint32_t inicio;
+    std::uint32_t tamanho;
+  };
   union {
     double numero = 0;
-    std::uint32_t texto;  // index into the workbook's TabelaTextos
+    Trecho texto;
   };
   TipoCelula tipo = TipoCelula::Vazia;
   std::uint8_t decimais = 0;
@@ -33,12 +41,27 @@ struct Celula {
 };
 static_assert(sizeof(Celula) == 16, "a cell must stay at 16 bytes");
 
+// One row: its cells, from column 1, trailing empty cells trimmed, and the
+// bytes of their texts, each followed by a NUL so it can be handed to C as it
+// is. A text overwritten stays in `textos` until the row goes.
+struct Linha {
+  std::vector<Celula> celulas;
+  std::string textos;
+
+  std::string_view Texto(const Celula& c) const {
+    return std::string_view(textos.data() + c.texto.inicio, c.texto.tamanho);
+  }
+};
+
 struct Folha::Estado {
   std::weak_ptr<Pasta> pasta;
   std::string nome;
-  // linhas[r - 1][c - 1]; trailing empty cells and rows are trimmed, so the
-  // sizes are the last row and the last column in use.
-  std::vector<std::vector<Celula>> linhas;
+  // Rows 1 to `gravadas` were declared final and, while the workbook is
+  // being written, have gone to the file; linhas[i] is row gravadas + 1 + i.
+  // Trailing empty rows are trimmed, so gravadas + linhas.size() is the last
+  // row in use (or the last one gone).
+  int gravadas = 0;
+  std::deque<Linha> linhas;
   // larguras[c - 1]; negative when the column's width was never set.
   std::vector<double> larguras;
   int alinhamento = 1;  // 1 general, 2 left, 3 centred, 4 right
@@ -50,8 +73,13 @@ struct Pasta::Estado {
   std::vector<std::shared_ptr<Folha>> folhas;  // tab order
   std::size_t ativa = 0;                       // index into folhas
   int ultimo_numero = 1;                       // N of the last default "PlanilhaN"
-  TabelaTextos textos;
-  bool fechada = false;  // the application quit
+  bool fechada = false;                        // the application quit
+  // The file being written since IniciarGravacao, and its target.
+  std::unique_ptr<GravacaoXlsx> gravacao;
+  std::string destino;
+
+  Estado();
+  ~Estado();
 };
 
 struct Aplicacao::Estado {

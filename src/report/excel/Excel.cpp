@@ -86,13 +86,38 @@ std::shared_ptr<Pasta> PastaViva(const Folha::Estado& e) {
   return pasta;
 }
 
-const Celula* CelulaEm(const Folha::Estado& e, int linha, int coluna) {
+// Refuses a row that already went to the file being written.
+void LinhaAindaEmMemoria(const Folha::Estado& e, int linha) {
+  if (linha <= e.gravadas) {
+    throw Erro("A linha " + std::to_string(linha) + " da planilha \"" + e.nome +
+               "\" já foi gravada no arquivo e não pode mais ser lida nem alterada.");
+  }
+}
+
+// Refuses a change of the workbook's shape once its file is being written.
+void SemGravacao(const Pasta::Estado& p) {
+  if (p.gravacao) {
+    throw Erro(
+        "A pasta de trabalho já está sendo gravada: suas planilhas, nomes, larguras e "
+        "alinhamento não podem mais mudar.");
+  }
+}
+
+// The row and the cell at (linha, coluna), or nulls when there is none.
+struct Lugar {
+  const Linha* linha = nullptr;
+  const Celula* celula = nullptr;
+};
+
+Lugar CelulaEm(const Folha::Estado& e, int linha, int coluna) {
   ValidarCelula(linha, coluna);
-  const auto r = static_cast<std::size_t>(linha - 1);
+  LinhaAindaEmMemoria(e, linha);
+  const auto r = static_cast<std::size_t>(linha - 1 - e.gravadas);
   const auto c = static_cast<std::size_t>(coluna - 1);
-  if (r >= e.linhas.size() || c >= e.linhas[r].size()) return nullptr;
-  const Celula& celula = e.linhas[r][c];
-  return celula.tipo == TipoCelula::Vazia ? nullptr : &celula;
+  if (r >= e.linhas.size() || c >= e.linhas[r].celulas.size()) return {};
+  const Celula& celula = e.linhas[r].celulas[c];
+  if (celula.tipo == TipoCelula::Vazia) return {};
+  return {&e.linhas[r], &celula};
 }
 
 }  // namespace
@@ -104,6 +129,7 @@ std::string Folha::Name() const {
 
 void Folha::SetName(std::string_view nome) {
   std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
+  SemGravacao(pasta->estado());
   ValidarNome(nome);
   for (const auto& outra : pasta->estado().folhas) {
     if (outra.get() != this && MesmoNome(outra->estado().nome, nome)) {
@@ -118,6 +144,7 @@ void Folha::SetName(std::string_view nome) {
 void Folha::Delete() {
   std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
   Pasta::Estado& p = pasta->estado();
+  SemGravacao(p);
   if (p.folhas.size() <= 1) {
     throw Erro("A planilha \"" + estado_->nome +
                "\" é a única da pasta de trabalho e não pode ser excluída.");
@@ -129,14 +156,14 @@ void Folha::Delete() {
   // to the left when it was the last).
   if (posicao < p.ativa || (posicao == p.ativa && p.ativa == p.folhas.size() - 1)) --p.ativa;
   estado_->excluida = true;
-  std::vector<std::vector<Celula>>().swap(estado_->linhas);
+  std::deque<Linha>().swap(estado_->linhas);
   std::vector<double>().swap(estado_->larguras);
   // Erasing may drop the last reference to this object; nothing after it.
   p.folhas.erase(it);
 }
 
 void Folha::SetCellsHorizontalAlignment(int codigo) {
-  PastaViva(*estado_);
+  SemGravacao(PastaViva(*estado_)->estado());
   switch (codigo) {
     case 1:
     case 2:
@@ -150,7 +177,7 @@ void Folha::SetCellsHorizontalAlignment(int codigo) {
 }
 
 void Folha::SetColumnWidth(std::string_view letra, double largura) {
-  PastaViva(*estado_);
+  SemGravacao(PastaViva(*estado_)->estado());
   const int coluna = NumeroDaColuna(letra);
   if (coluna == 0) {
     throw Erro("Coluna \"" + std::string(letra) + "\" inválida: use as letras de A a XFD.");
@@ -167,6 +194,7 @@ void Folha::SetColumnWidth(std::string_view letra, double largura) {
 void Folha::SetCells(int linha, int coluna, std::string_view texto) {
   std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
   ValidarCelula(linha, coluna);
+  LinhaAindaEmMemoria(*estado_, linha);
   Pasta::Estado& p = pasta->estado();
   const Digitacao d = Classificar(texto, p.sep);
   Celula nova;
@@ -186,63 +214,90 @@ void Folha::SetCells(int linha, int coluna, std::string_view texto) {
       throw Erro("O texto da célula (linha " + std::to_string(linha) + ", coluna " +
                  std::to_string(coluna) + ") tem mais de 32767 caracteres.");
     }
-    nova.texto = p.textos.Internar(d.texto);
     if (d.aspas) nova.marcas |= Celula::kAspas;
   }
 
   auto& linhas = estado_->linhas;
-  const auto r = static_cast<std::size_t>(linha - 1);
+  const auto r = static_cast<std::size_t>(linha - 1 - estado_->gravadas);
   const auto c = static_cast<std::size_t>(coluna - 1);
   if (nova.tipo == TipoCelula::Vazia) {
-    if (r >= linhas.size() || c >= linhas[r].size()) return;
-    auto& cells = linhas[r];
+    if (r >= linhas.size() || c >= linhas[r].celulas.size()) return;
+    auto& cells = linhas[r].celulas;
     cells[c] = nova;
     while (!cells.empty() && cells.back().tipo == TipoCelula::Vazia) cells.pop_back();
-    while (!linhas.empty() && linhas.back().empty()) linhas.pop_back();
+    if (cells.empty()) linhas[r].textos.clear();
+    while (!linhas.empty() && linhas.back().celulas.empty()) linhas.pop_back();
     return;
   }
   if (linhas.size() <= r) linhas.resize(r + 1);
-  auto& cells = linhas[r];
-  if (cells.size() <= c) cells.resize(c + 1);
-  cells[c] = nova;
+  Linha& destino = linhas[r];
+  if (nova.tipo == TipoCelula::Texto) {
+    nova.texto.inicio = static_cast<std::uint32_t>(destino.textos.size());
+    nova.texto.tamanho = static_cast<std::uint32_t>(d.texto.size());
+    destino.textos.append(d.texto);
+    destino.textos.push_back('\0');
+  }
+  if (destino.celulas.size() <= c) destino.celulas.resize(c + 1);
+  destino.celulas[c] = nova;
+}
+
+void Folha::ConcluirLinhas(int ultima) {
+  std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
+  Pasta::Estado& p = pasta->estado();
+  // Without a file being written the rows stay, writable, until SaveAs.
+  if (!p.gravacao) return;
+  Estado& e = *estado_;
+  const std::size_t indice =
+      static_cast<std::size_t>(std::find_if(p.folhas.begin(), p.folhas.end(),
+                                            [this](const auto& f) { return f.get() == this; }) -
+                               p.folhas.begin());
+  while (e.gravadas < ultima) {
+    ++e.gravadas;
+    if (e.linhas.empty()) continue;
+    if (!e.linhas.front().celulas.empty()) {
+      p.gravacao->EscreverLinha(indice, e.gravadas, std::move(e.linhas.front()));
+    }
+    e.linhas.pop_front();
+  }
 }
 
 std::string Folha::Cells(int linha, int coluna) const {
   std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
-  const Celula* celula = CelulaEm(*estado_, linha, coluna);
-  if (celula == nullptr) return {};
-  if (celula->tipo == TipoCelula::Numero) {
-    return NumeroComoTexto(celula->numero, pasta->estado().sep);
+  const Lugar celula = CelulaEm(*estado_, linha, coluna);
+  if (celula.celula == nullptr) return {};
+  if (celula.celula->tipo == TipoCelula::Numero) {
+    return NumeroComoTexto(celula.celula->numero, pasta->estado().sep);
   }
-  return std::string(pasta->estado().textos.Texto(celula->texto));
+  return std::string(celula.linha->Texto(*celula.celula));
 }
 
 TipoCelula Folha::Tipo(int linha, int coluna) const {
   PastaViva(*estado_);
-  const Celula* celula = CelulaEm(*estado_, linha, coluna);
+  const Celula* celula = CelulaEm(*estado_, linha, coluna).celula;
   return celula == nullptr ? TipoCelula::Vazia : celula->tipo;
 }
 
 double Folha::Numero(int linha, int coluna) const {
   PastaViva(*estado_);
-  const Celula* celula = CelulaEm(*estado_, linha, coluna);
+  const Celula* celula = CelulaEm(*estado_, linha, coluna).celula;
   return celula != nullptr && celula->tipo == TipoCelula::Numero ? celula->numero : 0;
 }
 
 std::string Folha::Exibicao(int linha, int coluna) const {
   std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
-  const Celula* celula = CelulaEm(*estado_, linha, coluna);
+  const Lugar lugar = CelulaEm(*estado_, linha, coluna);
+  const Celula* celula = lugar.celula;
   if (celula == nullptr) return {};
   if (celula->tipo == TipoCelula::Numero) {
     return NumeroExibido(celula->numero, celula->decimais,
                          (celula->marcas & Celula::kAgrupado) != 0, pasta->estado().sep);
   }
-  return std::string(pasta->estado().textos.Texto(celula->texto));
+  return std::string(lugar.linha->Texto(*celula));
 }
 
 bool Folha::PrefixoAspas(int linha, int coluna) const {
   PastaViva(*estado_);
-  const Celula* celula = CelulaEm(*estado_, linha, coluna);
+  const Celula* celula = CelulaEm(*estado_, linha, coluna).celula;
   return celula != nullptr && (celula->marcas & Celula::kAspas) != 0;
 }
 
@@ -260,13 +315,13 @@ double Folha::ColumnWidth(int coluna) const {
 
 int Folha::UltimaLinha() const {
   PastaViva(*estado_);
-  return static_cast<int>(estado_->linhas.size());
+  return estado_->gravadas + static_cast<int>(estado_->linhas.size());
 }
 
 int Folha::UltimaColuna() const {
   PastaViva(*estado_);
   std::size_t maior = 0;
-  for (const auto& cells : estado_->linhas) maior = std::max(maior, cells.size());
+  for (const auto& linha : estado_->linhas) maior = std::max(maior, linha.celulas.size());
   return static_cast<int>(maior);
 }
 
@@ -311,7 +366,7 @@ std::shared_ptr<Folha> Pasta::Worksheets(std::string_view nome) const {
 }
 
 std::shared_ptr<Folha> Pasta::WorksheetsAdd() {
-  Aberta(*this);
+  SemGravacao(Aberta(*this));
   Estado& e = *estado_;
   std::string nome;
   const auto usado = [&e](const std::string& n) {
@@ -327,7 +382,45 @@ std::shared_ptr<Folha> Pasta::WorksheetsAdd() {
   return folha;
 }
 
-void Pasta::SaveAs(const std::string& caminho) const { SalvarXlsx(Aberta(*this), caminho); }
+Pasta::Estado::Estado() = default;
+Pasta::Estado::~Estado() = default;
+
+void Pasta::IniciarGravacao(const std::string& caminho) {
+  Estado& e = *estado_;
+  Aberta(*this);
+  SemGravacao(e);
+  e.gravacao = std::make_unique<GravacaoXlsx>(e, caminho);
+  e.destino = caminho;
+}
+
+bool Pasta::Gravando() const { return estado_->gravacao != nullptr; }
+
+void Pasta::SaveAs(const std::string& caminho) const {
+  Estado& e = *estado_;
+  Aberta(*this);
+  if (!e.gravacao) {
+    SalvarXlsx(e, caminho);
+    return;
+  }
+  if (caminho != e.destino) {
+    throw Erro("A pasta de trabalho está sendo gravada em \"" + e.destino +
+               "\" e não pode ser salva em outro arquivo.");
+  }
+  // The rows still in memory go now; then the file is finished. Either way
+  // the recording ends: after a failure its temporary file is gone.
+  std::unique_ptr<GravacaoXlsx> gravacao = std::move(e.gravacao);
+  for (std::size_t i = 0; i < e.folhas.size(); ++i) {
+    Folha::Estado& folha = e.folhas[i]->estado();
+    while (!folha.linhas.empty()) {
+      ++folha.gravadas;
+      if (!folha.linhas.front().celulas.empty()) {
+        gravacao->EscreverLinha(i, folha.gravadas, std::move(folha.linhas.front()));
+      }
+      folha.linhas.pop_front();
+    }
+  }
+  gravacao->Concluir();
+}
 
 // ---- Aplicacao ----
 
@@ -378,11 +471,12 @@ void Aplicacao::Quit() {
     Pasta::Estado& p = pasta->estado();
     p.fechada = true;
     for (const auto& folha : p.folhas) {
-      std::vector<std::vector<Celula>>().swap(folha->estado().linhas);
+      std::deque<Linha>().swap(folha->estado().linhas);
       std::vector<double>().swap(folha->estado().larguras);
     }
     p.folhas.clear();
-    p.textos.Limpar();
+    // A file being written is abandoned: its temporary goes.
+    p.gravacao.reset();
   }
   e.pastas.clear();
 }

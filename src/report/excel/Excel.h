@@ -48,6 +48,11 @@ class Folha : public std::enable_shared_from_this<Folha> {
   // digits with the locale's decimal separator, a text itself.
   std::string Cells(int linha, int coluna) const;
 
+  // Rows 1 to `ultima` are final. While the workbook's file is being written
+  // (Pasta::IniciarGravacao) they go to it now and leave memory: reading or
+  // writing them afterwards is refused. Otherwise nothing changes.
+  void ConcluirLinhas(int ultima);
+
   // Inspection (tests, save).
   TipoCelula Tipo(int linha, int coluna) const;
   double Numero(int linha, int coluna) const;  // 0 unless a number
@@ -83,8 +88,18 @@ class Pasta : public std::enable_shared_from_this<Pasta> {
   std::shared_ptr<Folha> WorksheetsAdd();
   // Writes the workbook as .xlsx at `caminho`, atomically: a temporary file in
   // the target folder renamed over the target. On failure the target is
-  // untouched, the temporary removed, and Erro says why.
+  // untouched, the temporary removed, and Erro says why. After
+  // IniciarGravacao, `caminho` must be the path given there: the rows not
+  // yet written go, and the file is finished.
   void SaveAs(const std::string& caminho) const;
+  // Starts writing the workbook to `caminho` now, so final rows can leave
+  // memory as they come (Folha::ConcluirLinhas): the temporary file is made
+  // and the sheets, their names, widths and alignment are fixed from here
+  // on (changing them is refused). Throws Erro, nothing started, when the
+  // file cannot be started.
+  void IniciarGravacao(const std::string& caminho);
+  // True between IniciarGravacao and the SaveAs that finishes it.
+  bool Gravando() const;
 
   struct Estado;
   explicit Pasta(std::unique_ptr<Estado> estado);

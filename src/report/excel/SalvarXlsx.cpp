@@ -8,11 +8,13 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,65 +235,6 @@ void VerificarEscrita(lxw_error erro, const std::string& folha) {
   }
 }
 
-// Writes one sheet; returns how many rows hold a cell in the file (a row
-// whose cells are all empty is not written).
-std::size_t EscreverFolha(lxw_workbook* livro, Formatos& formatos, const Folha::Estado& folha,
-                          const TabelaTextos& textos) {
-  lxw_worksheet* planilha = workbook_add_worksheet(livro, folha.nome.c_str());
-  if (planilha == nullptr) {
-    throw Erro("Não foi possível criar a planilha " + Citar(folha.nome) +
-               " no arquivo (nome recusado ou sem espaço para arquivos temporários).");
-  }
-  const int alinhamento = folha.alinhamento;
-
-  // Column widths, and the alignment as the column default so cells typed
-  // later in the saved file are aligned as the written ones.
-  std::size_t colunas = folha.larguras.size();
-  for (const auto& cells : folha.linhas) colunas = std::max(colunas, cells.size());
-  for (std::size_t c = 0; c < colunas; ++c) {
-    const bool tem_largura = c < folha.larguras.size() && folha.larguras[c] >= 0;
-    if (!tem_largura && alinhamento == 1) continue;
-    const double largura = tem_largura ? folha.larguras[c] : LXW_DEF_COL_WIDTH;
-    const auto col = static_cast<lxw_col_t>(c);
-    VerificarEscrita(
-        worksheet_set_column(planilha, col, col, largura, formatos.Coluna(alinhamento)),
-        folha.nome);
-  }
-
-  std::size_t linhas_escritas = 0;
-  for (std::size_t r = 0; r < folha.linhas.size(); ++r) {
-    // A request to stop is honoured while saving a large workbook too.
-    if (r % 4096 == 0) VerificarInterrupcao();
-    const auto& cells = folha.linhas[r];
-    const auto linha = static_cast<lxw_row_t>(r);
-    bool escrita = false;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      const Celula& celula = cells[c];
-      const auto col = static_cast<lxw_col_t>(c);
-      lxw_error erro = LXW_NO_ERROR;
-      if (celula.tipo == TipoCelula::Numero) {
-        erro = worksheet_write_number(
-            planilha, linha, col, celula.numero,
-            formatos.Numero(celula.decimais, (celula.marcas & Celula::kAgrupado) != 0,
-                            alinhamento));
-        escrita = true;
-      } else if (celula.tipo == TipoCelula::Texto) {
-        lxw_format* formato = formatos.Texto((celula.marcas & Celula::kAspas) != 0, alinhamento);
-        const std::string_view texto = textos.Texto(celula.texto);
-        // libxlsxwriter writes an empty string as nothing; an apostrophe typed
-        // alone keeps its formatted (blank) cell.
-        erro = texto.empty() ? worksheet_write_blank(planilha, linha, col, formato)
-                             : worksheet_write_string(planilha, linha, col, texto.data(), formato);
-        // A blank cell without a format is no cell at all.
-        escrita = escrita || !texto.empty() || formato != nullptr;
-      }
-      VerificarEscrita(erro, folha.nome);
-    }
-    if (escrita) ++linhas_escritas;
-  }
-  return linhas_escritas;
-}
-
 std::string MensagemFechamento(lxw_error erro, int numero, const std::string& caminho) {
   std::string causa = numero != 0 ? Causa(numero) : std::string(lxw_strerror(erro));
   switch (erro) {
@@ -309,10 +252,9 @@ std::string MensagemFechamento(lxw_error erro, int numero, const std::string& ca
   }
 }
 
-}  // namespace
-
-void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
-  const NumerosComPonto numeros_com_ponto;
+// The target folder of `caminho`, checked: it exists and is a folder, and
+// `caminho` is no folder itself.
+fs::path PastaDoDestino(const std::string& caminho) {
   if (caminho.empty()) throw Erro("O caminho do arquivo da planilha está vazio.");
   const fs::path alvo(caminho);
   if (!alvo.has_filename()) {
@@ -332,49 +274,188 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
   if (::stat(alvo.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     throw Erro(Citar(caminho) + " é uma pasta; escolha um nome de arquivo.");
   }
+  return pasta_alvo;
+}
 
-  std::string modelo = (pasta_alvo / ("." + alvo.filename().string() + ".tmp-XXXXXX")).string();
+// A new empty file beside the target, with the mode any new file of the
+// user gets.
+std::string CriarTemporario(const fs::path& pasta_alvo, const std::string& caminho) {
+  std::string modelo =
+      (pasta_alvo / ("." + fs::path(caminho).filename().string() + ".tmp-XXXXXX")).string();
   const int fd = ::mkstemp(modelo.data());
   if (fd < 0) {
     const int numero = errno;
     throw Erro("Não foi possível gravar na pasta " + Citar(pasta_alvo.string()) + ": " +
                Causa(numero) + ".");
   }
-  ArquivoTemporario temporario(modelo);
-  // mkstemp creates the file private (0600); the workbook gets the mode any
-  // new file of the user gets.
+  // mkstemp creates the file private (0600).
   const mode_t mascara = ::umask(0);
   ::umask(mascara);
   ::fchmod(fd, 0666 & ~mascara);
   ::close(fd);
+  return modelo;
+}
 
+// Rows handed over wait here and go to libxlsxwriter in batches, each under
+// the guards a call into it needs (numbers printed with a point, its stderr
+// silenced), which cost a few system calls apiece.
+constexpr std::size_t kLinhasPorLote = 1024;
+
+}  // namespace
+
+// A sheet of the file being written.
+struct FolhaDoArquivo {
+  lxw_worksheet* planilha = nullptr;
+  std::string nome;
+  std::vector<double> larguras;
+  int alinhamento = 1;
+  std::size_t colunas = 0;          // widest row written
+  std::size_t linhas_escritas = 0;  // rows that hold a cell in the file
+};
+
+struct LinhaPendente {
+  std::size_t folha;
+  int numero;
+  Linha conteudo;
+};
+
+struct GravacaoXlsx::Dados {
+  std::string caminho;
+  fs::path pasta_alvo;
+  ArquivoTemporario temporario;
+  std::string pasta_temporarios;
+  std::optional<LivroXlsx> livro;
+  std::optional<Formatos> formatos;
+  std::vector<FolhaDoArquivo> folhas;
+  std::vector<LinhaPendente> pendentes;
+  bool concluida = false;
+
+  Dados(std::string c, fs::path p, std::string t)
+      : caminho(std::move(c)), pasta_alvo(std::move(p)), temporario(std::move(t)) {}
+};
+
+GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
+  fs::path pasta_alvo = PastaDoDestino(caminho);
+  std::string temporario = CriarTemporario(pasta_alvo, caminho);
+  d_ = std::make_unique<Dados>(caminho, std::move(pasta_alvo), std::move(temporario));
+  const NumerosComPonto numeros_com_ponto;
+  const SaidaDeErroCalada calada;
+  // constant_memory: by default libxlsxwriter keeps every cell of every
+  // sheet in memory (well over 100 bytes a cell) until the file is closed,
+  // which would add several hundred megabytes for a report of millions of
+  // cells. In this mode each row goes to a temporary file as soon as the
+  // next row of its sheet starts; rows of a sheet must therefore come in
+  // order (they do) and texts are written inline in the cells instead of in
+  // a shared-strings table, which every reader accepts. Its temporary files
+  // go to the target folder: the space checked is the one the workbook
+  // needs, and a memory-backed /tmp is not filled.
+  d_->pasta_temporarios = d_->pasta_alvo.string();
+  lxw_workbook_options opcoes{};
+  opcoes.constant_memory = LXW_TRUE;
+  opcoes.tmpdir = d_->pasta_temporarios.data();
+  d_->livro.emplace(workbook_new_opt(d_->temporario.Caminho().c_str(), &opcoes));
+  if (d_->livro->get() == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
+  d_->formatos.emplace(d_->livro->get());
+  for (const auto& folha : pasta.folhas) {
+    const Folha::Estado& e = folha->estado();
+    FolhaDoArquivo f;
+    f.planilha = workbook_add_worksheet(d_->livro->get(), e.nome.c_str());
+    if (f.planilha == nullptr) {
+      throw Erro("Não foi possível criar a planilha " + Citar(e.nome) +
+                 " no arquivo (nome recusado ou sem espaço para arquivos temporários).");
+    }
+    f.nome = e.nome;
+    f.larguras = e.larguras;
+    f.alinhamento = e.alinhamento;
+    d_->folhas.push_back(std::move(f));
+  }
+  d_->pendentes.reserve(kLinhasPorLote);
+}
+
+GravacaoXlsx::~GravacaoXlsx() {
+  if (!d_ || d_->concluida || !d_->livro) return;
+  // Abandoned: the library still writes what it has when closed; its
+  // complaints are nobody's business, and the temporary file goes.
+  const SaidaDeErroCalada calada;
+  d_->livro.reset();
+}
+
+void GravacaoXlsx::EscreverLinha(std::size_t folha, int linha, Linha&& conteudo) {
+  d_->pendentes.push_back({folha, linha, std::move(conteudo)});
+  if (d_->pendentes.size() >= kLinhasPorLote) Descarregar();
+}
+
+void GravacaoXlsx::Descarregar() {
+  if (d_->pendentes.empty()) return;
+  const NumerosComPonto numeros_com_ponto;
+  const SaidaDeErroCalada calada;
+  Formatos& formatos = *d_->formatos;
+  for (const LinhaPendente& p : d_->pendentes) {
+    // A request to stop is honoured while saving a large workbook too.
+    VerificarInterrupcao();
+    FolhaDoArquivo& f = d_->folhas[p.folha];
+    const auto linha = static_cast<lxw_row_t>(p.numero - 1);
+    bool escrita = false;
+    const auto& cells = p.conteudo.celulas;
+    f.colunas = std::max(f.colunas, cells.size());
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const Celula& celula = cells[c];
+      const auto col = static_cast<lxw_col_t>(c);
+      lxw_error erro = LXW_NO_ERROR;
+      if (celula.tipo == TipoCelula::Numero) {
+        erro = worksheet_write_number(
+            f.planilha, linha, col, celula.numero,
+            formatos.Numero(celula.decimais, (celula.marcas & Celula::kAgrupado) != 0,
+                            f.alinhamento));
+        escrita = true;
+      } else if (celula.tipo == TipoCelula::Texto) {
+        lxw_format* formato = formatos.Texto((celula.marcas & Celula::kAspas) != 0, f.alinhamento);
+        const std::string_view texto = p.conteudo.Texto(celula);
+        // libxlsxwriter writes an empty string as nothing; an apostrophe typed
+        // alone keeps its formatted (blank) cell.
+        erro = texto.empty()
+                   ? worksheet_write_blank(f.planilha, linha, col, formato)
+                   : worksheet_write_string(f.planilha, linha, col, texto.data(), formato);
+        // A blank cell without a format is no cell at all.
+        escrita = escrita || !texto.empty() || formato != nullptr;
+      }
+      VerificarEscrita(erro, f.nome);
+    }
+    if (escrita) ++f.linhas_escritas;
+  }
+  d_->pendentes.clear();
+}
+
+void GravacaoXlsx::Concluir() {
+  Descarregar();
   std::vector<std::size_t> linhas;  // rows written, sheet by sheet
   {
-    // constant_memory: by default libxlsxwriter keeps every cell of every
-    // sheet in memory (well over 100 bytes a cell) until the file is closed,
-    // which would add several hundred megabytes for a report of millions of
-    // cells already held by the engine. In this mode each row goes to a
-    // temporary file as soon as the next row starts; rows must therefore be
-    // written in order (they are) and texts are written inline in the cells
-    // instead of in a shared-strings table, which every reader accepts.
-    // Its temporary files go to the target folder: the space checked is the
-    // one the workbook needs, and a memory-backed /tmp is not filled.
-    std::string pasta_temporarios = pasta_alvo.string();
+    const NumerosComPonto numeros_com_ponto;
     const SaidaDeErroCalada calada;
-    lxw_workbook_options opcoes{};
-    opcoes.constant_memory = LXW_TRUE;
-    opcoes.tmpdir = pasta_temporarios.data();
-    LivroXlsx livro(workbook_new_opt(temporario.Caminho().c_str(), &opcoes));
-    if (livro.get() == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
-    Formatos formatos(livro.get());
-    for (const auto& folha : pasta.folhas) {
-      linhas.push_back(EscreverFolha(livro.get(), formatos, folha->estado(), pasta.textos));
+    Formatos& formatos = *d_->formatos;
+    // Column widths, and the alignment as the column default so cells typed
+    // later in the saved file are aligned as the written ones.
+    for (FolhaDoArquivo& f : d_->folhas) {
+      const std::size_t colunas = std::max(f.larguras.size(), f.colunas);
+      for (std::size_t c = 0; c < colunas; ++c) {
+        const bool tem_largura = c < f.larguras.size() && f.larguras[c] >= 0;
+        if (!tem_largura && f.alinhamento == 1) continue;
+        const double largura = tem_largura ? f.larguras[c] : LXW_DEF_COL_WIDTH;
+        const auto col = static_cast<lxw_col_t>(c);
+        VerificarEscrita(
+            worksheet_set_column(f.planilha, col, col, largura, formatos.Coluna(f.alinhamento)),
+            f.nome);
+      }
+      linhas.push_back(f.linhas_escritas);
     }
     errno = 0;
-    const lxw_error erro = livro.Fechar();
+    const lxw_error erro = d_->livro->Fechar();
     const int numero = errno;
-    if (erro != LXW_NO_ERROR) throw Erro(MensagemFechamento(erro, numero, caminho));
+    d_->livro.reset();
+    if (erro != LXW_NO_ERROR) throw Erro(MensagemFechamento(erro, numero, d_->caminho));
   }
+  const std::string& caminho = d_->caminho;
+  ArquivoTemporario& temporario = d_->temporario;
   // libxlsxwriter does not check the writes to the temporary files that
   // hold the rows: a disk that fills, a quota or a file size limit met while
   // they go out leaves a cut sheet in a file it calls complete. The file is
@@ -399,11 +480,24 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
                ".");
   }
   temporario.Entregue();
-  const int pasta_fd = ::open(pasta_alvo.c_str(), O_RDONLY | O_DIRECTORY);
+  d_->concluida = true;
+  const int pasta_fd = ::open(d_->pasta_alvo.c_str(), O_RDONLY | O_DIRECTORY);
   if (pasta_fd >= 0) {
     ::fsync(pasta_fd);  // makes the rename durable; the file is already complete
     ::close(pasta_fd);
   }
+}
+
+void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
+  GravacaoXlsx gravacao(pasta, caminho);
+  for (std::size_t i = 0; i < pasta.folhas.size(); ++i) {
+    const Folha::Estado& folha = pasta.folhas[i]->estado();
+    for (std::size_t r = 0; r < folha.linhas.size(); ++r) {
+      if (folha.linhas[r].celulas.empty()) continue;
+      gravacao.EscreverLinha(i, folha.gravadas + static_cast<int>(r) + 1, Linha(folha.linhas[r]));
+    }
+  }
+  gravacao.Concluir();
 }
 
 }  // namespace tavolux::excel

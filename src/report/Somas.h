@@ -1,0 +1,19 @@
+// Summing what value cells show into money accumulators, shared by the
+// column sums that read a range back and by the run, which adds each note
+// row as it is completed.
+#pragma once
+
+#include <string>
+
+#include "report/Dinheiro.h"
+
+namespace tavolux {
+
+// Adds the amount in `texto` (a cell read back, either decimal separator)
+// to `acumulador`. An empty text adds nothing. Returns false, leaving the
+// accumulator unchanged, when the text is no number or the sum would not
+// fit; `texto` then holds the text as the message quotes it (commas made
+// points).
+bool SomarTextoDaCelula(std::string& texto, Dinheiro& acumulador);
+
+}  // namespace tavolux
