@@ -48,6 +48,8 @@ class LeituraAntecipada {
   // At most this many entries are read and not yet taken, so memory does
   // not grow with the folder.
   static constexpr std::size_t kAdiantados = 64;
+  // A run that caught up with the reading waits for this many entries.
+  static constexpr std::size_t kPorDespertar = 8;
 
   const std::vector<std::string>& caminhos_;
   LeitorNFe leitor_;
@@ -55,6 +57,9 @@ class LeituraAntecipada {
   std::condition_variable pronto_, livre_;
   std::deque<DocumentoLidoAntes> fila_;
   bool parar_ = false;
+  std::size_t lidos_ = 0;              // entries read so far
+  bool leitor_esperando_ = false;      // the reading thread waits for room
+  bool consumidor_esperando_ = false;  // the run waits for an entry
   std::thread thread_;
 };
 
