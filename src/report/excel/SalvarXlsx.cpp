@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/CausaDoSistema.h"
 #include "comum/Erro.h"
 #include "report/excel/EstadoExcel.h"
 
@@ -24,36 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Citar(const std::string& texto) { return "\"" + texto + "\""; }
-
-// The cause behind an errno, in words a user can act on.
-std::string Causa(int numero) {
-  switch (numero) {
-    case ENOSPC:
-      return "não há espaço livre no disco";
-    case EDQUOT:
-      return "a cota de disco foi excedida";
-    case EACCES:
-    case EPERM:
-      return "permissão negada";
-    case EROFS:
-      return "o sistema de arquivos é somente leitura";
-    case EIO:
-      return "erro de entrada e saída no disco";
-    case ENOENT:
-      return "a pasta não existe";
-    case ENOTDIR:
-      return "um componente do caminho não é uma pasta";
-    case EISDIR:
-      return "o destino é uma pasta";
-    case ENAMETOOLONG:
-      return "o nome é longo demais";
-    case EMFILE:
-    case ENFILE:
-      return "há arquivos abertos demais";
-    default:
-      return std::strerror(numero);
-  }
-}
 
 // The temporary file beside the target: removed unless handed over.
 class ArquivoTemporario {
@@ -213,7 +184,7 @@ void EscreverFolha(lxw_workbook* livro, Formatos& formatos, const Folha::Estado&
 }
 
 std::string MensagemFechamento(lxw_error erro, int numero, const std::string& caminho) {
-  std::string causa = numero != 0 ? Causa(numero) : std::string(lxw_strerror(erro));
+  std::string causa = numero != 0 ? CausaDoSistema(numero) : std::string(lxw_strerror(erro));
   switch (erro) {
     case LXW_ERROR_MEMORY_MALLOC_FAILED:
       return "Memória insuficiente para salvar a planilha " + Citar(caminho) + ".";
@@ -243,7 +214,7 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
     const int numero = errno;
     if (numero == ENOENT) throw Erro("A pasta " + Citar(pasta_alvo.string()) + " não existe.");
     throw Erro("Não foi possível acessar a pasta " + Citar(pasta_alvo.string()) + ": " +
-               Causa(numero) + ".");
+               CausaDoSistema(numero) + ".");
   }
   if (!S_ISDIR(info.st_mode)) {
     throw Erro(Citar(pasta_alvo.string()) + " não é uma pasta.");
@@ -257,7 +228,7 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
   if (fd < 0) {
     const int numero = errno;
     throw Erro("Não foi possível gravar na pasta " + Citar(pasta_alvo.string()) + ": " +
-               Causa(numero) + ".");
+               CausaDoSistema(numero) + ".");
   }
   ArquivoTemporario temporario(modelo);
   // mkstemp creates the file private (0600); the workbook gets the mode any
@@ -298,13 +269,14 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
   if (sync_fd < 0 || ::fsync(sync_fd) != 0) {
     const int numero = errno;
     if (sync_fd >= 0) ::close(sync_fd);
-    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) + ": " + Causa(numero) + ".");
+    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) + ": " +
+               CausaDoSistema(numero) + ".");
   }
   ::close(sync_fd);
   if (::rename(temporario.Caminho().c_str(), caminho.c_str()) != 0) {
     const int numero = errno;
-    throw Erro("Não foi possível substituir o arquivo " + Citar(caminho) + ": " + Causa(numero) +
-               ".");
+    throw Erro("Não foi possível substituir o arquivo " + Citar(caminho) + ": " +
+               CausaDoSistema(numero) + ".");
   }
   temporario.Entregue();
   const int pasta_fd = ::open(pasta_alvo.c_str(), O_RDONLY | O_DIRECTORY);
