@@ -1,9 +1,10 @@
 // Fuzz target: any bytes as one or more XML documents (separated by NUL
 // bytes, which no XML text may hold) through the XML loader and the NF-e
 // reader into a real store on a temporary database, as the run's
-// per-document step does. The errors the program reports to the user (Erro)
-// are the sound way out; anything else that escapes, a crash, a sanitizer
-// report or a broken promise of the loader aborts.
+// per-document step does. The errors the program reports to the user (Erro,
+// with a message that is valid UTF-8) are the sound way out; anything else
+// that escapes, a crash, a sanitizer report or a broken promise of the
+// loader aborts.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "comum/Erro.h"
 #include "comum/Mensagens.h"
+#include "comum/TextoUtf8.h"
 #include "nfe/LeitorNFe.h"
 #include "nfe/xml/DocumentoXML.h"
 #include "store/BancoNotas.h"
@@ -75,15 +77,17 @@ void LerUmDocumento(Ambiente& a, std::string_view texto) {
   a.Banco.IniciarDocumento();
   try {
     a.Leitor.XMLLeitor->CarregarTexto(texto);
-  } catch (const Erro&) {
-    // A refused text leaves no document behind.
-    if (a.Leitor.XMLLeitor->Raiz()) std::abort();
+  } catch (const Erro& e) {
+    // A refused text leaves no document behind, and its message can be
+    // shown as it is.
+    if (a.Leitor.XMLLeitor->Raiz() || !EhUtf8Valido(e.what())) std::abort();
     a.Banco.ConcluirDocumento();
     return;
   }
   try {
     a.Leitor.LerXML();
-  } catch (const Erro&) {
+  } catch (const Erro& e) {
+    if (!EhUtf8Valido(e.what())) std::abort();
   }
   a.Banco.ConcluirDocumento();
 }
