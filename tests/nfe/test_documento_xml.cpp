@@ -46,6 +46,12 @@ std::string Aninhado(int niveis, const std::string& nome, const std::string& atr
   return xml;
 }
 
+std::string Repetido(const std::string& texto, int vezes) {
+  std::string r;
+  for (int i = 0; i < vezes; ++i) r += texto;
+  return r;
+}
+
 // An open tag <b with `n` distinct attributes x0 .. x(n-1), left unclosed.
 std::string MuitosAtributos(int n) {
   std::string xml = "<b";
@@ -214,6 +220,8 @@ TEST(DocumentoXMLCarga, DocumentosBemFormadosPoucoComunsSaoAceitos) {
       "<a xmlns=\"\"/>",
       "<a><!-- Pão & Cia --><![CDATA[ & ]]><?pi & ?>&#x26;&#38;&amp;</a>",
       Aninhado(1000, "n:a", " xmlns:n=\"u\""),
+      // Every '&' in literal sections, many of them: checked in one pass.
+      "<a><!--" + Repetido("& ", 100000) + "--><![CDATA[" + Repetido("&", 100000) + "]]></a>",
       "<a>" + MuitosAtributos(40) + "/></a>",
   };
   DocumentoXML doc;

@@ -271,6 +271,10 @@ void LerArquivo(const std::string& caminho, std::string& destino) {
     throw Erro("Não foi possível ler o arquivo " + aspas + ": " + CausaDoSistema(errno) + ".");
   }
   VerificarTipoETamanho(info, aspas);
+  // A regular file after all: reads may wait for the disk again (a network
+  // or FUSE file system may honour O_NONBLOCK and answer EAGAIN).
+  const int estado = ::fcntl(arquivo.fd, F_GETFL);
+  if (estado != -1) ::fcntl(arquivo.fd, F_SETFL, estado & ~O_NONBLOCK);
 
   destino.resize(static_cast<std::size_t>(info.st_size));
   std::size_t lido = 0;
