@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@
 namespace {
 
 using namespace tavolux;
+
+// A broken promise: says which, then aborts so the fuzzer keeps the input.
+[[noreturn]] void Violacao(const char* promessa) {
+  std::fprintf(stderr, "violação: %s\n", promessa);
+  std::abort();
+}
 
 // The column sums' reading of one cell's text: nothing when it does not
 // convert or does not fit the accumulator.
@@ -36,18 +43,18 @@ void Verificar(std::string_view digitado, const Separadores& sep) {
   std::string lido_da_celula;
   switch (d.tipo) {
     case excel::TipoCelula::Vazia:
-      if (!digitado.empty()) std::abort();
+      if (!digitado.empty()) Violacao("um texto não vazio limpou a célula");
       return;
     case excel::TipoCelula::Texto:
       // The text is a view into what was typed.
       if (d.texto.data() < digitado.data() ||
           d.texto.data() + d.texto.size() > digitado.data() + digitado.size()) {
-        std::abort();
+        Violacao("o texto da célula não está dentro do texto digitado");
       }
       lido_da_celula.assign(d.texto);
       break;
     case excel::TipoCelula::Numero: {
-      if (!std::isfinite(d.numero)) std::abort();
+      if (!std::isfinite(d.numero)) Violacao("um número que não é finito");
       lido_da_celula = excel::NumeroComoTexto(d.numero, sep);
       (void)excel::NumeroExibido(d.numero, d.decimais, d.agrupado, sep);
       break;
@@ -59,8 +66,8 @@ void Verificar(std::string_view digitado, const Separadores& sep) {
   if (d.tipo == excel::TipoCelula::Numero) {
     // A number cell always converts back to itself; it is added unless it is
     // beyond what the accumulator holds.
-    if (!std::isfinite(lido) || lido != d.numero) std::abort();
-    if (!somou && std::fabs(d.numero) < 1e14) std::abort();
+    if (!std::isfinite(lido) || lido != d.numero) Violacao("o número lido de volta é outro");
+    if (!somou && std::fabs(d.numero) < 1e14) Violacao("um número pequeno não foi somado");
   }
   if (somou) (void)TextoDinheiro(acumulador, sep);
   // The raw text straight into the sums, as a cell kept as text is read.

@@ -28,6 +28,12 @@ namespace {
 
 using namespace tavolux;
 
+// A broken promise: says which, then aborts so the fuzzer keeps the input.
+[[noreturn]] void Violacao(const char* promessa) {
+  std::fprintf(stderr, "violação: %s\n", promessa);
+  std::abort();
+}
+
 // A port that shows nothing: the reader only ever shows its "not loaded"
 // message through it.
 class MensagensMudas : public Mensagens {
@@ -80,14 +86,15 @@ void LerUmDocumento(Ambiente& a, std::string_view texto) {
   } catch (const Erro& e) {
     // A refused text leaves no document behind, and its message can be
     // shown as it is.
-    if (a.Leitor.XMLLeitor->Raiz() || !EhUtf8Valido(e.what())) std::abort();
+    if (a.Leitor.XMLLeitor->Raiz()) Violacao("uma carga recusada deixou uma raiz");
+    if (!EhUtf8Valido(e.what())) Violacao("mensagem de erro que não é UTF-8 válido");
     a.Banco.ConcluirDocumento();
     return;
   }
   try {
     a.Leitor.LerXML();
   } catch (const Erro& e) {
-    if (!EhUtf8Valido(e.what())) std::abort();
+    if (!EhUtf8Valido(e.what())) Violacao("mensagem de erro que não é UTF-8 válido");
   }
   a.Banco.ConcluirDocumento();
 }
