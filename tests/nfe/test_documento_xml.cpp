@@ -37,6 +37,28 @@ std::string MensagemDeErro(Acao&& acao) {
 
 std::string Dados(const std::string& nome) { return CaminhoDados() + "/" + nome; }
 
+// `niveis` elements `nome` nested in one another, the outermost with
+// `atributos`.
+std::string Aninhado(int niveis, const std::string& nome, const std::string& atributos) {
+  std::string xml = "<" + nome + atributos + ">";
+  for (int i = 1; i < niveis; ++i) xml += "<" + nome + ">";
+  for (int i = 0; i < niveis; ++i) xml += "</" + nome + ">";
+  return xml;
+}
+
+std::string Repetido(const std::string& texto, int vezes) {
+  std::string r;
+  for (int i = 0; i < vezes; ++i) r += texto;
+  return r;
+}
+
+// An open tag <b with `n` distinct attributes x0 .. x(n-1), left unclosed.
+std::string MuitosAtributos(int n) {
+  std::string xml = "<b";
+  for (int i = 0; i < n; ++i) xml += " x" + std::to_string(i) + "=\"\"";
+  return xml;
+}
+
 // ---------------------------------------------------------------- encodings
 
 TEST(DocumentoXMLCodificacao, CadaCodificacaoAceitaChegaComoUtf8) {
@@ -158,6 +180,20 @@ TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
       {"atributo sem aspas", "<a x=1/>", "atributo malformado"},
       {"comentário aberto", "<a><!-- x </a>", "comentário malformado"},
       {"DOCTYPE depois da raiz", "<a/><!DOCTYPE a>", "DOCTYPE fora de lugar"},
+      {"DOCTYPE", "<!DOCTYPE a SYSTEM \"a.dtd\"><a/>",
+       "o documento tem uma declaração DOCTYPE (DTD), que não é aceita (linha 1"},
+      {"bomba de entidades",
+       "<!DOCTYPE a [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><a>&c;&c;&c;&c;</a>",
+       "o documento declara entidades (DTD), que não são expandidas"},
+      {"entidade externa", "<!DOCTYPE a [<!ENTITY s SYSTEM \"file:///etc/passwd\">]><a>&s;</a>",
+       "o documento declara uma entidade externa (DTD), que não é lida"},
+      {"aninhamento além de 1000 níveis", Aninhado(1001, "n:e", " xmlns:n=\"u\""),
+       "os elementos estão aninhados em mais de 1000 níveis (linha 1, coluna 5013)"},
+      {"nome de codificação que não é UTF-8", "<?xml version=\"1.0\" encoding=\"x\xFF\"?><a/>",
+       "codificação desconhecida \"x\xEF\xBF\xBD\""},
+      {"atributo repetido entre muitos", "<a>" + MuitosAtributos(40) + " x7=\"\"/></a>",
+       "o atributo \"x7\" aparece mais de uma vez no elemento <b>"},
       {"& sem escape", "<a>\n Pão & Cia</a>",
        "'&' sem escape ou referência a entidade desconhecida (linha 2, coluna 6)"},
       {"entidade desconhecida", "<a x=\"&nbsp;\"/>", "referência a entidade desconhecida"},
@@ -176,18 +212,20 @@ TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
 }
 
 TEST(DocumentoXMLCarga, DocumentosBemFormadosPoucoComunsSaoAceitos) {
-  const char* const casos[] = {
+  const std::string casos[] = {
       "<?xml version=\"1.0\"?><a/>",
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n<a/>\r\n",
       "<!-- antes --><?pi x?>\n<a/>\n<!-- depois -->\n",
-      "<!DOCTYPE a><a/>",
-      "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",  // entities of the DTD are not refused
       "<a xml:lang=\"pt\"><xml:b/></a>",
       "<a xmlns=\"\"/>",
       "<a><!-- Pão & Cia --><![CDATA[ & ]]><?pi & ?>&#x26;&#38;&amp;</a>",
+      Aninhado(1000, "n:a", " xmlns:n=\"u\""),
+      // Every '&' in literal sections, many of them: checked in one pass.
+      "<a><!--" + Repetido("& ", 100000) + "--><![CDATA[" + Repetido("&", 100000) + "]]></a>",
+      "<a>" + MuitosAtributos(40) + "/></a>",
   };
   DocumentoXML doc;
-  for (const char* xml : casos) {
+  for (const std::string& xml : casos) {
     SCOPED_TRACE(xml);
     EXPECT_NO_THROW(doc.CarregarTexto(xml));
     EXPECT_EQ(doc.Raiz().NomeLocal(), "a");

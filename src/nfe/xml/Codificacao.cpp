@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comum/TextoUtf8.h"
+
 namespace tavolux::xml {
 
 bool IguaisSemCaixa(std::string_view a, std::string_view b) {
@@ -216,7 +218,8 @@ bool ConverterUmByte(std::string_view bytes, Familia familia, std::string& saida
 }
 
 bool FalharCodificacao(std::string_view nome, FalhaCodificacao& falha) {
-  falha.motivo = "codificação desconhecida \"" + std::string(nome) + "\"";
+  // The name comes from the file's own bytes: it may be anything.
+  falha.motivo = "codificação desconhecida \"" + ComoUtf8Valido(nome) + "\"";
   falha.posicao = FalhaCodificacao::kSemPosicao;
   return false;
 }

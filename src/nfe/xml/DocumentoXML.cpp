@@ -12,8 +12,12 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+#include "comum/CausaDoSistema.h"
 #include "comum/Erro.h"
+#include "comum/TextoUtf8.h"
 #include "nfe/xml/Codificacao.h"
 
 namespace tavolux::xml {
@@ -29,6 +33,15 @@ constexpr unsigned int kOpcoes = pugi::parse_default | pugi::parse_comments | pu
                                  pugi::parse_fragment;
 
 constexpr std::string_view kNamespaceXml = "http://www.w3.org/XML/1998/namespace";
+
+// The largest file read as a document. Real NF-e documents are at most a few
+// megabytes; a larger file is refused before it is read, so a huge or sparse
+// file never fills memory.
+constexpr off_t kTamanhoMaximo = 100 * 1024 * 1024;
+
+// The deepest nesting of elements accepted. An NF-e nests about ten levels;
+// far beyond that a document is refused instead of being read.
+constexpr int kProfundidadeMaxima = 1000;
 
 std::string_view Prefixo(const char* nome) {
   const char* dois = std::strchr(nome, ':');
@@ -128,27 +141,84 @@ bool ReferenciaValida(std::string_view texto, std::size_t pos, bool temDoctype) 
          nome == "quot";
 }
 
-// Whether `pos` lies inside a comment, a CDATA section or a processing
-// instruction, where '&' is an ordinary character.
-bool DentroDeTrechoLiteral(std::string_view texto, std::size_t pos) {
+// The offset of the first '&' that does not start a valid reference, outside
+// comments, CDATA sections and processing instructions (where '&' is an
+// ordinary character); npos when there is none. One pass over the text.
+std::size_t PrimeiraReferenciaInvalida(std::string_view texto, bool temDoctype) {
   struct Trecho {
     std::string_view abre, fecha;
   };
   static constexpr Trecho kTrechos[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-  std::size_t i = texto.find('<');
-  while (i < pos) {
+  std::size_t i = texto.find_first_of("<&");
+  while (i != std::string_view::npos) {
     std::size_t proximo = i + 1;
-    for (const Trecho& t : kTrechos) {
-      if (texto.compare(i, t.abre.size(), t.abre) != 0) continue;
-      const std::size_t fim = texto.find(t.fecha, i + t.abre.size());
-      if (fim == std::string_view::npos || fim + t.fecha.size() > pos) return true;
-      proximo = fim + t.fecha.size();
-      break;
+    if (texto[i] == '&') {
+      if (!ReferenciaValida(texto, i, temDoctype)) return i;
+    } else {
+      for (const Trecho& t : kTrechos) {
+        if (texto.compare(i, t.abre.size(), t.abre) != 0) continue;
+        const std::size_t fim = texto.find(t.fecha, i + t.abre.size());
+        // An unclosed section runs to the end; the parser reports it.
+        if (fim == std::string_view::npos) return std::string_view::npos;
+        proximo = fim + t.fecha.size();
+        break;
+      }
     }
-    i = texto.find('<', proximo);
+    i = texto.find_first_of("<&", proximo);
   }
-  return false;
+  return std::string_view::npos;
 }
+
+// Why a DOCTYPE is refused. NF-e documents have none; refusing it keeps
+// entity declarations (expansion bombs, entities that name other files) from
+// being taken in at all.
+std::string MotivoDoDoctype(std::string_view declaracao) {
+  const std::size_t entidade = declaracao.find("<!ENTITY");
+  if (entidade == std::string_view::npos) {
+    return "o documento tem uma declaração DOCTYPE (DTD), que não é aceita";
+  }
+  if (declaracao.find("SYSTEM", entidade) != std::string_view::npos ||
+      declaracao.find("PUBLIC", entidade) != std::string_view::npos) {
+    return "o documento declara uma entidade externa (DTD), que não é lida";
+  }
+  return "o documento declara entidades (DTD), que não são expandidas";
+}
+
+// The first element among `no` and its following siblings.
+pugi::xml_node PrimeiroElemento(pugi::xml_node no) {
+  while (no && no.type() != pugi::node_element) no = no.next_sibling();
+  return no;
+}
+
+// The prefixes in scope while the elements are checked after parsing: for
+// each prefix the URIs declared by the open elements, innermost last, so that
+// resolving a prefix costs the same at any depth.
+class EscopoDeNamespaces {
+ public:
+  void Entrar(pugi::xml_node el) {
+    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
+      if (const char* prefixo = PrefixoDeclarado(a.name())) uris_[prefixo].push_back(a.value());
+    }
+  }
+  void Sair(pugi::xml_node el) {
+    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
+      if (const char* prefixo = PrefixoDeclarado(a.name())) uris_[prefixo].pop_back();
+    }
+  }
+  // The URI bound to `prefixo` (not empty); "" when unbound.
+  std::string_view Resolver(std::string_view prefixo) const {
+    const auto it = uris_.find(prefixo);
+    if (it != uris_.end() && !it->second.empty()) return it->second.back();
+    return prefixo == "xml" ? kNamespaceXml : std::string_view();
+  }
+
+ private:
+  // The prefix an "xmlns:p" attribute declares, or null.
+  static const char* PrefixoDeclarado(const char* nome) {
+    return std::strncmp(nome, "xmlns:", 6) == 0 ? nome + 6 : nullptr;
+  }
+  std::unordered_map<std::string_view, std::vector<std::string_view>> uris_;
+};
 
 // Closes a file descriptor on every way out.
 struct Descritor {
@@ -158,28 +228,59 @@ struct Descritor {
   }
 };
 
-void LerArquivo(const std::string& caminho, std::string& destino) {
-  const std::string aspas = "\"" + caminho + "\"";
-  Descritor arquivo{::open(caminho.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (arquivo.fd < 0) {
-    const int erro = errno;
-    if (erro == ENOENT || erro == ENOTDIR) throw Erro("O arquivo " + aspas + " não existe.");
-    if (erro == EACCES || erro == EPERM) {
-      throw Erro("Sem permissão para ler o arquivo " + aspas + ".");
-    }
-    throw Erro("Não foi possível abrir o arquivo " + aspas + ": " + std::strerror(erro) + ".");
-  }
-  struct stat info {};
-  if (::fstat(arquivo.fd, &info) != 0) {
-    throw Erro("Não foi possível ler o arquivo " + aspas + ": " + std::strerror(errno) + ".");
-  }
+std::string Citar(const std::string& caminho) { return "\"" + ComoUtf8Valido(caminho) + "\""; }
+
+[[noreturn]] void FalharAbertura(int erro, const std::string& aspas) {
+  if (erro == ENOENT || erro == ENOTDIR) throw Erro("O arquivo " + aspas + " não existe.");
+  if (erro == EACCES || erro == EPERM)
+    throw Erro("Sem permissão para ler o arquivo " + aspas + ".");
+  throw Erro("Não foi possível abrir o arquivo " + aspas + ": " + CausaDoSistema(erro) + ".");
+}
+
+// Refuses what is not a regular file of an acceptable size: a folder, a FIFO
+// (reading one would wait for a writer for ever), a socket, a device, a file
+// too large to be a document.
+void VerificarTipoETamanho(const struct stat& info, const std::string& aspas) {
   if (S_ISDIR(info.st_mode)) throw Erro(aspas + " é uma pasta, não um arquivo XML.");
-  if (!S_ISREG(info.st_mode)) throw Erro(aspas + " não é um arquivo comum.");
+  if (!S_ISREG(info.st_mode)) {
+    const char* tipo = S_ISFIFO(info.st_mode)                           ? "um pipe nomeado (FIFO)"
+                       : S_ISSOCK(info.st_mode)                         ? "um socket"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "um dispositivo"
+                                                                        : "um arquivo especial";
+    throw Erro(aspas + " não é um arquivo comum: é " + tipo + ".");
+  }
+  if (info.st_size > kTamanhoMaximo) {
+    constexpr off_t kMega = 1024 * 1024;
+    throw Erro("O arquivo " + aspas + " tem " + std::to_string((info.st_size + kMega - 1) / kMega) +
+               " MB, mais que os " + std::to_string(kTamanhoMaximo / kMega) +
+               " MB aceitos para um documento, e não foi lido.");
+  }
+}
+
+void LerArquivo(const std::string& caminho, std::string& destino) {
+  const std::string aspas = Citar(caminho);
+  // Looked at before it is opened, so that a FIFO or a device is never
+  // opened; the descriptor is looked at again, as the name may have changed
+  // in between. O_NONBLOCK keeps that open from waiting on a FIFO.
+  struct stat info {};
+  if (::stat(caminho.c_str(), &info) != 0) FalharAbertura(errno, aspas);
+  VerificarTipoETamanho(info, aspas);
+  Descritor arquivo{::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (arquivo.fd < 0) FalharAbertura(errno, aspas);
+  if (::fstat(arquivo.fd, &info) != 0) {
+    throw Erro("Não foi possível ler o arquivo " + aspas + ": " + CausaDoSistema(errno) + ".");
+  }
+  VerificarTipoETamanho(info, aspas);
+  // A regular file after all: reads may wait for the disk again (a network
+  // or FUSE file system may honour O_NONBLOCK and answer EAGAIN).
+  const int estado = ::fcntl(arquivo.fd, F_GETFL);
+  if (estado != -1) ::fcntl(arquivo.fd, F_SETFL, estado & ~O_NONBLOCK);
 
   destino.resize(static_cast<std::size_t>(info.st_size));
   std::size_t lido = 0;
   for (;;) {
-    // Past the size reported by fstat, read in chunks: the file may have grown.
+    // Past the size reported by fstat, read in chunks: the file may have
+    // grown, though never past the limit.
     char extra[4096];
     const bool noTamanho = lido < destino.size();
     char* alvo = noTamanho ? destino.data() + lido : extra;
@@ -187,7 +288,7 @@ void LerArquivo(const std::string& caminho, std::string& destino) {
     const ssize_t n = ::read(arquivo.fd, alvo, espaco);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Erro("Não foi possível ler o arquivo " + aspas + ": " + std::strerror(errno) + ".");
+      throw Erro("Não foi possível ler o arquivo " + aspas + ": " + CausaDoSistema(errno) + ".");
     }
     if (n == 0) break;
     if (noTamanho) {
@@ -195,6 +296,10 @@ void LerArquivo(const std::string& caminho, std::string& destino) {
     } else {
       destino.append(extra, static_cast<std::size_t>(n));
       lido = destino.size();
+      if (lido > static_cast<std::size_t>(kTamanhoMaximo)) {
+        info.st_size = static_cast<off_t>(lido);
+        VerificarTipoETamanho(info, aspas);
+      }
     }
   }
   destino.resize(lido);
@@ -342,7 +447,9 @@ struct DocumentoXML::Estado {
 
   void Analisar(const std::string& origem);
   void VerificarNivelDoDocumento(const std::string& origem);
-  void VerificarElemento(pugi::xml_node el, const std::string& origem);
+  void VerificarElementos(const std::string& origem);
+  void VerificarElemento(pugi::xml_node el, const EscopoDeNamespaces& escopo,
+                         const std::string& origem);
 };
 
 void DocumentoXML::Estado::Analisar(const std::string& origem) {
@@ -350,13 +457,12 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
   if (!ConverterParaUtf8(bruto, texto, falha)) Falhar(origem, falha.motivo, falha.posicao);
 
   // pugixml leaves an unknown reference or a bare '&' as text; XML does not.
-  for (std::size_t pos = texto.find('&'); pos != std::string::npos;
-       pos = texto.find('&', pos + 1)) {
-    if (ReferenciaValida(texto, pos, false)) continue;
-    const bool temDoctype = texto.find("<!DOCTYPE") != std::string::npos;
-    if (!ReferenciaValida(texto, pos, temDoctype) && !DentroDeTrechoLiteral(texto, pos)) {
-      Falhar(origem, "'&' sem escape ou referência a entidade desconhecida", pos);
-    }
+  // With a DOCTYPE any entity name passes here: the DOCTYPE itself is refused
+  // after parsing, with its own reason.
+  const std::size_t referencia =
+      PrimeiraReferenciaInvalida(texto, texto.find("<!DOCTYPE") != std::string::npos);
+  if (referencia != std::string::npos) {
+    Falhar(origem, "'&' sem escape ou referência a entidade desconhecida", referencia);
   }
 
   const pugi::xml_parse_result r =
@@ -372,17 +478,44 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
   }
 
   VerificarNivelDoDocumento(origem);
+  VerificarElementos(origem);
+}
+
+// Every element in document order, without recursion (a document may nest
+// deeply), with the prefixes in scope kept as it goes.
+void DocumentoXML::Estado::VerificarElementos(const std::string& origem) {
   const pugi::xml_node raiz = documento.document_element();
-  pugi::xml_node n = raiz;
+  EscopoDeNamespaces escopo;
+  int profundidade = 0;
+  auto entrar = [&](pugi::xml_node el) {
+    if (++profundidade > kProfundidadeMaxima) {
+      Falhar(origem,
+             "os elementos estão aninhados em mais de " + std::to_string(kProfundidadeMaxima) +
+                 " níveis",
+             Deslocamento(el, -1));
+    }
+    escopo.Entrar(el);
+    VerificarElemento(el, escopo, origem);
+  };
+  pugi::xml_node el = raiz;
+  entrar(el);
   for (;;) {
-    if (n.type() == pugi::node_element) VerificarElemento(n, origem);
-    if (pugi::xml_node filho = n.first_child()) {
-      n = filho;
+    if (pugi::xml_node filho = PrimeiroElemento(el.first_child())) {
+      el = filho;
+      entrar(el);
       continue;
     }
-    while (n != raiz && !n.next_sibling()) n = n.parent();
-    if (n == raiz) break;
-    n = n.next_sibling();
+    for (;;) {
+      escopo.Sair(el);
+      --profundidade;
+      if (el == raiz) return;
+      if (pugi::xml_node irmao = PrimeiroElemento(el.next_sibling())) {
+        el = irmao;
+        entrar(el);
+        break;
+      }
+      el = el.parent();
+    }
   }
 }
 
@@ -391,7 +524,6 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
 // whitespace.
 void DocumentoXML::Estado::VerificarNivelDoDocumento(const std::string& origem) {
   int elementos = 0;
-  bool doctype = false;
   for (pugi::xml_node n = documento.first_child(); n; n = n.next_sibling()) {
     switch (n.type()) {
       case pugi::node_declaration:
@@ -405,11 +537,8 @@ void DocumentoXML::Estado::VerificarNivelDoDocumento(const std::string& origem) 
         }
         break;
       case pugi::node_doctype:
-        if (elementos > 0 || doctype) {
-          Falhar(origem, "declaração DOCTYPE fora de lugar", Deslocamento(n, 0));
-        }
-        doctype = true;
-        break;
+        if (elementos > 0) Falhar(origem, "declaração DOCTYPE fora de lugar", Deslocamento(n, 0));
+        Falhar(origem, MotivoDoDoctype(n.value()), Deslocamento(n, 0));
       case pugi::node_element:
         if (++elementos > 1) Falhar(origem, "há mais de um elemento raiz", Deslocamento(n, -1));
         break;
@@ -425,25 +554,43 @@ void DocumentoXML::Estado::VerificarNivelDoDocumento(const std::string& origem) 
 
 // Attribute names unique in their element; every prefix used by the element
 // or its attributes declared in scope.
-void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const std::string& origem) {
+void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const EscopoDeNamespaces& escopo,
+                                             const std::string& origem) {
   const std::string_view prefixo = Prefixo(el.name());
   if (!prefixo.empty() && prefixo != "xml") {
-    if (prefixo == "xmlns" || Resolver(el, prefixo).empty()) {
+    if (prefixo == "xmlns" || escopo.Resolver(prefixo).empty()) {
       Falhar(origem,
              "o prefixo \"" + std::string(prefixo) + "\" do elemento <" + el.name() +
                  "> não foi declarado",
              Deslocamento(el, -1));
     }
   }
+  // A few attributes are compared pairwise; many go through a set, so an
+  // element with thousands of them costs no more than their number.
+  constexpr int kPoucos = 16;
+  int quantidade = 0;
+  std::unordered_set<std::string_view> vistos;
   for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-    for (pugi::xml_attribute antes = el.first_attribute(); antes != a;
-         antes = antes.next_attribute()) {
-      if (std::strcmp(antes.name(), a.name()) == 0) {
-        Falhar(origem,
-               "o atributo \"" + std::string(a.name()) +
-                   "\" aparece mais de uma vez no elemento <" + el.name() + ">",
-               Deslocamento(a, el));
+    bool repetido = false;
+    if (++quantidade <= kPoucos) {
+      for (pugi::xml_attribute antes = el.first_attribute(); antes != a && !repetido;
+           antes = antes.next_attribute()) {
+        repetido = std::strcmp(antes.name(), a.name()) == 0;
       }
+    } else {
+      if (vistos.empty()) {
+        for (pugi::xml_attribute antes = el.first_attribute(); antes != a;
+             antes = antes.next_attribute()) {
+          vistos.insert(antes.name());
+        }
+      }
+      repetido = !vistos.insert(a.name()).second;
+    }
+    if (repetido) {
+      Falhar(origem,
+             "o atributo \"" + std::string(a.name()) + "\" aparece mais de uma vez no elemento <" +
+                 el.name() + ">",
+             Deslocamento(a, el));
     }
     const std::string_view p = Prefixo(a.name());
     if (p == "xmlns") {
@@ -451,7 +598,7 @@ void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const std::strin
         Falhar(origem, "a declaração \"" + std::string(a.name()) + "\" está vazia",
                Deslocamento(a, el));
       }
-    } else if (!p.empty() && p != "xml" && Resolver(el, p).empty()) {
+    } else if (!p.empty() && p != "xml" && escopo.Resolver(p).empty()) {
       Falhar(
           origem,
           "o prefixo \"" + std::string(p) + "\" do atributo \"" + a.name() + "\" não foi declarado",
@@ -472,8 +619,8 @@ void DocumentoXML::CarregarArquivo(const std::string& caminho) {
     e.bruto.clear();
     throw;
   }
-  if (e.bruto.empty()) throw Erro("O arquivo \"" + caminho + "\" está vazio.");
-  e.origem = "O arquivo \"" + caminho + "\"";
+  e.origem = "O arquivo " + Citar(caminho);
+  if (e.bruto.empty()) throw Erro(e.origem + " está vazio.");
   e.Analisar(e.origem);
 }
 

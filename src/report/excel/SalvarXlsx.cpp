@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/CausaDoSistema.h"
 #include "comum/Erro.h"
 #include "comum/Interrupcao.h"
 #include "report/excel/ConferirXlsx.h"
@@ -30,38 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Citar(const std::string& texto) { return "\"" + texto + "\""; }
-
-// The cause behind an errno, in words a user can act on.
-std::string Causa(int numero) {
-  switch (numero) {
-    case ENOSPC:
-      return "não há espaço livre no disco";
-    case EDQUOT:
-      return "a cota de disco foi excedida";
-    case EACCES:
-    case EPERM:
-      return "permissão negada";
-    case EROFS:
-      return "o sistema de arquivos é somente leitura";
-    case EIO:
-      return "erro de entrada e saída no disco";
-    case EFBIG:
-      return "o arquivo passaria do tamanho máximo permitido";
-    case ENOENT:
-      return "a pasta não existe";
-    case ENOTDIR:
-      return "um componente do caminho não é uma pasta";
-    case EISDIR:
-      return "o destino é uma pasta";
-    case ENAMETOOLONG:
-      return "o nome é longo demais";
-    case EMFILE:
-    case ENFILE:
-      return "há arquivos abertos demais";
-    default:
-      return std::strerror(numero);
-  }
-}
 
 // The temporary file beside the target: removed unless handed over.
 class ArquivoTemporario {
@@ -236,7 +205,7 @@ void VerificarEscrita(lxw_error erro, const std::string& folha) {
 }
 
 std::string MensagemFechamento(lxw_error erro, int numero, const std::string& caminho) {
-  std::string causa = numero != 0 ? Causa(numero) : std::string(lxw_strerror(erro));
+  std::string causa = numero != 0 ? CausaDoSistema(numero) : std::string(lxw_strerror(erro));
   switch (erro) {
     case LXW_ERROR_MEMORY_MALLOC_FAILED:
       return "Memória insuficiente para salvar a planilha " + Citar(caminho) + ".";
@@ -266,7 +235,7 @@ fs::path PastaDoDestino(const std::string& caminho) {
     const int numero = errno;
     if (numero == ENOENT) throw Erro("A pasta " + Citar(pasta_alvo.string()) + " não existe.");
     throw Erro("Não foi possível acessar a pasta " + Citar(pasta_alvo.string()) + ": " +
-               Causa(numero) + ".");
+               CausaDoSistema(numero) + ".");
   }
   if (!S_ISDIR(info.st_mode)) {
     throw Erro(Citar(pasta_alvo.string()) + " não é uma pasta.");
@@ -286,7 +255,7 @@ std::string CriarTemporario(const fs::path& pasta_alvo, const std::string& camin
   if (fd < 0) {
     const int numero = errno;
     throw Erro("Não foi possível gravar na pasta " + Citar(pasta_alvo.string()) + ": " +
-               Causa(numero) + ".");
+               CausaDoSistema(numero) + ".");
   }
   // mkstemp creates the file private (0600).
   const mode_t mascara = ::umask(0);
@@ -471,13 +440,14 @@ void GravacaoXlsx::Concluir() {
   if (sync_fd < 0 || ::fsync(sync_fd) != 0) {
     const int numero = errno;
     if (sync_fd >= 0) ::close(sync_fd);
-    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) + ": " + Causa(numero) + ".");
+    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) + ": " +
+               CausaDoSistema(numero) + ".");
   }
   ::close(sync_fd);
   if (::rename(temporario.Caminho().c_str(), caminho.c_str()) != 0) {
     const int numero = errno;
-    throw Erro("Não foi possível substituir o arquivo " + Citar(caminho) + ": " + Causa(numero) +
-               ".");
+    throw Erro("Não foi possível substituir o arquivo " + Citar(caminho) + ": " +
+               CausaDoSistema(numero) + ".");
   }
   temporario.Entregue();
   d_->concluida = true;

@@ -1,0 +1,65 @@
+#include "comum/TextoUtf8.h"
+
+#include <cstddef>
+
+namespace tavolux {
+
+namespace {
+
+// The length of the well-formed character at `i`, or 0 when the byte there
+// does not start one.
+std::size_t TamanhoDoCaractere(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  std::size_t tamanho = 0;
+  unsigned char min2 = 0x80, max2 = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    tamanho = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    tamanho = 3;
+    if (c == 0xE0) min2 = 0xA0;  // overlong
+    if (c == 0xED) max2 = 0x9F;  // UTF-16 surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    tamanho = 4;
+    if (c == 0xF0) min2 = 0x90;  // overlong
+    if (c == 0xF4) max2 = 0x8F;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + tamanho > s.size()) return 0;
+  const auto b1 = static_cast<unsigned char>(s[i + 1]);
+  if (b1 < min2 || b1 > max2) return 0;
+  for (std::size_t k = 2; k < tamanho; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  return tamanho;
+}
+
+}  // namespace
+
+bool EhUtf8Valido(std::string_view texto) {
+  for (std::size_t i = 0; i < texto.size();) {
+    const std::size_t n = TamanhoDoCaractere(texto, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string ComoUtf8Valido(std::string_view texto) {
+  std::string saida;
+  saida.reserve(texto.size());
+  for (std::size_t i = 0; i < texto.size();) {
+    const std::size_t n = TamanhoDoCaractere(texto, i);
+    if (n == 0) {
+      saida += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      saida.append(texto, i, n);
+      i += n;
+    }
+  }
+  return saida;
+}
+
+}  // namespace tavolux
