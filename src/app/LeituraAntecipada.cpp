@@ -1,10 +1,13 @@
 #include "app/LeituraAntecipada.h"
 
 #include <exception>
-#include <memory>
 #include <utility>
 
 #include "nfe/xml/DocumentoXML.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace tavolux {
 
@@ -22,9 +25,31 @@ DocumentoLidoAntes LerDocumento(LeitorNFe& leitor, const std::string& caminho) {
   return lido;
 }
 
+unsigned ProcessadoresDisponiveis() {
+#if defined(__linux__)
+  // The affinity mask, not the machine's count: a run pinned to one core
+  // (taskset) gets one reader.
+  cpu_set_t conjunto;
+  if (sched_getaffinity(0, sizeof conjunto, &conjunto) == 0) {
+    const int n = CPU_COUNT(&conjunto);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+#endif
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
 LeituraAntecipada::LeituraAntecipada(const std::vector<std::string>& caminhos, BancoNotas& banco,
-                                     Mensagens& mensagens)
-    : caminhos_(caminhos), leitor_(banco, mensagens), thread_([this] { Ler(); }) {}
+                                     Mensagens& mensagens, unsigned leitores)
+    : caminhos_(caminhos), anel_(kAdiantados) {
+  if (leitores == 0) leitores = 1;
+  for (unsigned i = 0; i < leitores; ++i) {
+    leitores_.push_back(std::make_unique<LeitorNFe>(banco, mensagens));
+  }
+  for (auto& leitor : leitores_) {
+    threads_.emplace_back([this, l = leitor.get()] { Ler(*l); });
+  }
+}
 
 LeituraAntecipada::~LeituraAntecipada() {
   {
@@ -32,30 +57,47 @@ LeituraAntecipada::~LeituraAntecipada() {
     parar_ = true;
   }
   livre_.notify_all();
-  thread_.join();
+  for (auto& t : threads_) t.join();
 }
 
-void LeituraAntecipada::Ler() {
-  for (const std::string& caminho : caminhos_) {
+std::size_t LeituraAntecipada::ProntosEmSequencia() const {
+  std::size_t prontos = 0;
+  while (prontos < kPorDespertar && proximo_a_entregar_ + prontos < caminhos_.size() &&
+         anel_[(proximo_a_entregar_ + prontos) % kAdiantados].has_value()) {
+    ++prontos;
+  }
+  return prontos;
+}
+
+void LeituraAntecipada::Ler(LeitorNFe& leitor) {
+  for (;;) {
+    std::size_t indice = 0;
     {
       std::unique_lock<std::mutex> trava(mutex_);
-      if (!parar_ && fila_.size() >= kAdiantados) {
-        leitor_esperando_ = true;
-        livre_.wait(trava, [this] { return parar_ || fila_.size() < kAdiantados / 2; });
-        leitor_esperando_ = false;
+      const auto ha_lugar = [this] {
+        return parar_ || proximo_a_ler_ >= caminhos_.size() ||
+               proximo_a_ler_ < proximo_a_entregar_ + kAdiantados;
+      };
+      if (!ha_lugar()) {
+        ++leitores_esperando_;
+        livre_.wait(trava, ha_lugar);
+        --leitores_esperando_;
       }
-      if (parar_) return;
+      if (parar_ || proximo_a_ler_ >= caminhos_.size()) return;
+      indice = proximo_a_ler_++;
     }
-    DocumentoLidoAntes lido = LerDocumento(leitor_, caminho);
+    DocumentoLidoAntes lido = LerDocumento(leitor, caminhos_[indice]);
     bool acordar = false;
     {
       std::lock_guard<std::mutex> trava(mutex_);
-      fila_.push_back(std::move(lido));
-      ++lidos_;
+      anel_[indice % kAdiantados] = std::move(lido);
       // Waking a thread costs a system call and a switch: a run waiting for
-      // entries is woken once a few are ready, or at the last one.
-      acordar =
-          consumidor_esperando_ && (fila_.size() >= kPorDespertar || lidos_ == caminhos_.size());
+      // entries is woken once a few are ready in a row, or at the last ones.
+      if (consumidor_esperando_) {
+        const std::size_t prontos = ProntosEmSequencia();
+        acordar = prontos >= kPorDespertar ||
+                  (prontos > 0 && proximo_a_entregar_ + prontos == caminhos_.size());
+      }
     }
     if (acordar) pronto_.notify_one();
   }
@@ -63,20 +105,25 @@ void LeituraAntecipada::Ler() {
 
 DocumentoLidoAntes LeituraAntecipada::Proximo() {
   std::unique_lock<std::mutex> trava(mutex_);
-  if (fila_.empty()) {
+  const std::size_t vaga = proximo_a_entregar_ % kAdiantados;
+  if (!anel_[vaga].has_value()) {
     consumidor_esperando_ = true;
     pronto_.wait(trava, [this] {
-      return fila_.size() >= kPorDespertar || (!fila_.empty() && lidos_ == caminhos_.size());
+      const std::size_t prontos = ProntosEmSequencia();
+      return prontos >= kPorDespertar ||
+             (prontos > 0 && proximo_a_entregar_ + prontos == caminhos_.size());
     });
     consumidor_esperando_ = false;
   }
-  DocumentoLidoAntes lido = std::move(fila_.front());
-  fila_.pop_front();
-  // The reader waits for room until half the queue is free, so it is woken
-  // once per many entries, not once per entry.
-  const bool acordar = leitor_esperando_ && fila_.size() < kAdiantados / 2;
+  DocumentoLidoAntes lido = std::move(*anel_[vaga]);
+  anel_[vaga].reset();
+  ++proximo_a_entregar_;
+  // Readers waiting for room are woken once half the window is free, not at
+  // every entry taken.
+  const bool acordar = leitores_esperando_ > 0 &&
+                       proximo_a_ler_ + kAdiantados / 2 <= proximo_a_entregar_ + kAdiantados;
   trava.unlock();
-  if (acordar) livre_.notify_one();
+  if (acordar) livre_.notify_all();
   return lido;
 }
 

@@ -1,14 +1,15 @@
-// The first pass's reading of the listed files on a thread of its own: each
-// file loaded, decoded and classified a few entries ahead of the one the run
-// stores, so the second core reads while the first stores. Results come
-// back in listing order, errors included, so the run reports them in that
-// order.
+// The first pass's reading of the listed files on threads of their own, one
+// per processor the run may use: each file loaded, decoded and classified a
+// few entries ahead of the one the run stores, so the other cores read while
+// the run's thread stores. Results come back in listing order, errors
+// included, so the run reports them in that order.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,13 +28,17 @@ struct DocumentoLidoAntes {
 // it without touching the store; every error becomes the result's message.
 DocumentoLidoAntes LerDocumento(LeitorNFe& leitor, const std::string& caminho);
 
+// The processors this process may run on (at least 1).
+unsigned ProcessadoresDisponiveis();
+
 class LeituraAntecipada {
  public:
-  // Starts reading `caminhos` in order with a reader of its own. `banco` and
-  // `mensagens` only build that reader: reading ahead never touches them.
+  // Starts reading `caminhos` in order with `leitores` threads, each with a
+  // reader of its own. `banco` and `mensagens` only build those readers:
+  // reading ahead never touches them.
   LeituraAntecipada(const std::vector<std::string>& caminhos, BancoNotas& banco,
-                    Mensagens& mensagens);
-  // Stops the reading, wherever it is, and waits for its thread.
+                    Mensagens& mensagens, unsigned leitores = ProcessadoresDisponiveis());
+  // Stops the reading, wherever it is, and waits for its threads.
   ~LeituraAntecipada();
   LeituraAntecipada(const LeituraAntecipada&) = delete;
   LeituraAntecipada& operator=(const LeituraAntecipada&) = delete;
@@ -43,24 +48,27 @@ class LeituraAntecipada {
   DocumentoLidoAntes Proximo();
 
  private:
-  void Ler();
+  void Ler(LeitorNFe& leitor);
+  // Entries ready in a row from the next one to deliver, up to kPorDespertar.
+  std::size_t ProntosEmSequencia() const;
 
-  // At most this many entries are read and not yet taken, so memory does
-  // not grow with the folder.
+  // At most this many entries are read (or being read) and not yet taken,
+  // so memory does not grow with the folder.
   static constexpr std::size_t kAdiantados = 64;
   // A run that caught up with the reading waits for this many entries.
   static constexpr std::size_t kPorDespertar = 8;
 
   const std::vector<std::string>& caminhos_;
-  LeitorNFe leitor_;
+  std::vector<std::unique_ptr<LeitorNFe>> leitores_;
   std::mutex mutex_;
   std::condition_variable pronto_, livre_;
-  std::deque<DocumentoLidoAntes> fila_;
+  std::vector<std::optional<DocumentoLidoAntes>> anel_;  // entry i at i % kAdiantados
+  std::size_t proximo_a_ler_ = 0;                        // the next entry a reader takes
+  std::size_t proximo_a_entregar_ = 0;                   // the next entry the run takes
   bool parar_ = false;
-  std::size_t lidos_ = 0;              // entries read so far
-  bool leitor_esperando_ = false;      // the reading thread waits for room
-  bool consumidor_esperando_ = false;  // the run waits for an entry
-  std::thread thread_;
+  std::size_t leitores_esperando_ = 0;  // readers waiting for room
+  bool consumidor_esperando_ = false;   // the run waits for entries
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace tavolux

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/Extracao.h"
+#include "app/LeituraAntecipada.h"
 #include "app/ListagemPasta.h"
 #include "comum/Erro.h"
 #include "support/DocumentosTeste.h"
@@ -317,6 +318,42 @@ TEST(ExtracaoDocumento, ErroDepoisDaGravacaoMantemALinhaGravada) {
   ASSERT_EQ(linhas.size(), 1u);
   EXPECT_EQ(linhas[0].Situacao, "A");
   EXPECT_EQ(linhas[0].Denegado, "");
+}
+
+}  // namespace
+}  // namespace tavolux
+
+namespace tavolux {
+namespace {
+
+TEST(LeituraAntecipada, EntregaNaOrdemDaListagemComQualquerNumeroDeLeitores) {
+  // Files that read fast (not XML) and slow (notes) mixed, so readers
+  // finish out of order; every reading comes back in listing order.
+  testes::PastaTemporaria pasta;
+  std::vector<std::string> caminhos;
+  for (int i = 0; i < 300; ++i) {
+    const std::string caminho = pasta / (std::to_string(1000 + i) + ".xml");
+    testes::GravarArquivo(caminho, i % 3 == 0 ? "não é XML " + std::to_string(i) : Nota(i + 1));
+    caminhos.push_back(caminho);
+  }
+  testes::MensagensGravadas mensagens;
+  BancoNotas banco;
+  for (unsigned leitores : {1u, 2u, 5u}) {
+    SCOPED_TRACE(leitores);
+    LeituraAntecipada leitura(caminhos, banco, mensagens, leitores);
+    for (int i = 0; i < 300; ++i) {
+      const DocumentoLidoAntes lido = leitura.Proximo();
+      if (i % 3 == 0) {
+        EXPECT_NE(lido.Erro.find(std::to_string(1000 + i) + ".xml"), std::string::npos) << i;
+      } else {
+        ASSERT_TRUE(lido.Erro.empty()) << lido.Erro;
+        EXPECT_EQ(lido.Leitura.Nota.NUMNF, std::to_string(i + 1));
+      }
+    }
+  }
+  // Stopped half way, the readers end without waiting for the rest.
+  LeituraAntecipada interrompida(caminhos, banco, mensagens, 2);
+  interrompida.Proximo();
 }
 
 }  // namespace
