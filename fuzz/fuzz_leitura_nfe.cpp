@@ -80,7 +80,7 @@ Ambiente& ObterAmbiente() {
 }
 
 void LerUmDocumento(Ambiente& a, std::string_view texto) {
-  a.Banco.IniciarDocumento();
+  a.Banco.IniciarLote();
   try {
     a.Leitor.XMLLeitor->CarregarTexto(texto);
   } catch (const Erro& e) {
@@ -88,7 +88,7 @@ void LerUmDocumento(Ambiente& a, std::string_view texto) {
     // shown as it is.
     if (a.Leitor.XMLLeitor->Raiz()) Violacao("uma carga recusada deixou uma raiz");
     if (!EhUtf8Valido(e.what())) Violacao("mensagem de erro que não é UTF-8 válido");
-    a.Banco.ConcluirDocumento();
+    a.Banco.ConcluirLote();
     return;
   }
   try {
@@ -96,7 +96,7 @@ void LerUmDocumento(Ambiente& a, std::string_view texto) {
   } catch (const Erro& e) {
     if (!EhUtf8Valido(e.what())) Violacao("mensagem de erro que não é UTF-8 válido");
   }
-  a.Banco.ConcluirDocumento();
+  a.Banco.ConcluirLote();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // sheet cursor.
 #include "report/Relatorio.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -128,9 +129,20 @@ void Relatorio::ConcluirNota(Situacao situacao, excel::Folha& folha, int linha) 
   int numero = 1;
   for (const colunas::Coluna& coluna : colunas::ColunasDoModo(opcoes_->ModeloExcel)) {
     if (coluna.Acumulador != nullptr) {
-      std::string texto = folha.Cells(linha, numero);
-      if (!SomarTextoDaCelula(texto, total.*coluna.Acumulador)) {
-        falhas.push_back({numero, linha, std::move(texto)});
+      Dinheiro& acumulador = total.*coluna.Acumulador;
+      // A number cell reads back as its shortest exact digits, which parse
+      // back to the same number: it is added as it is, without the text.
+      bool somou = false;
+      if (folha.Tipo(linha, numero) == excel::TipoCelula::Numero) {
+        somou = SomarAoDinheiro(acumulador, folha.Numero(linha, numero));
+      }
+      if (!somou) {
+        std::string texto = folha.Cells(linha, numero);
+        const bool numerica = folha.Tipo(linha, numero) == excel::TipoCelula::Numero;
+        if (numerica || !SomarTextoDaCelula(texto, acumulador)) {
+          if (numerica) std::replace(texto.begin(), texto.end(), ',', '.');
+          falhas.push_back({numero, linha, std::move(texto)});
+        }
       }
     }
     ++numero;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
 #include <unordered_map>
@@ -149,24 +150,37 @@ std::size_t PrimeiraReferenciaInvalida(std::string_view texto, bool temDoctype) 
     std::string_view abre, fecha;
   };
   static constexpr Trecho kTrechos[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-  std::size_t i = texto.find_first_of("<&");
-  while (i != std::string_view::npos) {
-    std::size_t proximo = i + 1;
+  // The next '<' and the next '&' are each found with memchr and kept until
+  // passed: a document is scanned once, at memchr's speed.
+  const auto achar = [texto](char c, std::size_t de) {
+    if (de >= texto.size()) return std::string_view::npos;
+    const void* p = std::memchr(texto.data() + de, c, texto.size() - de);
+    return p == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+  };
+  std::size_t menor = achar('<', 0), e_comercial = achar('&', 0);
+  std::size_t de = 0;
+  for (;;) {
+    if (menor != std::string_view::npos && menor < de) menor = achar('<', de);
+    if (e_comercial != std::string_view::npos && e_comercial < de) e_comercial = achar('&', de);
+    const std::size_t i = std::min(menor, e_comercial);
+    if (i == std::string_view::npos) return i;
+    de = i + 1;
     if (texto[i] == '&') {
       if (!ReferenciaValida(texto, i, temDoctype)) return i;
-    } else {
-      for (const Trecho& t : kTrechos) {
-        if (texto.compare(i, t.abre.size(), t.abre) != 0) continue;
-        const std::size_t fim = texto.find(t.fecha, i + t.abre.size());
-        // An unclosed section runs to the end; the parser reports it.
-        if (fim == std::string_view::npos) return std::string_view::npos;
-        proximo = fim + t.fecha.size();
-        break;
-      }
+      continue;
     }
-    i = texto.find_first_of("<&", proximo);
+    // Only "<!" and "<?" open a section whose '&' and '<' are not markup.
+    if (i + 1 >= texto.size() || (texto[i + 1] != '!' && texto[i + 1] != '?')) continue;
+    for (const Trecho& t : kTrechos) {
+      if (texto.compare(i, t.abre.size(), t.abre) != 0) continue;
+      const std::size_t fim = texto.find(t.fecha, i + t.abre.size());
+      // An unclosed section runs to the end; the parser reports it.
+      if (fim == std::string_view::npos) return std::string_view::npos;
+      de = fim + t.fecha.size();
+      break;
+    }
   }
-  return std::string_view::npos;
 }
 
 // Why a DOCTYPE is refused. NF-e documents have none; refusing it keeps
