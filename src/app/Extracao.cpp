@@ -108,6 +108,8 @@ void Extracao::EscreverLinhas() {
       }
     } catch (const PerdaDoLote&) {
       throw;
+    } catch (const Interrompido&) {
+      throw;
     } catch (const std::exception& e) {
       mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
     }

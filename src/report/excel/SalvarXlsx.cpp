@@ -10,12 +10,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comum/CausaDoSistema.h"
@@ -265,10 +270,12 @@ std::string CriarTemporario(const fs::path& pasta_alvo, const std::string& camin
   return modelo;
 }
 
-// Rows handed over wait here and go to libxlsxwriter in batches, each under
-// the guards a call into it needs (numbers printed with a point, its stderr
-// silenced), which cost a few system calls apiece.
-constexpr std::size_t kLinhasPorLote = 1024;
+// Rows handed over are gathered in batches, which a thread of the recording
+// writes into libxlsxwriter while the run goes on with the next rows.
+constexpr std::size_t kLinhasPorLote = 512;
+// Batches handed over and not yet written; beyond them the run waits, so
+// memory does not grow when it is faster than the writing.
+constexpr std::size_t kLotesEmEspera = 4;
 
 }  // namespace
 
@@ -296,8 +303,17 @@ struct GravacaoXlsx::Dados {
   std::optional<LivroXlsx> livro;
   std::optional<Formatos> formatos;
   std::vector<FolhaDoArquivo> folhas;
-  std::vector<LinhaPendente> pendentes;
+  std::vector<LinhaPendente> pendentes;  // the batch being gathered
   bool concluida = false;
+
+  // The writing thread and what it shares with the run's thread. Only it
+  // touches the library's sheets while it runs.
+  std::thread escritor;
+  std::mutex mutex;
+  std::condition_variable tem_lote, tem_vaga;
+  std::deque<std::vector<LinhaPendente>> lotes;
+  bool fim = false;          // no more batches will come
+  std::exception_ptr falha;  // what stopped the writing, if anything
 
   Dados(std::string c, fs::path p, std::string t)
       : caminho(std::move(c)), pasta_alvo(std::move(p)), temporario(std::move(t)) {}
@@ -342,7 +358,9 @@ GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminh
 }
 
 GravacaoXlsx::~GravacaoXlsx() {
-  if (!d_ || d_->concluida || !d_->livro) return;
+  if (!d_) return;
+  Parar();
+  if (d_->concluida || !d_->livro) return;
   // Abandoned: the library still writes what it has when closed; its
   // complaints are nobody's business, and the temporary file goes.
   const SaidaDeErroCalada calada;
@@ -351,15 +369,61 @@ GravacaoXlsx::~GravacaoXlsx() {
 
 void GravacaoXlsx::EscreverLinha(std::size_t folha, int linha, Linha&& conteudo) {
   d_->pendentes.push_back({folha, linha, std::move(conteudo)});
-  if (d_->pendentes.size() >= kLinhasPorLote) Descarregar();
+  if (d_->pendentes.size() < kLinhasPorLote) return;
+  std::vector<LinhaPendente> lote;
+  lote.swap(d_->pendentes);
+  d_->pendentes.reserve(kLinhasPorLote);
+  {
+    std::unique_lock<std::mutex> trava(d_->mutex);
+    d_->tem_vaga.wait(trava, [this] { return d_->falha || d_->lotes.size() < kLotesEmEspera; });
+    // After a failure nothing more is written; the save reports it.
+    if (d_->falha) return;
+    d_->lotes.push_back(std::move(lote));
+  }
+  if (!d_->escritor.joinable()) {
+    d_->escritor = std::thread([this] { Escrever(); });
+  } else {
+    d_->tem_lote.notify_one();
+  }
 }
 
-void GravacaoXlsx::Descarregar() {
-  if (d_->pendentes.empty()) return;
+void GravacaoXlsx::Escrever() {
+  // This thread prints the numbers of the rows: it takes the C rules too.
   const NumerosComPonto numeros_com_ponto;
-  const SaidaDeErroCalada calada;
+  for (;;) {
+    std::vector<LinhaPendente> lote;
+    {
+      std::unique_lock<std::mutex> trava(d_->mutex);
+      d_->tem_lote.wait(trava, [this] { return d_->fim || !d_->lotes.empty(); });
+      if (d_->lotes.empty()) return;
+      lote = std::move(d_->lotes.front());
+      d_->lotes.pop_front();
+    }
+    d_->tem_vaga.notify_one();
+    try {
+      EscreverLote(lote);
+    } catch (...) {
+      std::lock_guard<std::mutex> trava(d_->mutex);
+      d_->falha = std::current_exception();
+      d_->lotes.clear();
+      d_->tem_vaga.notify_all();
+      return;
+    }
+  }
+}
+
+void GravacaoXlsx::Parar() {
+  {
+    std::lock_guard<std::mutex> trava(d_->mutex);
+    d_->fim = true;
+  }
+  d_->tem_lote.notify_all();
+  if (d_->escritor.joinable()) d_->escritor.join();
+}
+
+void GravacaoXlsx::EscreverLote(const std::vector<LinhaPendente>& lote) {
   Formatos& formatos = *d_->formatos;
-  for (const LinhaPendente& p : d_->pendentes) {
+  for (const LinhaPendente& p : lote) {
     // A request to stop is honoured while saving a large workbook too.
     VerificarInterrupcao();
     FolhaDoArquivo& f = d_->folhas[p.folha];
@@ -392,11 +456,17 @@ void GravacaoXlsx::Descarregar() {
     }
     if (escrita) ++f.linhas_escritas;
   }
-  d_->pendentes.clear();
 }
 
 void GravacaoXlsx::Concluir() {
-  Descarregar();
+  // The batches handed over are written first, then the last one here.
+  Parar();
+  if (d_->falha) std::rethrow_exception(d_->falha);
+  {
+    const NumerosComPonto numeros_com_ponto;
+    EscreverLote(d_->pendentes);
+    d_->pendentes.clear();
+  }
   std::vector<std::size_t> linhas;  // rows written, sheet by sheet
   {
     const NumerosComPonto numeros_com_ponto;

@@ -8,15 +8,18 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "report/excel/Excel.h"
 
 namespace tavolux::excel {
 
 struct Linha;
+struct LinhaPendente;
 
 // A workbook being written: its sheets fixed when it starts, its rows going
-// out as they come.
+// out as they come, in batches written by a thread of its own while the
+// caller goes on.
 class GravacaoXlsx {
  public:
   // Starts the file for `caminho` with the sheets of `pasta` in tab order,
@@ -29,15 +32,21 @@ class GravacaoXlsx {
   GravacaoXlsx& operator=(const GravacaoXlsx&) = delete;
 
   // Row `linha` (from 1) of the sheet at index `folha` of the tab order; the
-  // rows of a sheet come in increasing order. Throws Erro when the library
-  // refuses a cell, Interrompido when a stop was asked for.
+  // rows of a sheet come in increasing order. A failure of the writing (the
+  // library refusing a cell, a stop asked for) is kept and thrown by
+  // Concluir; the rows after it are dropped.
   void EscreverLinha(std::size_t folha, int linha, Linha&& conteudo);
   // Finishes the file and puts it in the target's place. Throws Erro, the
   // target untouched, when anything fails.
   void Concluir();
 
  private:
-  void Descarregar();
+  // The writing thread's loop: batches into the library, in the order given.
+  void Escrever();
+  // Writes a batch of rows into the library's sheets.
+  void EscreverLote(const std::vector<LinhaPendente>& lote);
+  // Ends the writing thread once the batches handed over are written.
+  void Parar();
 
   struct Dados;
   std::unique_ptr<Dados> d_;
