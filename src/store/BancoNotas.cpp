@@ -177,6 +177,19 @@ class Uso {
   // True when the 0-based column `coluna` of the current row is NULL.
   bool Nulo(int coluna) const { return sqlite3_column_type(comando_.get(), coluna) == SQLITE_NULL; }
 
+  // Puts the text of the 0-based column `coluna` of the current row into
+  // `destino` (NULL gives ""), reusing its memory.
+  void CopiarTexto(int coluna, std::string& destino) const {
+    const auto* texto = sqlite3_column_text(comando_.get(), coluna);
+    // Bytes are asked after the text so they count the text form.
+    const int tamanho = sqlite3_column_bytes(comando_.get(), coluna);
+    if (texto == nullptr) {
+      destino.clear();
+    } else {
+      destino.assign(reinterpret_cast<const char*>(texto), static_cast<std::size_t>(tamanho));
+    }
+  }
+
   // The text of the 0-based column `coluna` of the current row; NULL is "".
   std::string Texto(int coluna) const {
     const auto* texto = sqlite3_column_text(comando_.get(), coluna);
@@ -441,22 +454,25 @@ bool Ler(ComandoLeitura& leitura, const std::string& chave, const char* situacao
   Uso uso(leitura.base.comando);
   uso.Ligar(leitura.base.chave, chave);
   if (situacao != nullptr) uso.Ligar(leitura.base.situacao, situacao);
-  NotaFiscal nota;
-  bool achou = false;
   // The first row that holds a note: a cancellation's row (every data column
   // but the key NULL) marked denied with its note is passed over. Further
-  // rows are ignored; without a row every field is "".
+  // rows are ignored; without a row every field is "". The copy's own
+  // strings take the texts, so a run reuses their memory note after note.
   while (uso.Passo()) {
     if (uso.Nulo(leitura.campos[0])) continue;
     for (std::size_t i = 0; i < CamposNota.size(); ++i) {
-      nota.*CamposNota[i].Membro = uso.Texto(leitura.campos[i]);
+      uso.CopiarTexto(leitura.campos[i], copia.*CamposNota[i].Membro);
     }
-    if (copia_situacao) nota.Situacao = uso.Texto(leitura.situacao);
-    achou = true;
-    break;
+    if (copia_situacao) {
+      uso.CopiarTexto(leitura.situacao, copia.Situacao);
+    } else {
+      copia.Situacao.clear();
+    }
+    return true;
   }
-  copia = std::move(nota);
-  return achou;
+  for (const CampoNota& campo : CamposNota) (copia.*campo.Membro).clear();
+  copia.Situacao.clear();
+  return false;
 }
 
 // The statement in `slot`, prepared on first use with `argumentos`.
