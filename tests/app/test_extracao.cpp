@@ -18,17 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Chave(int n) {
-  std::string numero = std::to_string(n);
-  return "352401123456780001955500100000" + std::string(14 - numero.size(), '0') + numero;
-}
-
-std::string Nota(int n) {
-  testes::OpcoesNotaTeste o;
-  o.Chave = Chave(n);
-  o.NumNF = std::to_string(n);
-  return testes::NotaTeste(o);
-}
+std::string Chave(int n) { return testes::ChaveDaNota(n); }
+std::string Nota(int n) { return testes::DocumentoDaNota(n); }
 
 class ExtracaoTeste : public ::testing::Test {
  protected:

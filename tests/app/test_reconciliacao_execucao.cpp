@@ -22,21 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Chave(int n) {
-  std::string numero = std::to_string(n);
-  return "352401123456780001955500100000" + std::string(14 - numero.size(), '0') + numero;
-}
+using testes::ChaveDaNota;
 
-// Note number `n` (key Chave(n)) with total `vnf`; `motivo` empty gives a
-// bare NFe without protocol.
+std::string Chave(int n) { return ChaveDaNota(n); }
+
 std::string Nota(int n, const std::string& vnf = "100.00",
                  const std::string& motivo = "Autorizado o uso da NF-e") {
-  testes::OpcoesNotaTeste o;
-  o.Chave = Chave(n);
-  o.NumNF = std::to_string(n);
-  o.VNF = vnf;
-  o.Motivo = motivo;
-  return testes::NotaTeste(o);
+  return testes::DocumentoDaNota(n, vnf, motivo);
 }
 
 std::string Denegada(int n) { return Nota(n, "100.00", "Uso Denegado : Irregularidade fiscal"); }

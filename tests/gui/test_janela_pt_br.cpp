@@ -38,26 +38,10 @@ namespace {
 
 // Runs a shell command; its output (both streams) and its exit status.
 std::string Executar(const std::string& comando, int& status) {
-  std::string saida;
-  FILE* processo = ::popen((comando + " 2>&1").c_str(), "r");
-  if (processo == nullptr) {
-    status = -1;
-    return saida;
-  }
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, processo)) > 0) saida.append(buffer, n);
-  const int bruto = ::pclose(processo);
-  status = WIFEXITED(bruto) ? WEXITSTATUS(bruto) : -1;
-  return saida;
+  return testes::ExecutarComando(comando + " 2>&1", status);
 }
 
-std::string Ler(const fs::path& caminho) {
-  std::ifstream arquivo(caminho, std::ios::binary);
-  std::stringstream conteudo;
-  conteudo << arquivo.rdbuf();
-  return conteudo.str();
-}
+std::string Ler(const fs::path& caminho) { return testes::LerArquivo(caminho.string()); }
 
 // Every sheet and cell of a workbook as openpyxl reads it, one line each.
 std::string Descrever(const testes::PastaLida& pasta) {

@@ -34,26 +34,10 @@ const std::string kChave = "35240112345678000195550010000012341000012345";
 
 // Runs a shell command; its standard output, and its exit status in `status`.
 std::string Executar(const std::string& comando, int& status) {
-  std::string saida;
-  FILE* processo = ::popen(comando.c_str(), "r");
-  if (processo == nullptr) {
-    status = -1;
-    return saida;
-  }
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, processo)) > 0) saida.append(buffer, n);
-  const int bruto = ::pclose(processo);
-  status = WIFEXITED(bruto) ? WEXITSTATUS(bruto) : -1;
-  return saida;
+  return testes::ExecutarComando(comando, status);
 }
 
-std::string Ler(const fs::path& caminho) {
-  std::ifstream arquivo(caminho, std::ios::binary);
-  std::stringstream conteudo;
-  conteudo << arquivo.rdbuf();
-  return conteudo.str();
-}
+std::string Ler(const fs::path& caminho) { return testes::LerArquivo(caminho.string()); }
 
 // The workbook the report would build: two named sheets, the default one
 // deleted, widths and centring on the first, numbers, texts, a quoted code,

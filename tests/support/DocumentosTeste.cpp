@@ -42,6 +42,20 @@ std::string NotaTeste(const OpcoesNotaTeste& o) {
          o.Motivo + "</xMotivo></infProt></protNFe></nfeProc>";
 }
 
+std::string ChaveDaNota(int n) {
+  const std::string numero = std::to_string(n);
+  return "352401123456780001955500100000" + std::string(14 - numero.size(), '0') + numero;
+}
+
+std::string DocumentoDaNota(int n, const std::string& vnf, const std::string& motivo) {
+  OpcoesNotaTeste o;
+  o.Chave = ChaveDaNota(n);
+  o.NumNF = std::to_string(n);
+  o.VNF = vnf;
+  o.Motivo = motivo;
+  return NotaTeste(o);
+}
+
 NotaFiscal RegistroTeste(const OpcoesNotaTeste& o) {
   NotaFiscal n;
   n.NUMNF = o.NumNF;

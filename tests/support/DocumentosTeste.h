@@ -23,6 +23,14 @@ struct OpcoesNotaTeste {
 // Motivo is empty.
 std::string NotaTeste(const OpcoesNotaTeste& opcoes = {});
 
+// The 44-digit key of note number `n` (1 to 10^14 - 1).
+std::string ChaveDaNota(int n);
+
+// Note number `n`, with the key ChaveDaNota(n) and total `vnf`; `motivo`
+// empty gives a bare NFe without protocol.
+std::string DocumentoDaNota(int n, const std::string& vnf = "100.00",
+                            const std::string& motivo = "Autorizado o uso da NF-e");
+
 // The record a reader takes from NotaTeste(opcoes).
 NotaFiscal RegistroTeste(const OpcoesNotaTeste& opcoes = {});
 

@@ -30,6 +30,13 @@ void CriarBancoDeTeste(const std::string& caminho);
 // Writes `conteudo` to `caminho` as it is.
 void GravarArquivo(const std::string& caminho, const std::string& conteudo);
 
+// Runs `comando` with the shell; returns what it wrote on stdout and puts its
+// exit status in `status` (-1 when it did not exit normally).
+std::string ExecutarComando(const std::string& comando, int& status);
+
+// The bytes of the file at `caminho` ("" when it cannot be read).
+std::string LerArquivo(const std::string& caminho);
+
 std::string CaminhoCorpus();  // shared/corpus
 std::string CaminhoDados();   // tests/data
 
