@@ -105,13 +105,13 @@ const char* EscreverImposto(Escrita& e, const Nota& nota, const Condicoes& c, It
   const std::int64_t vTotTrib = item.Base * e.Entre(1500, 3500) / 10000;
   e.Valor("vTotTrib", vTotTrib);
   t.vTotTrib += vTotTrib;
-  const char* cstIcms = EscreverIcms(e, nota, c, item, t);
+  const char* cst_icms = EscreverIcms(e, nota, c, item, t);
   EscreverIpi(e, nota, item, t);
   EscreverII(e, nota, item, t);
-  const char* cstPis = EscreverPisCofins(e, nota, c, item, t);
+  const char* cst_pis = EscreverPisCofins(e, nota, c, item, t);
   EscreverIcmsUFDest(e, nota, c, item, t);
   e.Fechar("imposto");
-  return cstIcms[0] != '\0' ? cstIcms : cstPis;
+  return cst_icms[0] != '\0' ? cst_icms : cst_pis;
 }
 
 }  // namespace
@@ -132,7 +132,8 @@ Condicoes SortearCondicoes(Escrita& e, const Nota& nota) {
   return c;
 }
 
-Totais EscreverItens(Escrita& e, const Nota& nota, const Condicoes& c, std::string& cstDaLeitura) {
+Totais EscreverItens(Escrita& e, const Nota& nota, const Condicoes& c,
+                     std::string& cst_da_leitura) {
   Totais t;
   std::string& s = e.Saida();
   for (int n = 1; n <= c.Itens; ++n) {
@@ -143,7 +144,7 @@ Totais EscreverItens(Escrita& e, const Nota& nota, const Condicoes& c, std::stri
     EscreverProd(e, nota, item);
     const char* cst = EscreverImposto(e, nota, c, item, t);
     EscreverImpostoDevol(e, nota, item, t);
-    if (n == 1) cstDaLeitura = cst;
+    if (n == 1) cst_da_leitura = cst;
     e.Fechar("det");
     t.vProd += item.vProd;
     t.vFrete += item.vFrete;

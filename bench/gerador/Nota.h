@@ -71,7 +71,7 @@ void EscreverEmit(Escrita& e, const Nota& nota);
 void EscreverDest(Escrita& e, const Nota& nota);
 // Every det; returns their totals and sets `cstDaLeitura` to the CST a reader
 // takes from the first item.
-Totais EscreverItens(Escrita& e, const Nota& nota, const Condicoes& c, std::string& cstDaLeitura);
+Totais EscreverItens(Escrita& e, const Nota& nota, const Condicoes& c, std::string& cst_da_leitura);
 void EscreverTotal(Escrita& e, const Totais& t);
 // Sets the 21 totals of `gerada` (Campos[8] to Campos[28]) from `t`.
 void PreencherTotais(NotaGerada& gerada, const Totais& t);

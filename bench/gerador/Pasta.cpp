@@ -105,18 +105,18 @@ void GravarEventos(GeradorNFe& gerador, const Plano& plano, std::uint64_t sement
                    std::vector<std::string>& chaves, Gravacao& g) {
   // The plan's sequence is its own, so the documents do not depend on how
   // the events were assigned.
-  std::uint64_t estadoPlano = semente ^ 0x5DEECE66DULL;
+  std::uint64_t estado_plano = semente ^ 0x5DEECE66DULL;
   std::string nada;
-  Escrita sorteio(estadoPlano, nada);
+  Escrita sorteio(estado_plano, nada);
   std::size_t livres = chaves.size();
-  auto sortearChave = [&]() {
+  auto sortear_chave = [&]() {
     const auto j =
         static_cast<std::size_t>(sorteio.Entre(0, static_cast<std::int64_t>(livres) - 1));
     std::swap(chaves[j], chaves[--livres]);
     return chaves[livres];
   };
   for (int i = 0; i < plano.CanceladasAntes + plano.CanceladasDepois; ++i) {
-    const std::string chave = sortearChave();
+    const std::string chave = sortear_chave();
     const bool antes = i < plano.CanceladasAntes;
     g.Gravar(antes ? "110111" + chave + "01-procEventoNFe.xml" : chave + "-procEventoNFe.xml",
              gerador.GerarCancelamento(chave));
@@ -124,7 +124,7 @@ void GravarEventos(GeradorNFe& gerador, const Plano& plano, std::uint64_t sement
     if (antes) ++g.Resumo.CanceladasAntes;
   }
   for (int i = 0; i < plano.Cartas; ++i) {
-    const std::string chave = sortearChave();
+    const std::string chave = sortear_chave();
     g.Gravar(chave + "-procEventoNFe.xml", gerador.GerarOutroEvento(chave));
     ++g.Resumo.Eventos;
   }

@@ -32,7 +32,7 @@ bool LerNumero(const char* texto, unsigned long long& valor) {
 int main(int argc, char** argv) {
   std::string pasta;
   unsigned long long quantidade = 0, semente = 1;
-  bool temQuantidade = false, mistura = false;
+  bool tem_quantidade = false, mistura = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mistura") {
@@ -47,18 +47,18 @@ int main(int argc, char** argv) {
       return Uso();
     } else if (pasta.empty()) {
       pasta = arg;
-    } else if (!temQuantidade) {
+    } else if (!tem_quantidade) {
       if (!LerNumero(argv[i], quantidade) || quantidade > 10000000) {
         std::fputs("Erro: QUANTIDADE deve ser um número entre 0 e 10000000.\n", stderr);
         return Uso();
       }
-      temQuantidade = true;
+      tem_quantidade = true;
     } else {
       std::fprintf(stderr, "Erro: argumento a mais: %s.\n", arg.c_str());
       return Uso();
     }
   }
-  if (pasta.empty() || !temQuantidade) return Uso();
+  if (pasta.empty() || !tem_quantidade) return Uso();
 
   try {
     const tavolux::gerador::ResumoPasta r =

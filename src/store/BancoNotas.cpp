@@ -255,41 +255,41 @@ struct BancoNotas::Estado {
   std::string caminho;  // the path the connection was opened with
   Conexao conexao;
   // The run's private copy of the table exists on this connection.
-  bool copiaPronta = false;
+  bool copia_pronta = false;
   // IniciarLote opened a transaction that ConcluirLote has not ended.
-  bool loteAberto = false;
+  bool lote_aberto = false;
   // Prepared on first use and kept for the life of the connection. Declared
   // after the connection so they are finalized before it closes.
   std::optional<Comando> limpar;
-  std::optional<ComandoGravarNota> gravarNota;
-  std::optional<ComandoChave> gravarCancelamento;
-  std::optional<ComandoChave> procurarCancelamento;
-  std::optional<ComandoChave> marcarCancelada;
-  std::optional<ComandoMarcarDenegada> marcarDenegada;
-  std::optional<ComandoLeitura> lerAutorizada;
-  std::optional<ComandoLeitura> lerPorSituacao;
-  std::optional<Comando> limparChaves;
-  std::optional<ComandoChave> anotarChave;
-  std::optional<Comando> percorrerChaves;
+  std::optional<ComandoGravarNota> gravar_nota;
+  std::optional<ComandoChave> gravar_cancelamento;
+  std::optional<ComandoChave> procurar_cancelamento;
+  std::optional<ComandoChave> marcar_cancelada;
+  std::optional<ComandoMarcarDenegada> marcar_denegada;
+  std::optional<ComandoLeitura> ler_autorizada;
+  std::optional<ComandoLeitura> ler_por_situacao;
+  std::optional<Comando> limpar_chaves;
+  std::optional<ComandoChave> anotar_chave;
+  std::optional<Comando> percorrer_chaves;
 
   ~Estado() { Fechar(); }
 
   // Finalizes the statements, then closes the connection.
   void Fechar() {
     limpar.reset();
-    gravarNota.reset();
-    gravarCancelamento.reset();
-    procurarCancelamento.reset();
-    marcarCancelada.reset();
-    marcarDenegada.reset();
-    lerAutorizada.reset();
-    lerPorSituacao.reset();
-    limparChaves.reset();
-    anotarChave.reset();
-    percorrerChaves.reset();
+    gravar_nota.reset();
+    gravar_cancelamento.reset();
+    procurar_cancelamento.reset();
+    marcar_cancelada.reset();
+    marcar_denegada.reset();
+    ler_autorizada.reset();
+    ler_por_situacao.reset();
+    limpar_chaves.reset();
+    anotar_chave.reset();
+    percorrer_chaves.reset();
     conexao = Conexao();
-    copiaPronta = false;
-    loteAberto = false;
+    copia_pronta = false;
+    lote_aberto = false;
   }
 
   sqlite3* Db() const { return conexao.get(); }
@@ -303,12 +303,12 @@ bool BancoNotas::Conectado() const { return estado_->Db() != nullptr; }
 BancoNotas::Estado& BancoNotas::Aberto() {
   // A store that failed to open, or was never opened, is opened first.
   if (!Conectado()) ConectarBanco();
-  if (!estado_->copiaPronta) CriarCopia();
+  if (!estado_->copia_pronta) CriarCopia();
   // A full disk or an I/O error makes SQLite drop a whole open transaction,
   // rows of earlier documents included; the run must not go on as if they
   // were there.
-  if (estado_->loteAberto && sqlite3_get_autocommit(estado_->Db()) != 0) {
-    estado_->loteAberto = false;
+  if (estado_->lote_aberto && sqlite3_get_autocommit(estado_->Db()) != 0) {
+    estado_->lote_aberto = false;
     throw PerdaDoLote(MensagemLotePerdido(estado_->caminho));
   }
   return *estado_;
@@ -373,12 +373,12 @@ void BancoNotas::CriarCopia() {
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     throw Erro(MensagemSqlite(db, e.caminho));
   }
-  e.copiaPronta = true;
+  e.copia_pronta = true;
 }
 
 void BancoNotas::PublicarNotas() {
   sqlite3* db = estado_->Db();
-  if (db == nullptr || !estado_->copiaPronta || sqlite3_db_readonly(db, "main") != 0) return;
+  if (db == nullptr || !estado_->copia_pronta || sqlite3_db_readonly(db, "main") != 0) return;
   // One transaction: another program sees the earlier rows or these, never
   // a mix. A file that cannot take them (protected folder, full disk,
   // another run holding it too long) keeps what it had.
@@ -405,8 +405,8 @@ void BancoNotas::ConectarBanco() {
   const fs::path arquivo(caminho);
   std::error_code ec;
   if (arquivo.has_parent_path()) {
-    const auto tipoPasta = fs::status(arquivo.parent_path(), ec).type();
-    if (tipoPasta == fs::file_type::not_found) {
+    const auto tipo_pasta = fs::status(arquivo.parent_path(), ec).type();
+    if (tipo_pasta == fs::file_type::not_found) {
       throw Erro("A pasta do banco de dados não existe: " + arquivo.parent_path().string());
     }
   }
@@ -486,17 +486,17 @@ T& Preparado(std::optional<T>& slot, A&&... argumentos) {
 
 void BancoNotas::IniciarLote() {
   Estado& e = Aberto();
-  if (e.loteAberto || sqlite3_get_autocommit(e.Db()) == 0) return;
+  if (e.lote_aberto || sqlite3_get_autocommit(e.Db()) == 0) return;
   if (sqlite3_exec(e.Db(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
     throw Erro(MensagemSqlite(e.Db(), e.caminho));
   }
-  e.loteAberto = true;
+  e.lote_aberto = true;
 }
 
 void BancoNotas::ConcluirLote() {
   Estado& e = *estado_;
-  if (!e.loteAberto) return;
-  e.loteAberto = false;
+  if (!e.lote_aberto) return;
+  e.lote_aberto = false;
   sqlite3* db = e.Db();
   if (sqlite3_get_autocommit(db) != 0) throw PerdaDoLote(MensagemLotePerdido(e.caminho));
   if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -512,13 +512,13 @@ void BancoNotas::LimparNotas() {
   EsquemaDaTabela(e.Db(), e.caminho);
   Uso uso(Preparado(e.limpar, e.Db(), kLimparNotas, e.caminho));
   uso.Passo();
-  Uso chaves(Preparado(e.limparChaves, e.Db(), "DELETE FROM temp.ChavesDaExecucao", e.caminho));
+  Uso chaves(Preparado(e.limpar_chaves, e.Db(), "DELETE FROM temp.ChavesDaExecucao", e.caminho));
   chaves.Passo();
 }
 
 void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
   Estado& e = Aberto();
-  const ComandoGravarNota& c = Preparado(e.gravarNota, e.Db(), e.caminho);
+  const ComandoGravarNota& c = Preparado(e.gravar_nota, e.Db(), e.caminho);
   Uso uso(c.comando);
   // `nota` is not touched until the statement is reset: no copies needed.
   for (std::size_t i = 0; i < CamposNota.size(); ++i) {
@@ -531,7 +531,7 @@ void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
 void BancoNotas::GravarNotaCancelada(const std::string& chave) {
   Estado& e = Aberto();
   const ComandoChave& c =
-      Preparado(e.gravarCancelamento, e.Db(), kGravarNotaCancelada, e.caminho, true);
+      Preparado(e.gravar_cancelamento, e.Db(), kGravarNotaCancelada, e.caminho, true);
   Uso uso(c.comando);
   uso.Ligar(c.chave, chave);
   uso.Ligar(c.situacao, "C");
@@ -541,7 +541,7 @@ void BancoNotas::GravarNotaCancelada(const std::string& chave) {
 void BancoNotas::MarcarNotaCancelada(const std::string& chave) {
   Estado& e = Aberto();
   const ComandoChave& procurar =
-      Preparado(e.procurarCancelamento, e.Db(), kProcurarCancelamento, e.caminho, false);
+      Preparado(e.procurar_cancelamento, e.Db(), kProcurarCancelamento, e.caminho, false);
   bool cancelada = false;
   {
     // The SELECT is reset (its read ended) before the UPDATE runs.
@@ -551,7 +551,7 @@ void BancoNotas::MarcarNotaCancelada(const std::string& chave) {
   }
   if (!cancelada) return;
   const ComandoChave& marcar =
-      Preparado(e.marcarCancelada, e.Db(), kMarcarNotaCancelada, e.caminho, false);
+      Preparado(e.marcar_cancelada, e.Db(), kMarcarNotaCancelada, e.caminho, false);
   Uso uso(marcar.comando);
   uso.Ligar(marcar.chave, chave);
   uso.Passo();
@@ -559,7 +559,7 @@ void BancoNotas::MarcarNotaCancelada(const std::string& chave) {
 
 void BancoNotas::MarcarNotaDenegada(const std::string& chave) {
   Estado& e = Aberto();
-  const ComandoMarcarDenegada& c = Preparado(e.marcarDenegada, e.Db(), e.caminho);
+  const ComandoMarcarDenegada& c = Preparado(e.marcar_denegada, e.Db(), e.caminho);
   Uso uso(c.base.comando);
   uso.Ligar(c.base.chave, chave);
   uso.Ligar(c.base.situacao, "D");
@@ -569,26 +569,26 @@ void BancoNotas::MarcarNotaDenegada(const std::string& chave) {
 
 bool BancoNotas::LerNotaAutorizada(const std::string& chave, NotaFiscal& S) {
   Estado& e = Aberto();
-  return Ler(Preparado(e.lerAutorizada, e.Db(), kLerNotaAutorizada, e.caminho, false), chave,
+  return Ler(Preparado(e.ler_autorizada, e.Db(), kLerNotaAutorizada, e.caminho, false), chave,
              nullptr, false, S);
 }
 
 bool BancoNotas::LerNotaCancelada(const std::string& chave, NotaFiscal& C) {
   Estado& e = Aberto();
-  return Ler(Preparado(e.lerPorSituacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave, "AC",
-             true, C);
+  return Ler(Preparado(e.ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave,
+             "AC", true, C);
 }
 
 bool BancoNotas::LerNotaDenegada(const std::string& chave, NotaFiscal& D) {
   Estado& e = Aberto();
-  return Ler(Preparado(e.lerPorSituacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave, "D",
-             true, D);
+  return Ler(Preparado(e.ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave,
+             "D", true, D);
 }
 
 void BancoNotas::AnotarNota(const std::string& chave) {
   Estado& e = Aberto();
   const ComandoChave& c = Preparado(
-      e.anotarChave, e.Db(),
+      e.anotar_chave, e.Db(),
       "INSERT OR IGNORE INTO temp.ChavesDaExecucao (Chave) VALUES (:ChaveXml)", e.caminho, false);
   Uso uso(c.comando);
   uso.Ligar(c.chave, chave);
@@ -597,7 +597,7 @@ void BancoNotas::AnotarNota(const std::string& chave) {
 
 void BancoNotas::PercorrerNotas(const std::function<void(const std::string&)>& fazer) {
   Estado& e = Aberto();
-  Uso uso(Preparado(e.percorrerChaves, e.Db(),
+  Uso uso(Preparado(e.percorrer_chaves, e.Db(),
                     "SELECT Chave FROM temp.ChavesDaExecucao ORDER BY rowid", e.caminho));
   while (uso.Passo()) fazer(uso.Texto(0));
 }

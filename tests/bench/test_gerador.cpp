@@ -189,7 +189,7 @@ TEST(GeradorNFe, DigitoVerificadorDeChavesReais) {
 // built from the note's own fields, and exactly the texts NotaGerada names.
 TEST(GeradorNFe, NotasBemFormadasComOQueNotaGeradaDiz) {
   GeradorNFe g(2024);
-  std::set<std::string> cstsVistos, chaves;
+  std::set<std::string> csts_vistos, chaves;
   int vazios = 0;
   for (int rodada = 0; rodada < 300; ++rodada) {
     const TipoDocumento tipo = kTipos[rodada % 5];
@@ -233,10 +233,10 @@ TEST(GeradorNFe, NotasBemFormadasComOQueNotaGeradaDiz) {
     EXPECT_TRUE(std::all_of(nota.Chave.begin(), nota.Chave.end(), ::isdigit));
     EXPECT_EQ(gerador::DigitoVerificador(nota.Chave.substr(0, 43)), nota.Chave[43] - '0');
     EXPECT_TRUE(chaves.insert(nota.Chave).second) << "chave repetida " << nota.Chave;
-    const std::string dhEmi = Texto(xml, "dhEmi");
+    const std::string dh_emi = Texto(xml, "dhEmi");
     EXPECT_EQ(nota.Chave.substr(0, 2), Texto(xml, "cUF"));
-    EXPECT_EQ(nota.Chave.substr(2, 2), dhEmi.substr(2, 2));  // year
-    EXPECT_EQ(nota.Chave.substr(4, 2), dhEmi.substr(5, 2));  // month
+    EXPECT_EQ(nota.Chave.substr(2, 2), dh_emi.substr(2, 2));  // year
+    EXPECT_EQ(nota.Chave.substr(4, 2), dh_emi.substr(5, 2));  // month
     EXPECT_EQ(nota.Chave.substr(6, 14), Texto(xml, "CNPJ", xml.find("<emit>")));
     // The issuer's CNPJ check digits: the same modulo 11, over 12 then 13 digits.
     for (std::size_t n : {12u, 13u}) {
@@ -247,8 +247,8 @@ TEST(GeradorNFe, NotasBemFormadasComOQueNotaGeradaDiz) {
     EXPECT_EQ(std::stoi(nota.Chave.substr(25, 9)), std::stoi(Texto(xml, "nNF")));
     EXPECT_EQ(nota.Chave.substr(35, 8), Texto(xml, "cNF"));
     EXPECT_EQ(nota.Chave.substr(43), Texto(xml, "cDV"));
-    EXPECT_EQ(dhEmi.size(), 25u);
-    EXPECT_EQ(dhEmi.substr(19), "-03:00");
+    EXPECT_EQ(dh_emi.size(), 25u);
+    EXPECT_EQ(dh_emi.substr(19), "-03:00");
 
     // The 29 texts, found where a reader looks for them.
     const auto& c = nota.Campos;
@@ -257,19 +257,20 @@ TEST(GeradorNFe, NotasBemFormadasComOQueNotaGeradaDiz) {
     EXPECT_EQ(c[2], tipo == TipoDocumento::NFCeAutorizada ? "65" : "55");
     EXPECT_EQ(c[2], Texto(xml, "mod"));
     EXPECT_EQ(c[3], Texto(xml, "serie"));
-    EXPECT_EQ(c[4], dhEmi);
+    EXPECT_EQ(c[4], dh_emi);
     EXPECT_EQ(c[5], Texto(xml, "UF", xml.find("<enderEmit>")));
     EXPECT_EQ(c[6], CstDoPrimeiroItem(xml));
     EXPECT_EQ(c[7], nota.Chave);
-    const auto icmsTot = xml.find("<ICMSTot>");
-    for (int i = 0; i < 21; ++i) EXPECT_EQ(c[8 + i], Texto(xml, kTotais[i], icmsTot)) << kTotais[i];
-    cstsVistos.insert(c[6]);
+    const auto icms_tot = xml.find("<ICMSTot>");
+    for (int i = 0; i < 21; ++i)
+      EXPECT_EQ(c[8 + i], Texto(xml, kTotais[i], icms_tot)) << kTotais[i];
+    csts_vistos.insert(c[6]);
     if (c[6].empty()) ++vazios;
   }
   // The rule's branches all occur: the five groups' CSTs (41 through ICMS40),
   // the PISOutr fallback (49, 99) and the empty CST.
   for (const char* cst : {"00", "40", "41", "50", "60", "70", "49", "99"}) {
-    EXPECT_TRUE(cstsVistos.count(cst)) << "CST " << cst << " nunca gerado";
+    EXPECT_TRUE(csts_vistos.count(cst)) << "CST " << cst << " nunca gerado";
   }
   EXPECT_GT(vazios, 0);
 }
@@ -328,8 +329,8 @@ std::int64_t Centesimos(const pugi::xml_node& no, const char* nome) {
 // totals, and the payments add up to vNF.
 TEST(GeradorNFe, ContasDaNotaFecham) {
   GeradorNFe g(31);
-  std::set<std::string> naoZerados;
-  int variosItens = 0, porUnidade = 0;
+  std::set<std::string> nao_zerados;
+  int varios_itens = 0, por_unidade = 0;
   for (int rodada = 0; rodada < 500; ++rodada) {
     SCOPED_TRACE("rodada " + std::to_string(rodada));
     const std::string xml = g.GerarNota(kTipos[rodada % 5]);
@@ -338,7 +339,7 @@ TEST(GeradorNFe, ContasDaNotaFecham) {
     ASSERT_TRUE(lido) << lido.description();
     const pugi::xml_node inf = doc.select_node("//infNFe").node();
     ASSERT_FALSE(inf.empty());
-    variosItens += inf.select_nodes("det").size() > 1;
+    varios_itens += inf.select_nodes("det").size() > 1;
 
     for (const pugi::xml_node det : inf.children("det")) {
       const pugi::xml_node prod = det.child("prod");
@@ -348,7 +349,7 @@ TEST(GeradorNFe, ContasDaNotaFecham) {
       // would change the bytes of every seed.
       const std::string_view unidade = prod.child_value("uCom");
       if (unidade != "KG" && unidade != "M") {
-        ++porUnidade;
+        ++por_unidade;
         // Fourteen decimals: the product needs 128 bits. Rounded half up:
         // the difference is in [-0.005, 0.005).
         const __int128 centavo = 1'000'000'000'000;
@@ -375,7 +376,7 @@ TEST(GeradorNFe, ContasDaNotaFecham) {
     for (const auto& [total, caminho] : kSomasDosItens) {
       v[total] = Centesimos(tot, total);
       EXPECT_EQ(v[total], Soma(inf, std::string("det/") + caminho)) << total;
-      if (v[total] != 0) naoZerados.insert(total);
+      if (v[total] != 0) nao_zerados.insert(total);
     }
     // The waived ICMS is deducted as well: the notes carry no indDeduzDeson.
     const std::int64_t vNF = Centesimos(tot, "vNF");
@@ -396,37 +397,37 @@ TEST(GeradorNFe, ContasDaNotaFecham) {
   }
   // The sums were put to the test: notes of several items, and every total
   // non-zero somewhere.
-  EXPECT_GT(variosItens, 100);
-  EXPECT_GT(porUnidade, 500);
+  EXPECT_GT(varios_itens, 100);
+  EXPECT_GT(por_unidade, 500);
   for (const auto& [total, caminho] : kSomasDosItens) {
-    EXPECT_TRUE(naoZerados.count(total)) << total << " sempre 0";
+    EXPECT_TRUE(nao_zerados.count(total)) << total << " sempre 0";
   }
 }
 
 TEST(GeradorNFe, TotaisRarosAparecemEmAlgumaNota) {
   GeradorNFe g(7);
-  std::set<int> naoZerados;
+  std::set<int> nao_zerados;
   NotaGerada nota;
   for (int i = 0; i < 2000; ++i) {
     g.GerarNota(i % 3 ? TipoDocumento::NFeAutorizada : TipoDocumento::NFCeAutorizada, &nota);
     for (int k = 8; k < 29; ++k) {
-      if (nota.Campos[k] != "0.00") naoZerados.insert(k);
+      if (nota.Campos[k] != "0.00") nao_zerados.insert(k);
     }
   }
-  for (int k = 8; k < 29; ++k) EXPECT_TRUE(naoZerados.count(k)) << kTotais[k - 8] << " sempre 0";
+  for (int k = 8; k < 29; ++k) EXPECT_TRUE(nao_zerados.count(k)) << kTotais[k - 8] << " sempre 0";
 }
 
 TEST(GeradorNFe, NotaDeUmItemTemTamanhoDeDocumentoReal) {
   GeradorNFe g(99);
-  int umItem = 0;
+  int um_item = 0;
   for (int i = 0; i < 200; ++i) {
     const std::string xml = g.GerarNota(kTipos[i % 2]);
     if (xml.find("<det nItem=\"2\">") != std::string::npos) continue;
-    ++umItem;
+    ++um_item;
     EXPECT_GE(xml.size(), 4500u);
     EXPECT_LE(xml.size(), 7500u);
   }
-  EXPECT_GT(umItem, 50);
+  EXPECT_GT(um_item, 50);
 }
 
 TEST(GeradorNFe, EventosNomeiamAChaveDada) {
@@ -494,7 +495,7 @@ TEST(GerarPasta, MisturaContaCadaTipoEOrdenaCancelamentosAntesEDepois) {
     ASSERT_EQ(p.Arquivos.size(), static_cast<std::size_t>(quantidade));
     EXPECT_EQ(resumo.Arquivos.size(), p.Arquivos.size());
 
-    int notas = 0, denegadas = 0, semProtocolo = 0, nfce = 0, cancelamentos = 0, antes = 0,
+    int notas = 0, denegadas = 0, sem_protocolo = 0, nfce = 0, cancelamentos = 0, antes = 0,
         cartas = 0, lixo = 0;
     for (const auto& [nome, xml] : p.Arquivos) {
       if (xml.rfind("<?xml", 0) != 0) {
@@ -505,22 +506,22 @@ TEST(GerarPasta, MisturaContaCadaTipoEOrdenaCancelamentosAntesEDepois) {
       EXPECT_EQ(ProblemaDeForma(xml), "") << nome;
       if (xml.find("<procEventoNFe") != std::string::npos) {
         const std::string chave = Texto(xml, "chNFe");
-        const std::string nomeDaNota = chave + "-nfe.xml";
-        ASSERT_TRUE(p.Arquivos.count(nomeDaNota)) << nome;
-        EXPECT_EQ(Texto(p.Arquivos.at(nomeDaNota), "cStat"), "100") << "evento de nota negada";
-        const bool listadoAntes = ChaveDeOrdem(nome) < ChaveDeOrdem(nomeDaNota);
+        const std::string nome_da_nota = chave + "-nfe.xml";
+        ASSERT_TRUE(p.Arquivos.count(nome_da_nota)) << nome;
+        EXPECT_EQ(Texto(p.Arquivos.at(nome_da_nota), "cStat"), "100") << "evento de nota negada";
+        const bool listado_antes = ChaveDeOrdem(nome) < ChaveDeOrdem(nome_da_nota);
         if (Texto(xml, "tpEvento") == "110111") {
           ++cancelamentos;
-          antes += listadoAntes;
+          antes += listado_antes;
         } else {
           ++cartas;
-          EXPECT_FALSE(listadoAntes) << nome;
+          EXPECT_FALSE(listado_antes) << nome;
         }
         continue;
       }
       ++notas;
       denegadas += Texto(xml, "cStat") == "302";
-      semProtocolo += xml.find("<protNFe") == std::string::npos;
+      sem_protocolo += xml.find("<protNFe") == std::string::npos;
       nfce += Texto(xml, "mod") == "65";
     }
     EXPECT_EQ(resumo.Notas, notas);
@@ -531,10 +532,10 @@ TEST(GerarPasta, MisturaContaCadaTipoEOrdenaCancelamentosAntesEDepois) {
     EXPECT_EQ(resumo.Lixo, lixo);
     // Every kind is present, and most files are authorised notes.
     EXPECT_EQ(lixo, 1);
-    for (int n : {denegadas, semProtocolo, nfce, antes, cancelamentos - antes, cartas}) {
+    for (int n : {denegadas, sem_protocolo, nfce, antes, cancelamentos - antes, cartas}) {
       EXPECT_GE(n, 1);
     }
-    EXPECT_GE(notas - denegadas - semProtocolo, quantidade / 2);
+    EXPECT_GE(notas - denegadas - sem_protocolo, quantidade / 2);
   }
 }
 

@@ -198,7 +198,7 @@ class TesteJanela : public QObject {
   void controlesNomesEGeometria_data() {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QRect>("area");
-    QTest::addColumn<bool>("podeAlargar");  // a text wider than the box widens it
+    QTest::addColumn<bool>("pode_alargar");  // a text wider than the box widens it
     QTest::newRow("lblCaminhoXML") << "lblCaminhoXML" << QRect(25, 30, 112, 17) << true;
     QTest::newRow("edtCaminhoXML") << "edtCaminhoXML" << QRect(147, 29, 398, 21) << false;
     QTest::newRow("btnXML") << "btnXML" << QRect(556, 27, 33, 25) << false;
@@ -217,14 +217,14 @@ class TesteJanela : public QObject {
   void controlesNomesEGeometria() {
     QFETCH(QString, nome);
     QFETCH(QRect, area);
-    QFETCH(bool, podeAlargar);
+    QFETCH(bool, pode_alargar);
     auto* controle = janela_->findChild<QWidget*>(nome);
     QVERIFY(controle != nullptr);
     QCOMPARE(controle->parentWidget(), janela_.get());
     const QRect real = controle->geometry();
     QCOMPARE(real.topLeft(), area.topLeft());
     QCOMPARE(real.height(), area.height());
-    if (podeAlargar) {
+    if (pode_alargar) {
       QVERIFY(real.width() >= area.width());
       QVERIFY(real.width() >= controle->sizeHint().width());
       QVERIFY(real.right() < janela_->width());

@@ -234,9 +234,9 @@ TEST(DocumentoXMLCarga, DocumentosBemFormadosPoucoComunsSaoAceitos) {
 
 TEST(DocumentoXMLCarga, FalhasDeArquivoNomeiamOArquivo) {
   testes::PastaTemporaria pasta;
-  const std::string semLeitura = pasta / "sem-leitura.xml";
-  testes::GravarArquivo(semLeitura, "<a/>");
-  chmod(semLeitura.c_str(), 0);
+  const std::string sem_leitura = pasta / "sem-leitura.xml";
+  testes::GravarArquivo(sem_leitura, "<a/>");
+  chmod(sem_leitura.c_str(), 0);
   std::filesystem::create_directory(pasta / "pasta.xml");
 
   struct Caso {
@@ -254,7 +254,7 @@ TEST(DocumentoXMLCarga, FalhasDeArquivoNomeiamOArquivo) {
        "coluna 1)."},
   };
   // root reads whatever the permissions say: the case proves nothing then.
-  if (geteuid() != 0) casos.push_back({semLeitura, "Sem permissão para ler o arquivo \""});
+  if (geteuid() != 0) casos.push_back({sem_leitura, "Sem permissão para ler o arquivo \""});
 
   DocumentoXML doc;
   for (const Caso& c : casos) {

@@ -17,7 +17,7 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 TEST(TextoDinheiro, TabelaDeValores) {
   struct Caso {
-    std::int64_t dezMilesimos;
+    std::int64_t dez_milesimos;
     const char* ptBR;
     const char* enUS;
   };
@@ -38,9 +38,9 @@ TEST(TextoDinheiro, TabelaDeValores) {
       {kMin, "-922.337.203.685.477,58", "-922,337,203,685,477.58"},
   };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.dezMilesimos);
-    EXPECT_EQ(TextoDinheiro(Dinheiro{c.dezMilesimos}, Separadores::PtBR()), c.ptBR);
-    EXPECT_EQ(TextoDinheiro(Dinheiro{c.dezMilesimos}, Separadores::EnUS()), c.enUS);
+    SCOPED_TRACE(c.dez_milesimos);
+    EXPECT_EQ(TextoDinheiro(Dinheiro{c.dez_milesimos}, Separadores::PtBR()), c.ptBR);
+    EXPECT_EQ(TextoDinheiro(Dinheiro{c.dez_milesimos}, Separadores::EnUS()), c.enUS);
   }
 }
 

@@ -123,7 +123,7 @@ struct Sequencia {
   const char* nome;
   std::function<void(BancoNotas&)> passos;
   std::vector<std::vector<std::string>> linhas;  // ChaveXml, Situacao, Denegado
-  const char* copiaQueAcha;                      // "S", "C", "D" or "" for none
+  const char* copia_que_acha;                    // "S", "C", "D" or "" for none
 };
 
 void PrintTo(const Sequencia& sequencia, std::ostream* saida) { *saida << sequencia.nome; }
@@ -207,7 +207,7 @@ TEST_P(SequenciasDeDocumentos, DeixaAsLinhasEOCopiaCerta) {
   banco_.LerNotaDenegada(kChave, D);
   const std::string achou = std::string(S.ChaveXml.empty() ? "" : "S") +
                             (C.ChaveXml.empty() ? "" : "C") + (D.ChaveXml.empty() ? "" : "D");
-  EXPECT_EQ(achou, seq.copiaQueAcha);
+  EXPECT_EQ(achou, seq.copia_que_acha);
 }
 
 TEST_F(BancoNotasTeste, LeituraCopiaTodosOsCamposPeloNome) {
@@ -273,8 +273,8 @@ TEST_F(BancoNotasTeste, TextosVoltamComoForamGravados) {
   nota.ValorII = "";
   nota.DataEmissao = "2024-01-15T10:30:00-03:00";
   banco_.GravarNotaAutorizada(nota);
-  const std::string chaveEstranha = "chave com ' aspas \" e ç";
-  banco_.GravarNotaAutorizada(NotaExemplo(chaveEstranha));
+  const std::string chave_estranha = "chave com ' aspas \" e ç";
+  banco_.GravarNotaAutorizada(NotaExemplo(chave_estranha));
 
   NotaFiscal S;
   banco_.LerNotaAutorizada(kChave, S);
@@ -283,10 +283,10 @@ TEST_F(BancoNotasTeste, TextosVoltamComoForamGravados) {
   EXPECT_EQ(Espiao(caminho_).Linhas("SELECT ValorII, typeof(ValorTotNF) FROM NotasXML LIMIT 1"),
             (std::vector<std::vector<std::string>>{{"", "text"}}));
 
-  banco_.MarcarNotaDenegada(chaveEstranha);
+  banco_.MarcarNotaDenegada(chave_estranha);
   NotaFiscal D;
-  banco_.LerNotaDenegada(chaveEstranha, D);
-  EXPECT_EQ(D.ChaveXml, chaveEstranha);
+  banco_.LerNotaDenegada(chave_estranha, D);
+  EXPECT_EQ(D.ChaveXml, chave_estranha);
 }
 
 TEST_F(BancoNotasTeste, ChaveComparadaPorIgualdadeExata) {
@@ -395,11 +395,11 @@ TEST(BancoNotasFechamento, DeixaUmArquivoSoComAsLinhas) {
 // created; the store stays closed and the next operation tries again.
 TEST(BancoNotasAbertura, ArquivoOuPastaAusente) {
   testes::PastaTemporaria pasta;
-  const std::string semArquivo = pasta / "database.sqlite";
-  const std::string semPasta = pasta / "Banco/database.sqlite";
+  const std::string sem_arquivo = pasta / "database.sqlite";
+  const std::string sem_pasta = pasta / "Banco/database.sqlite";
   const std::vector<std::pair<std::string, std::string>> casos = {
-      {semArquivo, "Banco de dados não encontrado: " + semArquivo},
-      {semPasta, "A pasta do banco de dados não existe: " + (pasta / "Banco")},
+      {sem_arquivo, "Banco de dados não encontrado: " + sem_arquivo},
+      {sem_pasta, "A pasta do banco de dados não existe: " + (pasta / "Banco")},
   };
   for (const auto& [caminho, mensagem] : casos) {
     BancoNotas banco;
