@@ -11,10 +11,14 @@
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
+#include <fcntl.h>
+#include <io.h>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -104,6 +108,39 @@ int wmain(int argc, wchar_t** argv) {
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   Observar("GetModuleFileNameW: " + Utf8(exe));
+
+  // C runtime traps met when porting file code.
+  const std::wstring a = pasta + L"\\a.tmp", b = pasta + L"\\b.tmp";
+  for (const std::wstring& nome : {a, b}) {
+    if (FILE* f = _wfopen(nome.c_str(), L"wb")) std::fclose(f);
+  }
+  errno = 0;
+  const int renomeado = _wrename(a.c_str(), b.c_str());
+  Observar("_wrename sobre um arquivo existente: " +
+           (renomeado == 0 ? std::string("substituiu")
+                           : "falhou, " + std::string(std::strerror(errno))));
+  Observar(std::string("MoveFileExW(REPLACE_EXISTING | WRITE_THROUGH): ") +
+           (MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                ? "substituiu"
+                : "falhou"));
+  if (FILE* f = _wfopen(b.c_str(), L"wb")) {
+    std::fwrite(
+        "a\r\nb\x1a"
+        "c",
+        1, 6, f);
+    std::fclose(f);
+  }
+  for (const int modo : {_O_TEXT, _O_BINARY}) {
+    const int fd = _wopen(b.c_str(), _O_RDONLY | modo);
+    char buffer[16];
+    const int n = fd >= 0 ? _read(fd, buffer, sizeof buffer) : -1;
+    if (fd >= 0) _close(fd);
+    Observar(std::string(modo == _O_TEXT ? "_O_TEXT" : "_O_BINARY") + " lê " + std::to_string(n) +
+             " de 6 bytes (a CR LF b 0x1A c)");
+  }
+  const int nul = _wopen(L"NUL", _O_WRONLY);
+  Observar("_isatty(NUL) = " + std::to_string(nul >= 0 ? _isatty(nul) : -1));
+  if (nul >= 0) _close(nul);
 
   // The routes a UTF-8 path takes in the libraries and the C++ library.
   const std::string pasta8 = Utf8(pasta);
