@@ -199,6 +199,10 @@ TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
       {"entidade desconhecida", "<a x=\"&nbsp;\"/>", "referência a entidade desconhecida"},
       {"referência sem ponto e vírgula", "<a>&#233</a>", "referência a entidade desconhecida"},
       {"& depois de um comentário", "<a><!-- & --> & </a>", "entidade desconhecida"},
+      // '!' and '?' open a section only right after '<'.
+      {"& colado a um !", "<a>Oi&!</a>", "entidade desconhecida (linha 1, coluna 6)"},
+      {"& depois de ! e ? no texto", "<a>Oi! Tudo? & </a>",
+       "entidade desconhecida (linha 1, coluna 14)"},
   };
   DocumentoXML doc;
   for (const Caso& c : casos) {
@@ -219,6 +223,7 @@ TEST(DocumentoXMLCarga, DocumentosBemFormadosPoucoComunsSaoAceitos) {
       "<a xml:lang=\"pt\"><xml:b/></a>",
       "<a xmlns=\"\"/>",
       "<a><!-- Pão & Cia --><![CDATA[ & ]]><?pi & ?>&#x26;&#38;&amp;</a>",
+      "<a>Sim! Não? &amp; <!-- ! & ? --> &lt;!-- &amp; <?pi ? & ?></a>",
       Aninhado(1000, "n:a", " xmlns:n=\"u\""),
       // Every '&' in literal sections, many of them: checked in one pass.
       "<a><!--" + Repetido("& ", 100000) + "--><![CDATA[" + Repetido("&", 100000) + "]]></a>",

@@ -112,8 +112,10 @@ std::string DescricaoDoParser(pugi::xml_parse_status status) {
 
 // Whether the '&' at `pos` starts a character reference or a reference to an
 // entity XML predefines (any entity name when the document has a DOCTYPE,
-// whose internal subset may declare more).
-bool ReferenciaValida(std::string_view texto, std::size_t pos, bool temDoctype) {
+// whose internal subset may declare more). `temDoctype()` is asked only for a
+// name XML does not predefine.
+template <typename TemDoctype>
+bool ReferenciaValida(std::string_view texto, std::size_t pos, TemDoctype temDoctype) {
   std::size_t i = pos + 1;
   auto digito = [&](bool hex) {
     const char c = texto[i];
@@ -138,45 +140,57 @@ bool ReferenciaValida(std::string_view texto, std::size_t pos, bool temDoctype) 
   }
   if (i == inicio || i >= texto.size() || texto[i] != ';') return false;
   const std::string_view nome = texto.substr(inicio, i - inicio);
-  return temDoctype || nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" ||
-         nome == "quot";
+  return nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" || nome == "quot" ||
+         temDoctype();
 }
 
 // The offset of the first '&' that does not start a valid reference, outside
 // comments, CDATA sections and processing instructions (where '&' is an
 // ordinary character); npos when there is none. One pass over the text.
-std::size_t PrimeiraReferenciaInvalida(std::string_view texto, bool temDoctype) {
+std::size_t PrimeiraReferenciaInvalida(std::string_view texto) {
   struct Trecho {
     std::string_view abre, fecha;
   };
   static constexpr Trecho kTrechos[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-  // The next '<' and the next '&' are each found with memchr and kept until
-  // passed: a document is scanned once, at memchr's speed.
+  constexpr std::size_t npos = std::string_view::npos;
   const auto achar = [texto](char c, std::size_t de) {
-    if (de >= texto.size()) return std::string_view::npos;
+    if (de >= texto.size()) return npos;
     const void* p = std::memchr(texto.data() + de, c, texto.size() - de);
-    return p == nullptr ? std::string_view::npos
+    return p == nullptr ? npos
                         : static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
   };
-  std::size_t menor = achar('<', 0), e_comercial = achar('&', 0);
-  std::size_t de = 0;
+  // Looked for once, and only when a reference names an entity of its own.
+  int doctype = -1;
+  const auto temDoctype = [&] {
+    if (doctype < 0) doctype = texto.find("<!DOCTYPE") != npos ? 1 : 0;
+    return doctype == 1;
+  };
+  // Sections open with "<!" or "<?", and '<' is in every tag: the scan
+  // follows the next '&' and the next '!' and '?' (each found with memchr and
+  // kept until passed), and stops after the last '&', so a document without
+  // one costs a single memchr.
+  std::size_t de = 0;  // where the scan stands: everything before is settled
+  std::size_t e_comercial = achar('&', 0), exclamacao = achar('!', 1), interrogacao = achar('?', 1);
   for (;;) {
-    if (menor != std::string_view::npos && menor < de) menor = achar('<', de);
-    if (e_comercial != std::string_view::npos && e_comercial < de) e_comercial = achar('&', de);
-    const std::size_t i = std::min(menor, e_comercial);
-    if (i == std::string_view::npos) return i;
-    de = i + 1;
-    if (texto[i] == '&') {
-      if (!ReferenciaValida(texto, i, temDoctype)) return i;
+    if (e_comercial != npos && e_comercial < de) e_comercial = achar('&', de);
+    if (e_comercial == npos) return npos;
+    // A '!' or '?' at de itself follows a character already settled.
+    if (exclamacao != npos && exclamacao <= de) exclamacao = achar('!', de + 1);
+    if (interrogacao != npos && interrogacao <= de) interrogacao = achar('?', de + 1);
+    const std::size_t marca = std::min(exclamacao, interrogacao);
+    if (e_comercial < marca) {
+      if (!ReferenciaValida(texto, e_comercial, temDoctype)) return e_comercial;
+      de = e_comercial + 1;
       continue;
     }
-    // Only "<!" and "<?" open a section whose '&' and '<' are not markup.
-    if (i + 1 >= texto.size() || (texto[i + 1] != '!' && texto[i + 1] != '?')) continue;
+    const std::size_t i = marca - 1;  // a section's '<'
+    de = marca;
+    if (texto[i] != '<') continue;
     for (const Trecho& t : kTrechos) {
       if (texto.compare(i, t.abre.size(), t.abre) != 0) continue;
       const std::size_t fim = texto.find(t.fecha, i + t.abre.size());
       // An unclosed section runs to the end; the parser reports it.
-      if (fim == std::string_view::npos) return std::string_view::npos;
+      if (fim == npos) return npos;
       de = fim + t.fecha.size();
       break;
     }
@@ -473,8 +487,7 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
   // pugixml leaves an unknown reference or a bare '&' as text; XML does not.
   // With a DOCTYPE any entity name passes here: the DOCTYPE itself is refused
   // after parsing, with its own reason.
-  const std::size_t referencia =
-      PrimeiraReferenciaInvalida(texto, texto.find("<!DOCTYPE") != std::string::npos);
+  const std::size_t referencia = PrimeiraReferenciaInvalida(texto);
   if (referencia != std::string::npos) {
     Falhar(origem, "'&' sem escape ou referência a entidade desconhecida", referencia);
   }
