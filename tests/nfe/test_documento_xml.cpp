@@ -221,6 +221,10 @@ TEST(DocumentoXMLCarga, DocumentosBemFormadosPoucoComunsSaoAceitos) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n<a/>\r\n",
       "<!-- antes --><?pi x?>\n<a/>\n<!-- depois -->\n",
       "<a xml:lang=\"pt\"><xml:b/></a>",
+      // A declaration counts for its whole element, before or after its use.
+      "<a p:x=\"1\" xmlns:p=\"u\"><p:b/></a>",
+      // Leaving an element drops its declarations only.
+      "<n:a xmlns:n=\"u\"><b xmlns:n=\"v\"><n:c/></b><n:c/></n:a>",
       "<a xmlns=\"\"/>",
       "<a><!-- Pão & Cia --><![CDATA[ & ]]><?pi & ?>&#x26;&#38;&amp;</a>",
       "<a>Sim! Não? &amp; <!-- ! & ? --> &lt;!-- &amp; <?pi ? & ?></a>",

@@ -212,40 +212,53 @@ std::string MotivoDoDoctype(std::string_view declaracao) {
   return "o documento declara entidades (DTD), que não são expandidas";
 }
 
-// The first element among `no` and its following siblings.
-pugi::xml_node PrimeiroElemento(pugi::xml_node no) {
-  while (no && no.type() != pugi::node_element) no = no.next_sibling();
-  return no;
+// Moves `no` to the first element among itself and its following siblings;
+// false when there is none. type() is node_null for an empty node, so one
+// call per node tells both.
+bool IrAoElemento(pugi::xml_node& no) {
+  for (;;) {
+    const pugi::xml_node_type tipo = no.type();
+    if (tipo == pugi::node_element) return true;
+    if (tipo == pugi::node_null) return false;
+    no = no.next_sibling();
+  }
 }
 
 // The prefixes in scope while the elements are checked after parsing: for
 // each prefix the URIs declared by the open elements, innermost last, so that
-// resolving a prefix costs the same at any depth.
+// resolving a prefix costs the same at any depth. Each declaration remembers
+// the depth of its element, so leaving an element that declares nothing (most
+// do) costs one comparison.
 class EscopoDeNamespaces {
  public:
-  void Entrar(pugi::xml_node el) {
-    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-      if (const char* prefixo = PrefixoDeclarado(a.name())) uris_[prefixo].push_back(a.value());
-    }
+  // An "xmlns:p" attribute of the element at `profundidade`.
+  void Declarar(std::string_view prefixo, std::string_view uri, int profundidade) {
+    uris_[prefixo].push_back(uri);
+    declarados_.push_back({prefixo, profundidade});
   }
-  void Sair(pugi::xml_node el) {
-    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-      if (const char* prefixo = PrefixoDeclarado(a.name())) uris_[prefixo].pop_back();
+  // Leaves the element at `profundidade`: its declarations go out of scope.
+  void Sair(int profundidade) {
+    while (!declarados_.empty() && declarados_.back().profundidade == profundidade) {
+      uris_.find(declarados_.back().prefixo)->second.pop_back();
+      declarados_.pop_back();
     }
   }
   // The URI bound to `prefixo` (not empty); "" when unbound.
   std::string_view Resolver(std::string_view prefixo) const {
-    const auto it = uris_.find(prefixo);
-    if (it != uris_.end() && !it->second.empty()) return it->second.back();
+    if (!declarados_.empty()) {
+      const auto it = uris_.find(prefixo);
+      if (it != uris_.end() && !it->second.empty()) return it->second.back();
+    }
     return prefixo == "xml" ? kNamespaceXml : std::string_view();
   }
 
  private:
-  // The prefix an "xmlns:p" attribute declares, or null.
-  static const char* PrefixoDeclarado(const char* nome) {
-    return std::strncmp(nome, "xmlns:", 6) == 0 ? nome + 6 : nullptr;
-  }
+  struct Declarado {
+    std::string_view prefixo;
+    int profundidade;
+  };
   std::unordered_map<std::string_view, std::vector<std::string_view>> uris_;
+  std::vector<Declarado> declarados_;
 };
 
 // Closes a file descriptor on every way out.
@@ -476,8 +489,10 @@ struct DocumentoXML::Estado {
   void Analisar(const std::string& origem);
   void VerificarNivelDoDocumento(const std::string& origem);
   void VerificarElementos(const std::string& origem);
-  void VerificarElemento(pugi::xml_node el, const EscopoDeNamespaces& escopo,
+  void VerificarElemento(pugi::xml_node el, int profundidade, EscopoDeNamespaces& escopo,
                          const std::string& origem);
+  void VerificarAtributos(pugi::xml_node el, pugi::xml_attribute primeiro,
+                          const EscopoDeNamespaces& escopo, const std::string& origem);
 };
 
 void DocumentoXML::Estado::Analisar(const std::string& origem) {
@@ -511,34 +526,26 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
 // Every element in document order, without recursion (a document may nest
 // deeply), with the prefixes in scope kept as it goes.
 void DocumentoXML::Estado::VerificarElementos(const std::string& origem) {
-  const pugi::xml_node raiz = documento.document_element();
   EscopoDeNamespaces escopo;
   int profundidade = 0;
-  auto entrar = [&](pugi::xml_node el) {
+  pugi::xml_node el = documento.document_element();
+  for (;;) {
     if (++profundidade > kProfundidadeMaxima) {
       Falhar(origem,
              "os elementos estão aninhados em mais de " + std::to_string(kProfundidadeMaxima) +
                  " níveis",
              Deslocamento(el, -1));
     }
-    escopo.Entrar(el);
-    VerificarElemento(el, escopo, origem);
-  };
-  pugi::xml_node el = raiz;
-  entrar(el);
-  for (;;) {
-    if (pugi::xml_node filho = PrimeiroElemento(el.first_child())) {
+    VerificarElemento(el, profundidade, escopo, origem);
+    if (pugi::xml_node filho = el.first_child(); IrAoElemento(filho)) {
       el = filho;
-      entrar(el);
       continue;
     }
     for (;;) {
-      escopo.Sair(el);
-      --profundidade;
-      if (el == raiz) return;
-      if (pugi::xml_node irmao = PrimeiroElemento(el.next_sibling())) {
+      escopo.Sair(profundidade);
+      if (--profundidade == 0) return;  // the root element is left
+      if (pugi::xml_node irmao = el.next_sibling(); IrAoElemento(irmao)) {
         el = irmao;
-        entrar(el);
         break;
       }
       el = el.parent();
@@ -580,56 +587,77 @@ void DocumentoXML::Estado::VerificarNivelDoDocumento(const std::string& origem) 
 }
 
 // Attribute names unique in their element; every prefix used by the element
-// or its attributes declared in scope.
-void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const EscopoDeNamespaces& escopo,
+// or its attributes declared in scope. The element's own declarations count,
+// wherever they stand among its attributes.
+void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, int profundidade,
+                                             EscopoDeNamespaces& escopo,
                                              const std::string& origem) {
-  const std::string_view prefixo = Prefixo(el.name());
-  if (!prefixo.empty() && prefixo != "xml") {
-    if (prefixo == "xmlns" || escopo.Resolver(prefixo).empty()) {
-      Falhar(origem,
-             "o prefixo \"" + std::string(prefixo) + "\" do elemento <" + el.name() +
-                 "> não foi declarado",
-             Deslocamento(el, -1));
+  // Runs once per element, and each call into pugixml counts: an element
+  // without attributes or prefix (most of them) costs three calls and a strchr.
+  const char* nome = el.name();
+  const pugi::xml_attribute primeiro = el.first_attribute();
+  const bool temAtributos = static_cast<bool>(primeiro);
+  if (temAtributos) {
+    for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
+      const char* nomeAtributo = a.name();
+      if (std::strncmp(nomeAtributo, "xmlns:", 6) == 0) {
+        escopo.Declarar(nomeAtributo + 6, a.value(), profundidade);
+      }
     }
   }
+  if (const char* dois = std::strchr(nome, ':'); dois != nullptr && dois != nome) {
+    const std::string_view prefixo(nome, static_cast<std::size_t>(dois - nome));
+    if (prefixo != "xml" && (prefixo == "xmlns" || escopo.Resolver(prefixo).empty())) {
+      Falhar(
+          origem,
+          "o prefixo \"" + std::string(prefixo) + "\" do elemento <" + nome + "> não foi declarado",
+          Deslocamento(el, -1));
+    }
+  }
+  if (temAtributos) VerificarAtributos(el, primeiro, escopo, origem);
+}
+
+void DocumentoXML::Estado::VerificarAtributos(pugi::xml_node el, pugi::xml_attribute primeiro,
+                                              const EscopoDeNamespaces& escopo,
+                                              const std::string& origem) {
   // A few attributes are compared pairwise; many go through a set, so an
   // element with thousands of them costs no more than their number.
   constexpr int kPoucos = 16;
   int quantidade = 0;
   std::unordered_set<std::string_view> vistos;
-  for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
+    const char* nomeAtributo = a.name();
     bool repetido = false;
     if (++quantidade <= kPoucos) {
-      for (pugi::xml_attribute antes = el.first_attribute(); antes != a && !repetido;
+      for (pugi::xml_attribute antes = primeiro; antes != a && !repetido;
            antes = antes.next_attribute()) {
-        repetido = std::strcmp(antes.name(), a.name()) == 0;
+        repetido = std::strcmp(antes.name(), nomeAtributo) == 0;
       }
     } else {
       if (vistos.empty()) {
-        for (pugi::xml_attribute antes = el.first_attribute(); antes != a;
-             antes = antes.next_attribute()) {
+        for (pugi::xml_attribute antes = primeiro; antes != a; antes = antes.next_attribute()) {
           vistos.insert(antes.name());
         }
       }
-      repetido = !vistos.insert(a.name()).second;
+      repetido = !vistos.insert(nomeAtributo).second;
     }
     if (repetido) {
       Falhar(origem,
-             "o atributo \"" + std::string(a.name()) + "\" aparece mais de uma vez no elemento <" +
-                 el.name() + ">",
+             "o atributo \"" + std::string(nomeAtributo) +
+                 "\" aparece mais de uma vez no elemento <" + el.name() + ">",
              Deslocamento(a, el));
     }
-    const std::string_view p = Prefixo(a.name());
+    const std::string_view p = Prefixo(nomeAtributo);
     if (p == "xmlns") {
       if (*a.value() == '\0') {
-        Falhar(origem, "a declaração \"" + std::string(a.name()) + "\" está vazia",
+        Falhar(origem, "a declaração \"" + std::string(nomeAtributo) + "\" está vazia",
                Deslocamento(a, el));
       }
     } else if (!p.empty() && p != "xml" && escopo.Resolver(p).empty()) {
-      Falhar(
-          origem,
-          "o prefixo \"" + std::string(p) + "\" do atributo \"" + a.name() + "\" não foi declarado",
-          Deslocamento(a, el));
+      Falhar(origem,
+             "o prefixo \"" + std::string(p) + "\" do atributo \"" + nomeAtributo +
+                 "\" não foi declarado",
+             Deslocamento(a, el));
     }
   }
 }
