@@ -1,9 +1,12 @@
 #include "nfe/LeitorNFe.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <exception>
 #include <initializer_list>
+#include <iterator>
+#include <string_view>
 
 #include "comum/Erro.h"
 
@@ -108,6 +111,13 @@ constexpr TotalNota kTotaisICMSTot[] = {
     {"vNF", &NotaFiscal::ValorTotNF},
 };
 
+// The names of the totals' elements, looked up together.
+constexpr auto kElementosTotais = [] {
+  std::array<std::string_view, std::size(kTotaisICMSTot)> nomes{};
+  for (std::size_t i = 0; i < nomes.size(); ++i) nomes[i] = kTotaisICMSTot[i].Elemento;
+  return nomes;
+}();
+
 // `texto` is one of `aceitos`.
 bool UmDos(const std::string& texto, std::initializer_list<const char*> aceitos) {
   for (const char* aceito : aceitos) {
@@ -127,10 +137,13 @@ void LeitorNFe::LerNota(LeituraNFe& leitura) {
   }
   InfNFeId = *id;
 
-  LocalXMLide = LocalXML.ChildNode("ide");
-  LocalXMLemit = LocalXML.ChildNode("emit");
-  LocalICMSTot = LocalXML.ChildNode("total").ChildNode("ICMSTot");
-  xml::ElementoXML imposto = LocalXML.ChildNode("det").ChildNode("imposto");
+  // Children of one element are looked up together: one pass over them.
+  static constexpr std::array<std::string_view, 4> kFilhosInfNFe = {"ide", "emit", "total", "det"};
+  auto [ide, emit, total, det] = LocalXML.ChildNodes(kFilhosInfNFe);
+  LocalXMLide = ide;
+  LocalXMLemit = emit;
+  LocalICMSTot = total.ChildNode("ICMSTot");
+  xml::ElementoXML imposto = det.ChildNode("imposto");
   LocalDetItemICMS = imposto.ChildNode("ICMS");
   LocalDetItemPIS = imposto.ChildNode("PIS").ChildNode("PISOutr");
   LocalDetItemICMS00 = LocalDetItemICMS.Localizar("ICMS00");
@@ -140,12 +153,16 @@ void LeitorNFe::LerNota(LeituraNFe& leitura) {
   LocalDetItemICMS70 = LocalDetItemICMS.Localizar("ICMS70");
   EscolherCST();
 
-  NumNFXML = LocalXMLide.ChildNode("nNF");
-  NomeEmpresa = LocalXMLemit.ChildNode("xNome");
-  ModeloXML = LocalXMLide.ChildNode("mod");
-  SerieXML = LocalXMLide.ChildNode("serie");
-  DataEmissao = LocalXMLide.ChildNode("dhEmi");
-  UFXML = LocalXMLemit.ChildNode("enderEmit").ChildNode("UF");
+  static constexpr std::array<std::string_view, 4> kFilhosIde = {"nNF", "mod", "serie", "dhEmi"};
+  const auto [nNF, mod, serie, dhEmi] = LocalXMLide.ChildNodes(kFilhosIde);
+  NumNFXML = nNF;
+  ModeloXML = mod;
+  SerieXML = serie;
+  DataEmissao = dhEmi;
+  static constexpr std::array<std::string_view, 2> kFilhosEmit = {"xNome", "enderEmit"};
+  auto [xNome, enderEmit] = LocalXMLemit.ChildNodes(kFilhosEmit);
+  NomeEmpresa = xNome;
+  UFXML = enderEmit.ChildNode("UF");
 
   // Every text is taken before the insert, so an element that is not plain
   // text stops the document with nothing stored.
@@ -158,8 +175,9 @@ void LeitorNFe::LerNota(LeituraNFe& leitura) {
   nota.UFXml = UFXML.Texto();
   nota.CSTXML = CSTNode.Texto();
   nota.ChaveXml = ObterChaveAcesso();
-  for (const TotalNota& total : kTotaisICMSTot) {
-    nota.*total.Campo = LocalICMSTot.ChildNode(total.Elemento).Texto();
+  const auto totais = LocalICMSTot.ChildNodes(kElementosTotais);
+  for (std::size_t i = 0; i < totais.size(); ++i) {
+    nota.*kTotaisICMSTot[i].Campo = totais[i].Texto();
   }
   leitura.Tipo = DocumentoLido::Nota;
 

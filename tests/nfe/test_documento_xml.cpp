@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -455,6 +456,47 @@ TEST(DocumentoXMLBusca, ChildNodeAcrescentaElementoVazioNoNamespaceDoPai) {
   EXPECT_TRUE(b.LocalizarNoNamespace("c", "urn:n"));
   EXPECT_EQ(b.ChildNode("c").Namespace(), "urn:n");
   EXPECT_EQ(b.QuantidadeFilhos(), 1);
+}
+
+TEST(DocumentoXMLBusca, ChildNodesDaOQueChildNodeDariaACadaNome) {
+  struct Caso {
+    const char* xml;
+    std::array<std::string_view, 5> nomes;
+    std::array<const char*, 5> textos;
+    int filhosDepois;
+  };
+  const Caso casos[] = {
+      // Names that share a beginning, in another order than the children's.
+      {"<t><vICMS>1</vICMS><vBC>2</vBC><vICMSDeson>3</vICMSDeson><vB>4</vB></t>",
+       {"vICMSDeson", "vBC", "vICMS", "vST", "vB"},
+       {"3", "2", "1", "", "4"},
+       5},
+      // Another namespace is passed over, a local name matches, a name asked
+      // twice gets the first match, a missing one is added once.
+      {"<a xmlns=\"urn:a\" xmlns:o=\"urn:o\" xmlns:p=\"urn:a\">"
+       "<o:b>fora</o:b><p:c>3</p:c><b>1</b><b>2</b></a>",
+       {"b", "c", "d", "b", "d"},
+       {"1", "3", "", "1", ""},
+       5},
+  };
+  DocumentoXML doc;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.xml);
+    doc.CarregarTexto(c.xml);
+    ElementoXML raiz = doc.Raiz();
+    auto filhos = raiz.ChildNodes(c.nomes);
+    for (std::size_t i = 0; i < filhos.size(); ++i) {
+      ASSERT_TRUE(filhos[i]) << c.nomes[i];
+      EXPECT_EQ(filhos[i].Texto(), c.textos[i]) << c.nomes[i];
+      EXPECT_EQ(filhos[i].Namespace(), raiz.Namespace()) << c.nomes[i];
+      // Asked alone afterwards, each name finds the same element.
+      filhos[i].DefinirAtributo("pedido", std::to_string(i));
+      EXPECT_EQ(raiz.ChildNode(c.nomes[i]).Atributo("pedido"), filhos[i].Atributo("pedido"));
+    }
+    EXPECT_EQ(raiz.QuantidadeFilhos(), c.filhosDepois);
+  }
+  ElementoXML nada;
+  for (const ElementoXML& f : nada.ChildNodes(casos[0].nomes)) EXPECT_FALSE(f);
 }
 
 TEST(DocumentoXMLBusca, ElementoVazioDaNadaEAtributos) {

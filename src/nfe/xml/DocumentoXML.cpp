@@ -61,6 +61,8 @@ bool Igual(const char* s, std::string_view nome) {
   return i == nome.size() && s[i] == '\0';
 }
 
+// Whether an element named `nomeDoNo` answers to `nome`: its qualified name or
+// its local name (after its first ':').
 bool MesmoNome(const char* nomeDoNo, std::string_view nome) {
   if (Igual(nomeDoNo, nome)) return true;
   const char* dois = std::strchr(nomeDoNo, ':');
@@ -369,11 +371,24 @@ struct DocumentoXML::Estado {
   mutable pugi::xml_node_struct* ultimoResolvido = nullptr;
   mutable std::string_view uriDoUltimoResolvido;
 
+  // Whether some element name holds a ':' (set by the checks at load and by
+  // ChildNode): without one, a name is matched by its qualified name alone.
+  bool nomeComDoisPontos = false;
+
+  // Scratch list of ProcurarFilhos, kept from one lookup to the next.
+  mutable std::vector<std::size_t> pendentes;
+
   void Limpar() {
     ultimoResolvido = nullptr;
+    nomeComDoisPontos = false;
     documento.reset();
     namespaceDosAcrescentados.clear();
     declaracoesOriginais.clear();
+  }
+
+  // The prefix of an element's name; no name has one in most documents.
+  std::string_view PrefixoDoElemento(pugi::xml_node el) const {
+    return nomeComDoisPontos ? Prefixo(el.name()) : std::string_view();
   }
 
   // The URI `el` itself declares for `prefixo` as of load time, if any.
@@ -410,7 +425,7 @@ struct DocumentoXML::Estado {
     if (it != namespaceDosAcrescentados.end()) {
       uri = it->second;
     } else {
-      uri = Resolver(el, Prefixo(el.name()));
+      uri = Resolver(el, PrefixoDoElemento(el));
     }
     ultimoResolvido = el.internal_object();
     uriDoUltimoResolvido = uri;
@@ -425,34 +440,74 @@ struct DocumentoXML::Estado {
       const auto it = namespaceDosAcrescentados.find(filho.internal_object());
       if (it != namespaceDosAcrescentados.end()) return it->second;
     }
-    const std::string_view prefixo = Prefixo(filho.name());
+    const std::string_view prefixo = PrefixoDoElemento(filho);
     if (auto uri = DeclaracaoNoElemento(filho, prefixo)) return *uri;
     if (prefixo == prefixoPai) return uriPai;
     return Resolver(pai, prefixo);
   }
 
-  // First child element named `nome` whose namespace URI `aceita`.
-  // Namespaces are resolved only once a name matches.
-  template <typename Criterio>
-  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome, Criterio aceita) const {
+  // For each of the `quantidade` names, the first child element answering to
+  // it whose namespace URI `aceita`, stored through `achado(i)` (which starts
+  // null). One pass over the children, ended once every name is found;
+  // namespaces are resolved only once a name matches.
+  template <typename Criterio, typename Achado>
+  void ProcurarFilhos(pugi::xml_node pai, const std::string_view* nomes, std::size_t quantidade,
+                      Criterio aceita, Achado achado) const {
     std::string_view prefixoPai, uriPai;
     bool resolvido = false;
-    for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
-      if (f.type() != pugi::node_element || !MesmoNome(f.name(), nome)) continue;
-      if (!resolvido) {
-        prefixoPai = Prefixo(pai.name());
-        uriPai = UriDe(pai);
-        resolvido = true;
+    // The names still missing, by index; one found leaves the list.
+    pendentes.resize(quantidade);
+    for (std::size_t i = 0; i < quantidade; ++i) pendentes[i] = i;
+    std::size_t faltam = quantidade;
+    for (pugi::xml_node f = pai.first_child(); faltam > 0; f = f.next_sibling()) {
+      // type() is node_null past the last child.
+      const pugi::xml_node_type tipo = f.type();
+      if (tipo == pugi::node_null) return;
+      if (tipo != pugi::node_element) continue;
+      const char* nomeFilho = f.name();
+      // Without a ':' in any name only the qualified name counts, and names
+      // of another length are passed over at once.
+      const std::size_t tamanho = nomeComDoisPontos ? 0 : std::strlen(nomeFilho);
+      // A child may answer to several names ("p:x" and "x", or one name
+      // asked twice): every name still missing is tried.
+      for (std::size_t k = 0; k < faltam;) {
+        const std::size_t i = pendentes[k];
+        if (nomeComDoisPontos ? MesmoNome(nomeFilho, nomes[i])
+                              : nomes[i].size() == tamanho &&
+                                    std::memcmp(nomeFilho, nomes[i].data(), tamanho) == 0) {
+          if (!resolvido) {
+            prefixoPai = PrefixoDoElemento(pai);
+            uriPai = UriDe(pai);
+            resolvido = true;
+          }
+          if (aceita(uriPai, [&] { return UriDoFilho(f, pai, prefixoPai, uriPai); })) {
+            achado(i) = f.internal_object();
+            pendentes[k] = pendentes[--faltam];
+            continue;
+          }
+        }
+        ++k;
       }
-      if (aceita(uriPai, [&] { return UriDoFilho(f, pai, prefixoPai, uriPai); })) return f;
     }
-    return {};
   }
 
-  // First child named `nome` in the parent's namespace (any when it has none).
+  // The first child element answering to `nome` whose namespace URI `aceita`.
+  template <typename Criterio>
+  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome, Criterio aceita) const {
+    pugi::xml_node_struct* achado = nullptr;
+    ProcurarFilhos(pai, &nome, 1, aceita,
+                   [&achado](std::size_t) -> pugi::xml_node_struct*& { return achado; });
+    return pugi::xml_node(achado);
+  }
+
+  // The named child's rule: the parent's namespace, any when it has none.
+  static bool NoNamespaceDoPai(std::string_view uriPai, auto uriFilho) {
+    return uriPai.empty() || uriFilho() == uriPai;
+  }
+
   pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome) const {
     return ProcurarFilho(pai, nome, [](std::string_view uriPai, auto uriFilho) {
-      return uriPai.empty() || uriFilho() == uriPai;
+      return NoNamespaceDoPai(uriPai, uriFilho);
     });
   }
 
@@ -489,7 +544,8 @@ struct DocumentoXML::Estado {
   void Analisar(const std::string& origem);
   void VerificarNivelDoDocumento(const std::string& origem);
   void VerificarElementos(const std::string& origem);
-  void VerificarElemento(pugi::xml_node el, int profundidade, EscopoDeNamespaces& escopo,
+  void VerificarElemento(pugi::xml_node el, const char* nome, const char* dois,
+                         pugi::xml_attribute primeiro, int profundidade, EscopoDeNamespaces& escopo,
                          const std::string& origem);
   void VerificarAtributos(pugi::xml_node el, pugi::xml_attribute primeiro,
                           const EscopoDeNamespaces& escopo, const std::string& origem);
@@ -536,7 +592,13 @@ void DocumentoXML::Estado::VerificarElementos(const std::string& origem) {
                  " níveis",
              Deslocamento(el, -1));
     }
-    VerificarElemento(el, profundidade, escopo, origem);
+    // Most elements have neither attributes nor a prefix: three calls into
+    // pugixml and a strchr tell.
+    const char* nome = el.name();
+    const char* dois = std::strchr(nome, ':');
+    if (const pugi::xml_attribute primeiro = el.first_attribute(); primeiro || dois != nullptr) {
+      VerificarElemento(el, nome, dois, primeiro, profundidade, escopo, origem);
+    }
     if (pugi::xml_node filho = el.first_child(); IrAoElemento(filho)) {
       el = filho;
       continue;
@@ -586,26 +648,22 @@ void DocumentoXML::Estado::VerificarNivelDoDocumento(const std::string& origem) 
   if (elementos == 0) Falhar(origem, "o documento não tem elemento raiz", texto.size());
 }
 
-// Attribute names unique in their element; every prefix used by the element
-// or its attributes declared in scope. The element's own declarations count,
+// An element with attributes or a ':' in its name (`dois`, the first one):
+// attribute names unique in the element; every prefix used by the element or
+// its attributes declared in scope. The element's own declarations count,
 // wherever they stand among its attributes.
-void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, int profundidade,
+void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const char* nome, const char* dois,
+                                             pugi::xml_attribute primeiro, int profundidade,
                                              EscopoDeNamespaces& escopo,
                                              const std::string& origem) {
-  // Runs once per element, and each call into pugixml counts: an element
-  // without attributes or prefix (most of them) costs three calls and a strchr.
-  const char* nome = el.name();
-  const pugi::xml_attribute primeiro = el.first_attribute();
-  const bool temAtributos = static_cast<bool>(primeiro);
-  if (temAtributos) {
-    for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
-      const char* nomeAtributo = a.name();
-      if (std::strncmp(nomeAtributo, "xmlns:", 6) == 0) {
-        escopo.Declarar(nomeAtributo + 6, a.value(), profundidade);
-      }
+  for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
+    const char* nomeAtributo = a.name();
+    if (std::strncmp(nomeAtributo, "xmlns:", 6) == 0) {
+      escopo.Declarar(nomeAtributo + 6, a.value(), profundidade);
     }
   }
-  if (const char* dois = std::strchr(nome, ':'); dois != nullptr && dois != nome) {
+  if (dois != nullptr) nomeComDoisPontos = true;
+  if (dois != nullptr && dois != nome) {
     const std::string_view prefixo(nome, static_cast<std::size_t>(dois - nome));
     if (prefixo != "xml" && (prefixo == "xmlns" || escopo.Resolver(prefixo).empty())) {
       Falhar(
@@ -614,7 +672,7 @@ void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, int profundidade
           Deslocamento(el, -1));
     }
   }
-  if (temAtributos) VerificarAtributos(el, primeiro, escopo, origem);
+  if (primeiro) VerificarAtributos(el, primeiro, escopo, origem);
 }
 
 void DocumentoXML::Estado::VerificarAtributos(pugi::xml_node el, pugi::xml_attribute primeiro,
@@ -717,8 +775,26 @@ ElementoXML ElementoXML::ChildNode(std::string_view nome) {
     throw Erro("Memória insuficiente para acrescentar o elemento <" + std::string(nome) + ">.");
   }
   e.ultimoResolvido = nullptr;
+  if (nome.find(':') != std::string_view::npos) e.nomeComDoisPontos = true;
   e.namespaceDosAcrescentados.emplace(novo.internal_object(), std::move(uri));
   return ElementoXML(documento_, novo.internal_object());
+}
+
+void ElementoXML::ProcurarVarios(const std::string_view* nomes, ElementoXML* filhos,
+                                 std::size_t quantidade) {
+  if (!no_) return;
+  for (std::size_t i = 0; i < quantidade; ++i) filhos[i] = ElementoXML(documento_, nullptr);
+  documento_->estado_->ProcurarFilhos(
+      pugi::xml_node(no_), nomes, quantidade,
+      [](std::string_view uriPai, auto uriFilho) {
+        return DocumentoXML::Estado::NoNamespaceDoPai(uriPai, uriFilho);
+      },
+      [filhos](std::size_t i) -> pugi::xml_node_struct*& { return filhos[i].no_; });
+  // What is missing is added as ChildNode adds it, in the order asked; a
+  // name asked again finds what was added for it.
+  for (std::size_t i = 0; i < quantidade; ++i) {
+    if (!filhos[i]) filhos[i] = ChildNode(nomes[i]);
+  }
 }
 
 ElementoXML ElementoXML::Localizar(std::string_view nome) const {
