@@ -402,6 +402,16 @@ TEST(DocumentoXMLNamespace, XmlnsDefinidoDepoisDaCargaNaoMudaOsElementos) {
   EXPECT_EQ(doc.Raiz().Namespace(), "urn:um");
   EXPECT_EQ(doc.Raiz().Localizar("b").Namespace(), "urn:um");
   EXPECT_TRUE(doc.Raiz().LocalizarNoNamespace("b", "urn:um"));
+
+  // A shorter value is written over the loaded one: namespaces already
+  // resolved keep the value of the load.
+  doc.CarregarTexto("<a xmlns=\"urn:um-mais-longo\"><b><c/></b></a>");
+  ElementoXML c = doc.Raiz().ChildNode("b").ChildNode("c");
+  EXPECT_EQ(c.Namespace(), "urn:um-mais-longo");
+  doc.Raiz().DefinirAtributo("xmlns", "urn:x");
+  EXPECT_EQ(doc.Raiz().Atributo("xmlns"), "urn:x");
+  EXPECT_EQ(c.Namespace(), "urn:um-mais-longo");
+  EXPECT_EQ(doc.Raiz().ChildNode("b").Namespace(), "urn:um-mais-longo");
 }
 
 TEST(DocumentoXMLNamespace, ChildNodeSoVeFilhosDoNamespaceDoPai) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <pugixml.hpp>
 #include <unordered_map>
@@ -365,11 +366,23 @@ struct DocumentoXML::Estado {
   std::unordered_map<pugi::xml_node_struct*, std::string> namespaceDosAcrescentados;
   std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>> declaracoesOriginais;
 
-  // The last element whose namespace was resolved: the reader asks many
-  // children of the same parent in a row. Any change to the tree clears it
-  // (it points into attribute values).
-  mutable pugi::xml_node_struct* ultimoResolvido = nullptr;
-  mutable std::string_view uriDoUltimoResolvido;
+  // The last elements whose namespace was resolved, found or asked: the
+  // reader goes down from what it has just found, so the parent of one lookup
+  // is often the child found by the one before, and resolving it again would
+  // walk up to the root. Any change to the tree empties it (the URIs point
+  // into attribute values).
+  static constexpr std::size_t kUrisLembradas = 16;
+  mutable std::array<pugi::xml_node_struct*, kUrisLembradas> nosLembrados{};
+  mutable std::array<std::string_view, kUrisLembradas> urisLembradas{};
+  mutable std::size_t proximaLembrada = 0;
+
+  void EsquecerUris() const { nosLembrados.fill(nullptr); }
+
+  void LembrarUri(pugi::xml_node_struct* no, std::string_view uri) const {
+    nosLembrados[proximaLembrada] = no;
+    urisLembradas[proximaLembrada] = uri;
+    proximaLembrada = (proximaLembrada + 1) % kUrisLembradas;
+  }
 
   // Whether some element name holds a ':' (set by the checks at load and by
   // ChildNode): without one, a name is matched by its qualified name alone.
@@ -379,7 +392,7 @@ struct DocumentoXML::Estado {
   mutable std::vector<std::size_t> pendentes;
 
   void Limpar() {
-    ultimoResolvido = nullptr;
+    EsquecerUris();
     nomeComDoisPontos = false;
     documento.reset();
     namespaceDosAcrescentados.clear();
@@ -417,7 +430,10 @@ struct DocumentoXML::Estado {
   }
 
   std::string_view UriDe(pugi::xml_node el) const {
-    if (el.internal_object() == ultimoResolvido) return uriDoUltimoResolvido;
+    pugi::xml_node_struct* const no = el.internal_object();
+    for (std::size_t i = 0; i < kUrisLembradas; ++i) {
+      if (nosLembrados[i] == no) return urisLembradas[i];
+    }
     std::string_view uri;
     const auto it = namespaceDosAcrescentados.empty()
                         ? namespaceDosAcrescentados.end()
@@ -427,8 +443,7 @@ struct DocumentoXML::Estado {
     } else {
       uri = Resolver(el, PrefixoDoElemento(el));
     }
-    ultimoResolvido = el.internal_object();
-    uriDoUltimoResolvido = uri;
+    LembrarUri(no, uri);
     return uri;
   }
 
@@ -480,7 +495,12 @@ struct DocumentoXML::Estado {
             uriPai = UriDe(pai);
             resolvido = true;
           }
-          if (aceita(uriPai, [&] { return UriDoFilho(f, pai, prefixoPai, uriPai); })) {
+          const auto uriFilho = [&] {
+            const std::string_view uri = UriDoFilho(f, pai, prefixoPai, uriPai);
+            LembrarUri(f.internal_object(), uri);
+            return uri;
+          };
+          if (aceita(uriPai, uriFilho)) {
             achado(i) = f.internal_object();
             pendentes[k] = pendentes[--faltam];
             continue;
@@ -774,7 +794,7 @@ ElementoXML ElementoXML::ChildNode(std::string_view nome) {
   if (!novo || !novo.set_name(std::string(nome).c_str())) {
     throw Erro("Memória insuficiente para acrescentar o elemento <" + std::string(nome) + ">.");
   }
-  e.ultimoResolvido = nullptr;
+  e.EsquecerUris();
   if (nome.find(':') != std::string_view::npos) e.nomeComDoisPontos = true;
   e.namespaceDosAcrescentados.emplace(novo.internal_object(), std::move(uri));
   return ElementoXML(documento_, novo.internal_object());
@@ -843,7 +863,7 @@ void ElementoXML::DefinirAtributo(std::string_view nome, std::string_view valor)
     throw Erro("Não há elemento XML para receber o atributo \"" + std::string(nome) + "\".");
   if (nome.empty()) throw Erro("O nome de um atributo XML não pode ser vazio.");
   DocumentoXML::Estado& e = *documento_->estado_;
-  e.ultimoResolvido = nullptr;
+  e.EsquecerUris();
   pugi::xml_node el(no_);
   pugi::xml_attribute alvo;
   for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
