@@ -137,6 +137,30 @@ TEST(DocumentoXMLCodificacao, BytesQueACodificacaoNaoPermiteSaoErro) {
   }
 }
 
+TEST(DocumentoXMLCodificacao, ByteProibidoEmQualquerPosicaoDeUmTextoLongo) {
+  // Long runs of ASCII are checked many bytes at a time: a fault anywhere in
+  // such a run, or in the last bytes of the text, is still found at its own
+  // column.
+  DocumentoXML doc;
+  for (const std::size_t depois : {std::size_t{0}, std::size_t{5}, std::size_t{70}}) {
+    for (int antes = 0; antes < 140; ++antes) {
+      SCOPED_TRACE(std::to_string(antes) + " antes, " + std::to_string(depois) + " depois");
+      const std::string x(static_cast<std::size_t>(antes), 'x'), y(depois, 'y');
+      const std::string coluna = "(linha 1, coluna " + std::to_string(antes + 4) + ")";
+      EXPECT_NE(MensagemDeErro([&] {
+                  doc.CarregarTexto("<a>" + x + "\x01" + y + "</a>");
+                }).find("U+0001 não é permitido em XML " + coluna),
+                std::string::npos);
+      EXPECT_NE(MensagemDeErro([&] {
+                  doc.CarregarTexto("<a>" + x + "\xFF" + y + "</a>");
+                }).find("byte 0xFF inválido para a codificação UTF-8 " + coluna),
+                std::string::npos);
+      doc.CarregarTexto("<a>" + x + "ç\tà" + y + "</a>");
+      EXPECT_EQ(doc.Raiz().Texto(), x + "ç\tà" + y);
+    }
+  }
+}
+
 TEST(DocumentoXMLCodificacao, MarcaDeOrdemUtf8PrevaleceSobreADeclaracao) {
   DocumentoXML doc;
   doc.CarregarTexto("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>ç</a>");

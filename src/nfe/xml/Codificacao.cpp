@@ -1,9 +1,14 @@
 // Encoding detection and conversion to UTF-8 for the XML document layer.
 #include "nfe/xml/Codificacao.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "comum/TextoUtf8.h"
 
@@ -103,21 +108,48 @@ bool FalharControle(std::uint32_t cp, std::size_t posicao, FalhaCodificacao& fal
   return false;
 }
 
+// The offset of the first byte from `i` on that is not a plain ASCII
+// character (0x20 to 0x7F); `n` when there is none. Most of a document is
+// such characters: they are checked many bytes at a time.
+std::size_t FimDoAsciiSimples(const unsigned char* b, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  // As signed bytes, 0x80 to 0xFF are negative: one comparison with 0x1F
+  // tells the plain characters from the controls and from the bytes of
+  // longer sequences alike. A mask bit is set for each plain character.
+  const __m128i controle = _mm_set1_epi8(0x1F);
+  const auto simples = [&](std::size_t j) {
+    return _mm_cmpgt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j)), controle);
+  };
+  constexpr unsigned kTodos = 0xFFFF;
+  while (i + 64 <= n) {
+    const __m128i todos = _mm_and_si128(_mm_and_si128(simples(i), simples(i + 16)),
+                                        _mm_and_si128(simples(i + 32), simples(i + 48)));
+    if (static_cast<unsigned>(_mm_movemask_epi8(todos)) != kTodos) break;
+    i += 64;
+  }
+  for (; i + 16 <= n; i += 16) {
+    const unsigned outros = ~static_cast<unsigned>(_mm_movemask_epi8(simples(i))) & kTodos;
+    if (outros != 0) return i + static_cast<std::size_t>(std::countr_zero(outros));
+  }
+#endif
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, b + i, 8);
+    constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+    if (((w | ((w - kUns * 0x20) & ~w)) & kAltos) != 0) break;
+    i += 8;
+  }
+  while (i < n && b[i] >= 0x20 && b[i] < 0x80) ++i;
+  return i;
+}
+
 // Checks the UTF-8 text and copies it to `saida` in one go.
 bool ValidarUtf8(std::string_view texto, std::string& saida, FalhaCodificacao& falha) {
   const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
   const std::size_t n = texto.size();
   std::size_t i = 0;
   while (i < n) {
-    // Eight plain ASCII characters (no byte below 0x20 or above 0x7F) at a time:
-    // most of a document is that.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, b + i, 8);
-      constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
-      if (((w | ((w - kUns * 0x20) & ~w)) & kAltos) != 0) break;
-      i += 8;
-    }
+    i = FimDoAsciiSimples(b, i, n);
     if (i >= n) break;
     const unsigned char c = b[i];
     if (c < 0x80) {
