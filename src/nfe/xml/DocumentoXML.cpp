@@ -470,9 +470,11 @@ struct DocumentoXML::Estado {
                       Criterio aceita, Achado achado) const {
     std::string_view prefixoPai, uriPai;
     bool resolvido = false;
+    const bool comDoisPontos = nomeComDoisPontos;
     // The names still missing, by index; one found leaves the list.
     pendentes.resize(quantidade);
-    for (std::size_t i = 0; i < quantidade; ++i) pendentes[i] = i;
+    std::size_t* const pendente = pendentes.data();
+    for (std::size_t i = 0; i < quantidade; ++i) pendente[i] = i;
     std::size_t faltam = quantidade;
     for (pugi::xml_node f = pai.first_child(); faltam > 0; f = f.next_sibling()) {
       // type() is node_null past the last child.
@@ -482,14 +484,13 @@ struct DocumentoXML::Estado {
       const char* nomeFilho = f.name();
       // Without a ':' in any name only the qualified name counts, and names
       // of another length are passed over at once.
-      const std::size_t tamanho = nomeComDoisPontos ? 0 : std::strlen(nomeFilho);
+      const std::size_t tamanho = comDoisPontos ? 0 : std::strlen(nomeFilho);
       // A child may answer to several names ("p:x" and "x", or one name
       // asked twice): every name still missing is tried.
       for (std::size_t k = 0; k < faltam;) {
-        const std::size_t i = pendentes[k];
-        if (nomeComDoisPontos ? MesmoNome(nomeFilho, nomes[i])
-                              : nomes[i].size() == tamanho &&
-                                    std::memcmp(nomeFilho, nomes[i].data(), tamanho) == 0) {
+        const std::size_t i = pendente[k];
+        if (comDoisPontos ? MesmoNome(nomeFilho, nomes[i])
+                          : nomes[i].size() == tamanho && Igual(nomeFilho, nomes[i])) {
           if (!resolvido) {
             prefixoPai = PrefixoDoElemento(pai);
             uriPai = UriDe(pai);
@@ -502,7 +503,7 @@ struct DocumentoXML::Estado {
           };
           if (aceita(uriPai, uriFilho)) {
             achado(i) = f.internal_object();
-            pendentes[k] = pendentes[--faltam];
+            pendente[k] = pendente[--faltam];
             continue;
           }
         }
@@ -522,7 +523,11 @@ struct DocumentoXML::Estado {
 
   // The named child's rule: the parent's namespace, any when it has none.
   static bool NoNamespaceDoPai(std::string_view uriPai, auto uriFilho) {
-    return uriPai.empty() || uriFilho() == uriPai;
+    if (uriPai.empty()) return true;
+    const std::string_view uri = uriFilho();
+    // A child without a declaration of its own resolves to the very text of
+    // its parent's URI.
+    return uri.size() == uriPai.size() && (uri.data() == uriPai.data() || uri == uriPai);
   }
 
   pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome) const {
