@@ -361,6 +361,13 @@ TEST(DocumentoXMLTexto, QuantidadeDeFilhosContaComentarioCdataEInstrucao) {
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 4);
   doc.CarregarTexto("<a>\n\t \r\n</a>");
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 0);
+  // A text that reads as empty is a child all the same.
+  doc.CarregarTexto("<a>&#0;</a>");
+  EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 1);
+  EXPECT_EQ(doc.Raiz().Texto(), "");
+  doc.CarregarTexto("<a>&#0;<b/></a>");
+  EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 2);
+  EXPECT_THROW(doc.Raiz().Texto(), Erro);
 }
 
 // ------------------------------------------------------------- namespaces

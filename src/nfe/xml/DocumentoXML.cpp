@@ -29,10 +29,14 @@ namespace {
 // Comments, processing instructions and CDATA are kept; text made only of
 // whitespace is dropped (no parse_ws_pcdata). parse_fragment keeps text found
 // outside the root element as nodes, so that it can be refused below instead
-// of being skipped silently.
+// of being skipped silently. parse_embed_pcdata keeps the text that opens an
+// element's content in the element itself instead of a child node of its
+// own: most elements hold just that, and the tree has about half the nodes
+// to build and to walk. Counting children and reading text take it back as
+// the first child it is (TextoEmbutido).
 constexpr unsigned int kOpcoes = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
                                  pugi::parse_declaration | pugi::parse_doctype |
-                                 pugi::parse_fragment;
+                                 pugi::parse_fragment | pugi::parse_embed_pcdata;
 
 constexpr std::string_view kNamespaceXml = "http://www.w3.org/XML/1998/namespace";
 
@@ -397,6 +401,15 @@ struct DocumentoXML::Estado {
     documento.reset();
     namespaceDosAcrescentados.clear();
     declaracoesOriginais.clear();
+  }
+
+  // The text that opens the content of `el`, which the parser keeps in the
+  // element itself (parse_embed_pcdata), or null when its content does not
+  // open with text. The parser points that value into `texto`; an element
+  // without one has no value at all, and "&#0;" makes an empty one.
+  const char* TextoEmbutido(pugi::xml_node el) const {
+    const char* valor = el.value();
+    return valor >= texto.data() && valor < texto.data() + texto.size() ? valor : nullptr;
   }
 
   // The prefix of an element's name; no name has one in most documents.
@@ -837,8 +850,8 @@ ElementoXML ElementoXML::LocalizarNoNamespace(std::string_view nome, std::string
 }
 
 int ElementoXML::QuantidadeFilhos() const {
-  int quantidade = 0;
   if (!no_) return 0;
+  int quantidade = documento_->estado_->TextoEmbutido(pugi::xml_node(no_)) ? 1 : 0;
   for (pugi::xml_node f = pugi::xml_node(no_).first_child(); f; f = f.next_sibling()) {
     switch (f.type()) {
       case pugi::node_element:
@@ -893,10 +906,14 @@ std::string ElementoXML::Texto() const {
   if (!no_) return "";
   const pugi::xml_node el(no_);
   const pugi::xml_node filho = el.first_child();
-  if (!filho) return "";
-  if (!filho.next_sibling() &&
-      (filho.type() == pugi::node_pcdata || filho.type() == pugi::node_cdata)) {
-    return filho.value();
+  if (const char* embutido = documento_->estado_->TextoEmbutido(el)) {
+    if (!filho) return embutido;
+  } else {
+    if (!filho) return "";
+    if (!filho.next_sibling() &&
+        (filho.type() == pugi::node_pcdata || filho.type() == pugi::node_cdata)) {
+      return filho.value();
+    }
   }
   throw Erro(documento_->Origem() + " tem um elemento <" + std::string(el.name()) +
              "> que não contém apenas texto.");
