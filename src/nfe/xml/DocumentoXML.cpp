@@ -305,8 +305,8 @@ void VerificarTipoETamanho(const struct stat& info, const std::string& aspas) {
   }
 }
 
-void LerArquivo(const std::string& caminho, std::string& destino) {
-  const std::string aspas = Citar(caminho);
+// Reads the file at `caminho`, quoted in messages as `aspas`, into `destino`.
+void LerArquivo(const std::string& caminho, const std::string& aspas, std::string& destino) {
   // Looked at before it is opened, so that a FIFO or a device is never
   // opened; the descriptor is looked at again, as the name may have changed
   // in between. O_NONBLOCK keeps that open from waiting on a FIFO.
@@ -764,13 +764,14 @@ DocumentoXML::~DocumentoXML() = default;
 void DocumentoXML::CarregarArquivo(const std::string& caminho) {
   Estado& e = *estado_;
   e.Limpar();
+  const std::string aspas = Citar(caminho);
   try {
-    LerArquivo(caminho, e.bruto);
+    LerArquivo(caminho, aspas, e.bruto);
   } catch (...) {
     e.bruto.clear();
     throw;
   }
-  e.origem = "O arquivo " + Citar(caminho);
+  e.origem = "O arquivo " + aspas;
   if (e.bruto.empty()) throw Erro(e.origem + " está vazio.");
   e.Analisar(e.origem);
 }
