@@ -512,6 +512,13 @@ TEST(DocumentoXMLBusca, ChildNodesDaOQueChildNodeDariaACadaNome) {
        {"vICMSDeson", "vBC", "vICMS", "vST", "vB"},
        {"3", "2", "1", "", "4"},
        5},
+      // Long names of several lengths.
+      {"<t><nomeMuitoComprido1>1</nomeMuitoComprido1><nomeMuitoComprido22>2</nomeMuitoComprido22>"
+       "<nomeMuitoComprido333>3</nomeMuitoComprido333></t>",
+       {"nomeMuitoComprido333", "nomeMuitoComprido1", "x", "nomeMuitoComprido22",
+        "nomeMuitoComprido4444"},
+       {"3", "1", "", "2", ""},
+       5},
       // Another namespace is passed over, a local name matches, a name asked
       // twice gets the first match, a missing one is added once.
       {"<a xmlns=\"urn:a\" xmlns:o=\"urn:o\" xmlns:p=\"urn:a\">"

@@ -393,7 +393,7 @@ struct DocumentoXML::Estado {
   bool nomeComDoisPontos = false;
 
   // Scratch list of ProcurarFilhos, kept from one lookup to the next.
-  mutable std::vector<std::size_t> pendentes;
+  mutable std::vector<std::size_t> seguintes;
 
   void Limpar() {
     EsquecerUris();
@@ -483,11 +483,37 @@ struct DocumentoXML::Estado {
                       Criterio aceita, Achado achado) const {
     std::string_view prefixoPai, uriPai;
     bool resolvido = false;
-    const bool comDoisPontos = nomeComDoisPontos;
-    // The names still missing, by index; one found leaves the list.
-    pendentes.resize(quantidade);
-    std::size_t* const pendente = pendentes.data();
-    for (std::size_t i = 0; i < quantidade; ++i) pendente[i] = i;
+    // Whether the child `f`, whose name matches, is in a namespace `aceita`;
+    // the parent's namespace is resolved the first time.
+    const auto aceito = [&](pugi::xml_node f) {
+      if (!resolvido) {
+        prefixoPai = PrefixoDoElemento(pai);
+        uriPai = UriDe(pai);
+        resolvido = true;
+      }
+      return aceita(uriPai, [&] {
+        const std::string_view uri = UriDoFilho(f, pai, prefixoPai, uriPai);
+        LembrarUri(f.internal_object(), uri);
+        return uri;
+      });
+    };
+    // A child may answer to several names ("p:x" and "x", or one name asked
+    // twice): every name still missing is tried. Without a ':' in any name
+    // only the qualified name counts, so names of another length are passed
+    // over at once; many names are listed by length (the last list holds
+    // every longer one), and a child is compared only with those of its own.
+    constexpr std::size_t kComprimentos = 16, kFim = static_cast<std::size_t>(-1);
+    const bool porComprimento = !nomeComDoisPontos && quantidade > 4;
+    std::array<std::size_t, kComprimentos> primeiro;
+    if (porComprimento) {
+      primeiro.fill(kFim);
+      seguintes.resize(quantidade);
+      for (std::size_t i = quantidade; i-- > 0;) {
+        const std::size_t comprimento = std::min(nomes[i].size(), kComprimentos - 1);
+        seguintes[i] = primeiro[comprimento];
+        primeiro[comprimento] = i;
+      }
+    }
     std::size_t faltam = quantidade;
     for (pugi::xml_node f = pai.first_child(); faltam > 0; f = f.next_sibling()) {
       // type() is node_null past the last child.
@@ -495,32 +521,24 @@ struct DocumentoXML::Estado {
       if (tipo == pugi::node_null) return;
       if (tipo != pugi::node_element) continue;
       const char* nomeFilho = f.name();
-      // Without a ':' in any name only the qualified name counts, and names
-      // of another length are passed over at once.
-      const std::size_t tamanho = comDoisPontos ? 0 : std::strlen(nomeFilho);
-      // A child may answer to several names ("p:x" and "x", or one name
-      // asked twice): every name still missing is tried.
-      for (std::size_t k = 0; k < faltam;) {
-        const std::size_t i = pendente[k];
-        if (comDoisPontos ? MesmoNome(nomeFilho, nomes[i])
-                          : nomes[i].size() == tamanho && Igual(nomeFilho, nomes[i])) {
-          if (!resolvido) {
-            prefixoPai = PrefixoDoElemento(pai);
-            uriPai = UriDe(pai);
-            resolvido = true;
-          }
-          const auto uriFilho = [&] {
-            const std::string_view uri = UriDoFilho(f, pai, prefixoPai, uriPai);
-            LembrarUri(f.internal_object(), uri);
-            return uri;
-          };
-          if (aceita(uriPai, uriFilho)) {
-            achado(i) = f.internal_object();
-            pendente[k] = pendente[--faltam];
-            continue;
-          }
+      const std::size_t tamanho = nomeComDoisPontos ? 0 : std::strlen(nomeFilho);
+      const auto tentar = [&](std::size_t i) {
+        if (achado(i) != nullptr) return;
+        const bool mesmoNome = nomeComDoisPontos
+                                   ? MesmoNome(nomeFilho, nomes[i])
+                                   : nomes[i].size() == tamanho && Igual(nomeFilho, nomes[i]);
+        if (mesmoNome && aceito(f)) {
+          achado(i) = f.internal_object();
+          --faltam;
         }
-        ++k;
+      };
+      if (porComprimento) {
+        for (std::size_t i = primeiro[std::min(tamanho, kComprimentos - 1)]; i != kFim;
+             i = seguintes[i]) {
+          tentar(i);
+        }
+      } else {
+        for (std::size_t i = 0; i < quantidade; ++i) tentar(i);
       }
     }
   }
