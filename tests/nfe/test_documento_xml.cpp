@@ -199,6 +199,10 @@ TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
        "o prefixo \"n\" do elemento <n:b> não foi declarado (linha 2, coluna 2)"},
       {"prefixo declarado só num irmão", "<a><b xmlns:n=\"u\"/><n:c/></a>",
        "prefixo \"n\" do elemento <n:c>"},
+      // Every character a name may hold, after a ':' in text.
+      {"prefixo com dígitos e pontuação", "<a><d>12:30</d><x-1.y_2:b/></a>",
+       "o prefixo \"x-1.y_2\" do elemento <x-1.y_2:b> não foi declarado"},
+      {"prefixo acentuado", "<a t=\"p:q\"><ção:b/></a>", "o prefixo \"ção\" do elemento <ção:b>"},
       {"prefixo não declarado no atributo", "<a n:x=\"1\"/>",
        "o prefixo \"n\" do atributo \"n:x\" não foi declarado"},
       {"declaração de prefixo vazia", "<a xmlns:n=\"\"/>", "está vazia"},

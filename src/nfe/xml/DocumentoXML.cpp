@@ -204,6 +204,39 @@ std::size_t PrimeiraReferenciaInvalida(std::string_view texto) {
   }
 }
 
+// The characters the parser takes into a name: ASCII letters and digits,
+// '_', ':', '-', '.' and every byte of a longer UTF-8 sequence.
+constexpr auto kCaracteresDeNome = [] {
+  std::array<bool, 256> tabela{};
+  for (int c = 0; c < 256; ++c) {
+    tabela[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                          (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+                                          c == '-' || c == '.' || c >= 0x80;
+  }
+  return tabela;
+}();
+
+bool CaractereDeNome(char c) { return kCaracteresDeNome[static_cast<unsigned char>(c)]; }
+
+// Whether some element name in `texto`, not yet parsed, may hold a ':': a
+// ':' whose run of name characters comes right after a '<'. Never false when
+// one does, since an element name begins right after its '<'; a ':' in text,
+// in attribute values or in attribute names has something else before its
+// run. A document has few ':' (dates, URIs), each found with memchr.
+bool TalvezNomeComDoisPontos(std::string_view texto) {
+  std::size_t de = 0;
+  while (const void* p =
+             de < texto.size() ? std::memchr(texto.data() + de, ':', texto.size() - de) : nullptr) {
+    const auto dois = static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+    std::size_t inicio = dois;
+    // A ':' earlier in the same run has had its answer already.
+    while (inicio > 0 && CaractereDeNome(texto[inicio - 1]) && texto[inicio - 1] != ':') --inicio;
+    if (inicio > 0 && texto[inicio - 1] == '<') return true;
+    de = dois + 1;
+  }
+  return false;
+}
+
 // Why a DOCTYPE is refused. NF-e documents have none; refusing it keeps
 // entity declarations (expansion bombs, entities that name other files) from
 // being taken in at all.
@@ -388,8 +421,9 @@ struct DocumentoXML::Estado {
     proximaLembrada = (proximaLembrada + 1) % kUrisLembradas;
   }
 
-  // Whether some element name holds a ':' (set by the checks at load and by
-  // ChildNode): without one, a name is matched by its qualified name alone.
+  // Whether some element name may hold a ':' (told from the text at load,
+  // set by ChildNode): without one, a name is matched by its qualified name
+  // alone.
   bool nomeComDoisPontos = false;
 
   // Scratch list of ProcurarFilhos, kept from one lookup to the next.
@@ -618,6 +652,9 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
   if (referencia != std::string::npos) {
     Falhar(origem, "'&' sem escape ou referência a entidade desconhecida", referencia);
   }
+  // Told from the text before the parser writes over it: without a ':' in
+  // any element name, the checks and the lookups pass over prefixes.
+  nomeComDoisPontos = TalvezNomeComDoisPontos(texto);
 
   const pugi::xml_parse_result r =
       documento.load_buffer_inplace(texto.data(), texto.size(), kOpcoes, pugi::encoding_utf8);
@@ -649,9 +686,9 @@ void DocumentoXML::Estado::VerificarElementos(const std::string& origem) {
              Deslocamento(el, -1));
     }
     // Most elements have neither attributes nor a prefix: three calls into
-    // pugixml and a strchr tell.
+    // pugixml tell.
     const char* nome = el.name();
-    const char* dois = std::strchr(nome, ':');
+    const char* dois = nomeComDoisPontos ? std::strchr(nome, ':') : nullptr;
     if (const pugi::xml_attribute primeiro = el.first_attribute(); primeiro || dois != nullptr) {
       VerificarElemento(el, nome, dois, primeiro, profundidade, escopo, origem);
     }
@@ -718,7 +755,6 @@ void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const char* nome
       escopo.Declarar(nomeAtributo + 6, a.value(), profundidade);
     }
   }
-  if (dois != nullptr) nomeComDoisPontos = true;
   if (dois != nullptr && dois != nome) {
     const std::string_view prefixo(nome, static_cast<std::size_t>(dois - nome));
     if (prefixo != "xml" && (prefixo == "xmlns" || escopo.Resolver(prefixo).empty())) {
