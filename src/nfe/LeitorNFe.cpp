@@ -1,8 +1,6 @@
 #include "nfe/LeitorNFe.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <exception>
 #include <initializer_list>
 #include <iterator>
@@ -18,21 +16,27 @@ char MinusculaAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string EmMinusculas(std::string texto) {
-  std::transform(texto.begin(), texto.end(), texto.begin(), MinusculaAscii);
-  return texto;
+// Where `minusculo` (ASCII lower case) first occurs in `texto` with letters
+// of any case; npos when it does not. Letters outside ASCII never take part
+// in `minusculo`, so comparing ASCII lower case is comparing without regard
+// to case.
+std::size_t AcharSemCaixa(std::string_view texto, std::string_view minusculo) {
+  for (std::size_t i = 0; i + minusculo.size() <= texto.size(); ++i) {
+    std::size_t k = 0;
+    while (k < minusculo.size() && MinusculaAscii(texto[i + k]) == minusculo[k]) ++k;
+    if (k == minusculo.size()) return i;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
 
 std::string LeitorNFe::ObterChaveAcesso() const {
-  // Letters outside ASCII never take part in "nfe", so comparing ASCII
-  // lower case is comparing without regard to case.
-  const std::string minusculo = EmMinusculas(InfNFeId);
-  const auto posicao = minusculo.find("nfe");
+  const auto posicao = AcharSemCaixa(InfNFeId, "nfe");
   if (posicao == std::string::npos) return InfNFeId;
-  std::string chave = InfNFeId;
-  chave.erase(posicao, 3);
+  std::string chave;
+  chave.reserve(InfNFeId.size() - 3);
+  chave.append(InfNFeId, 0, posicao).append(InfNFeId, posicao + 3);
   return chave;
 }
 
@@ -185,7 +189,7 @@ void LeitorNFe::LerNota(LeituraNFe& leitura) {
   // plain text leaves the note stored, unmarked.
   MotivoDenegado = Denegado.ChildNode("xMotivo");
   try {
-    leitura.Denegada = EmMinusculas(MotivoDenegado.Texto()).find("denegado") != std::string::npos;
+    leitura.Denegada = AcharSemCaixa(MotivoDenegado.Texto(), "denegado") != std::string::npos;
   } catch (const std::exception& e) {
     leitura.ErroAposGravar = e.what();
   }
