@@ -176,8 +176,10 @@ std::size_t PrimeiraReferenciaInvalida(std::string_view texto) {
   // follows the next '&' and the next '!' and '?' (each found with memchr and
   // kept until passed), and stops after the last '&', so a document without
   // one costs a single memchr.
+  std::size_t e_comercial = achar('&', 0);
+  if (e_comercial == npos) return npos;
   std::size_t de = 0;  // where the scan stands: everything before is settled
-  std::size_t e_comercial = achar('&', 0), exclamacao = achar('!', 1), interrogacao = achar('?', 1);
+  std::size_t exclamacao = achar('!', 1), interrogacao = achar('?', 1);
   for (;;) {
     if (e_comercial != npos && e_comercial < de) e_comercial = achar('&', de);
     if (e_comercial == npos) return npos;
