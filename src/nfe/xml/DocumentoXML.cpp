@@ -687,10 +687,11 @@ void DocumentoXML::Estado::VerificarElementos(const std::string& origem) {
                  " níveis",
              Deslocamento(el, -1));
     }
-    // Most elements have neither attributes nor a prefix: three calls into
-    // pugixml tell.
-    const char* nome = el.name();
-    const char* dois = nomeComDoisPontos ? std::strchr(nome, ':') : nullptr;
+    // Most elements have neither attributes nor a prefix: two calls into
+    // pugixml tell, and the name is looked at only when some name of the
+    // document may hold a ':'.
+    const char* nome = nomeComDoisPontos ? el.name() : nullptr;
+    const char* dois = nome != nullptr ? std::strchr(nome, ':') : nullptr;
     if (const pugi::xml_attribute primeiro = el.first_attribute(); primeiro || dois != nullptr) {
       VerificarElemento(el, nome, dois, primeiro, profundidade, escopo, origem);
     }
@@ -743,7 +744,8 @@ void DocumentoXML::Estado::VerificarNivelDoDocumento(const std::string& origem) 
   if (elementos == 0) Falhar(origem, "o documento não tem elemento raiz", texto.size());
 }
 
-// An element with attributes or a ':' in its name (`dois`, the first one):
+// An element with attributes or a ':' in its name (`dois`, the first one,
+// set only with `nome`):
 // attribute names unique in the element; every prefix used by the element or
 // its attributes declared in scope. The element's own declarations count,
 // wherever they stand among its attributes.
