@@ -124,6 +124,9 @@ TEST(DocumentoXMLCodificacao, BytesQueACodificacaoNaoPermiteSaoErro) {
       {"<?xml version=\"1.0\" encoding=\"us-ascii\"?><a>\xE9</a>",
        "0xE9 inválido para a codificação US-ASCII"},
       {"<?xml version=\"1.0\" encoding=\"EBCDIC\"?><a/>", "codificação desconhecida"},
+      // A byte order mark does not make an unknown name acceptable.
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a/>",
+       "codificação desconhecida \"KOI8-R\""},
       {std::string("\xFF\xFE<\0a\0>", 7), "termina no meio de um caractere UTF-16"},
       {std::string("\xFF\xFE<\0a\0>\0\x00\xD8<\0/\0a\0>\0", 16), "sequência UTF-16 inválida"},
       {std::string("\xFF\xFE\0\0<\0\0\0", 8), "codificação desconhecida \"UTF-32\""},
