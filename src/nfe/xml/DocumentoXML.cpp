@@ -498,8 +498,18 @@ struct DocumentoXML::Estado {
 
   // The URI of a child whose parent's prefix and URI are known: the common case
   // (same prefix, nothing declared on the child) costs no walk up the tree.
+  // Without prefixes or added elements, a child without attributes is in its
+  // parent's namespace: two calls into pugixml tell.
   std::string_view UriDoFilho(pugi::xml_node filho, pugi::xml_node pai, std::string_view prefixoPai,
                               std::string_view uriPai) const {
+    if (!nomeComDoisPontos && namespaceDosAcrescentados.empty() && !filho.first_attribute()) {
+      return uriPai;
+    }
+    return UriDeclaradaDoFilho(filho, pai, prefixoPai, uriPai);
+  }
+
+  std::string_view UriDeclaradaDoFilho(pugi::xml_node filho, pugi::xml_node pai,
+                                       std::string_view prefixoPai, std::string_view uriPai) const {
     if (!namespaceDosAcrescentados.empty()) {
       const auto it = namespaceDosAcrescentados.find(filho.internal_object());
       if (it != namespaceDosAcrescentados.end()) return it->second;
