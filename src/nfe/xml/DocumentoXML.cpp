@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <pugixml.hpp>
 #include <unordered_map>
@@ -28,10 +29,14 @@ namespace {
 // Comments, processing instructions and CDATA are kept; text made only of
 // whitespace is dropped (no parse_ws_pcdata). parse_fragment keeps text found
 // outside the root element as nodes, so that it can be refused below instead
-// of being skipped silently.
+// of being skipped silently. parse_embed_pcdata keeps the text that opens an
+// element's content in the element itself instead of a child node of its
+// own: most elements hold just that, and the tree has about half the nodes
+// to build and to walk. Counting children and reading text take it back as
+// the first child it is (TextoEmbutido).
 constexpr unsigned int kOpcoes = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
                                  pugi::parse_declaration | pugi::parse_doctype |
-                                 pugi::parse_fragment;
+                                 pugi::parse_fragment | pugi::parse_embed_pcdata;
 
 constexpr std::string_view kNamespaceXml = "http://www.w3.org/XML/1998/namespace";
 
@@ -61,6 +66,8 @@ bool Igual(const char* s, std::string_view nome) {
   return i == nome.size() && s[i] == '\0';
 }
 
+// Whether an element named `nomeDoNo` answers to `nome`: its qualified name or
+// its local name (after its first ':').
 bool MesmoNome(const char* nomeDoNo, std::string_view nome) {
   if (Igual(nomeDoNo, nome)) return true;
   const char* dois = std::strchr(nomeDoNo, ':');
@@ -112,8 +119,10 @@ std::string DescricaoDoParser(pugi::xml_parse_status status) {
 
 // Whether the '&' at `pos` starts a character reference or a reference to an
 // entity XML predefines (any entity name when the document has a DOCTYPE,
-// whose internal subset may declare more).
-bool ReferenciaValida(std::string_view texto, std::size_t pos, bool temDoctype) {
+// whose internal subset may declare more). `temDoctype()` is asked only for a
+// name XML does not predefine.
+template <typename TemDoctype>
+bool ReferenciaValida(std::string_view texto, std::size_t pos, TemDoctype temDoctype) {
   std::size_t i = pos + 1;
   auto digito = [&](bool hex) {
     const char c = texto[i];
@@ -138,49 +147,96 @@ bool ReferenciaValida(std::string_view texto, std::size_t pos, bool temDoctype) 
   }
   if (i == inicio || i >= texto.size() || texto[i] != ';') return false;
   const std::string_view nome = texto.substr(inicio, i - inicio);
-  return temDoctype || nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" ||
-         nome == "quot";
+  return nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" || nome == "quot" ||
+         temDoctype();
 }
 
 // The offset of the first '&' that does not start a valid reference, outside
 // comments, CDATA sections and processing instructions (where '&' is an
 // ordinary character); npos when there is none. One pass over the text.
-std::size_t PrimeiraReferenciaInvalida(std::string_view texto, bool temDoctype) {
+std::size_t PrimeiraReferenciaInvalida(std::string_view texto) {
   struct Trecho {
     std::string_view abre, fecha;
   };
   static constexpr Trecho kTrechos[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-  // The next '<' and the next '&' are each found with memchr and kept until
-  // passed: a document is scanned once, at memchr's speed.
+  constexpr std::size_t npos = std::string_view::npos;
   const auto achar = [texto](char c, std::size_t de) {
-    if (de >= texto.size()) return std::string_view::npos;
+    if (de >= texto.size()) return npos;
     const void* p = std::memchr(texto.data() + de, c, texto.size() - de);
-    return p == nullptr ? std::string_view::npos
+    return p == nullptr ? npos
                         : static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
   };
-  std::size_t menor = achar('<', 0), e_comercial = achar('&', 0);
-  std::size_t de = 0;
+  // Looked for once, and only when a reference names an entity of its own.
+  int doctype = -1;
+  const auto temDoctype = [&] {
+    if (doctype < 0) doctype = texto.find("<!DOCTYPE") != npos ? 1 : 0;
+    return doctype == 1;
+  };
+  // Sections open with "<!" or "<?", and '<' is in every tag: the scan
+  // follows the next '&' and the next '!' and '?' (each found with memchr and
+  // kept until passed), and stops after the last '&', so a document without
+  // one costs a single memchr.
+  std::size_t e_comercial = achar('&', 0);
+  if (e_comercial == npos) return npos;
+  std::size_t de = 0;  // where the scan stands: everything before is settled
+  std::size_t exclamacao = achar('!', 1), interrogacao = achar('?', 1);
   for (;;) {
-    if (menor != std::string_view::npos && menor < de) menor = achar('<', de);
-    if (e_comercial != std::string_view::npos && e_comercial < de) e_comercial = achar('&', de);
-    const std::size_t i = std::min(menor, e_comercial);
-    if (i == std::string_view::npos) return i;
-    de = i + 1;
-    if (texto[i] == '&') {
-      if (!ReferenciaValida(texto, i, temDoctype)) return i;
+    if (e_comercial != npos && e_comercial < de) e_comercial = achar('&', de);
+    if (e_comercial == npos) return npos;
+    // A '!' or '?' at de itself follows a character already settled.
+    if (exclamacao != npos && exclamacao <= de) exclamacao = achar('!', de + 1);
+    if (interrogacao != npos && interrogacao <= de) interrogacao = achar('?', de + 1);
+    const std::size_t marca = std::min(exclamacao, interrogacao);
+    if (e_comercial < marca) {
+      if (!ReferenciaValida(texto, e_comercial, temDoctype)) return e_comercial;
+      de = e_comercial + 1;
       continue;
     }
-    // Only "<!" and "<?" open a section whose '&' and '<' are not markup.
-    if (i + 1 >= texto.size() || (texto[i + 1] != '!' && texto[i + 1] != '?')) continue;
+    const std::size_t i = marca - 1;  // a section's '<'
+    de = marca;
+    if (texto[i] != '<') continue;
     for (const Trecho& t : kTrechos) {
       if (texto.compare(i, t.abre.size(), t.abre) != 0) continue;
       const std::size_t fim = texto.find(t.fecha, i + t.abre.size());
       // An unclosed section runs to the end; the parser reports it.
-      if (fim == std::string_view::npos) return std::string_view::npos;
+      if (fim == npos) return npos;
       de = fim + t.fecha.size();
       break;
     }
   }
+}
+
+// The characters the parser takes into a name: ASCII letters and digits,
+// '_', ':', '-', '.' and every byte of a longer UTF-8 sequence.
+constexpr auto kCaracteresDeNome = [] {
+  std::array<bool, 256> tabela{};
+  for (int c = 0; c < 256; ++c) {
+    tabela[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                          (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+                                          c == '-' || c == '.' || c >= 0x80;
+  }
+  return tabela;
+}();
+
+bool CaractereDeNome(char c) { return kCaracteresDeNome[static_cast<unsigned char>(c)]; }
+
+// Whether some element name in `texto`, not yet parsed, may hold a ':': a
+// ':' whose run of name characters comes right after a '<'. Never false when
+// one does, since an element name begins right after its '<'; a ':' in text,
+// in attribute values or in attribute names has something else before its
+// run. A document has few ':' (dates, URIs), each found with memchr.
+bool TalvezNomeComDoisPontos(std::string_view texto) {
+  std::size_t de = 0;
+  while (const void* p =
+             de < texto.size() ? std::memchr(texto.data() + de, ':', texto.size() - de) : nullptr) {
+    const auto dois = static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+    std::size_t inicio = dois;
+    // A ':' earlier in the same run has had its answer already.
+    while (inicio > 0 && CaractereDeNome(texto[inicio - 1]) && texto[inicio - 1] != ':') --inicio;
+    if (inicio > 0 && texto[inicio - 1] == '<') return true;
+    de = dois + 1;
+  }
+  return false;
 }
 
 // Why a DOCTYPE is refused. NF-e documents have none; refusing it keeps
@@ -198,40 +254,53 @@ std::string MotivoDoDoctype(std::string_view declaracao) {
   return "o documento declara entidades (DTD), que não são expandidas";
 }
 
-// The first element among `no` and its following siblings.
-pugi::xml_node PrimeiroElemento(pugi::xml_node no) {
-  while (no && no.type() != pugi::node_element) no = no.next_sibling();
-  return no;
+// Moves `no` to the first element among itself and its following siblings;
+// false when there is none. type() is node_null for an empty node, so one
+// call per node tells both.
+bool IrAoElemento(pugi::xml_node& no) {
+  for (;;) {
+    const pugi::xml_node_type tipo = no.type();
+    if (tipo == pugi::node_element) return true;
+    if (tipo == pugi::node_null) return false;
+    no = no.next_sibling();
+  }
 }
 
 // The prefixes in scope while the elements are checked after parsing: for
 // each prefix the URIs declared by the open elements, innermost last, so that
-// resolving a prefix costs the same at any depth.
+// resolving a prefix costs the same at any depth. Each declaration remembers
+// the depth of its element, so leaving an element that declares nothing (most
+// do) costs one comparison.
 class EscopoDeNamespaces {
  public:
-  void Entrar(pugi::xml_node el) {
-    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-      if (const char* prefixo = PrefixoDeclarado(a.name())) uris_[prefixo].push_back(a.value());
-    }
+  // An "xmlns:p" attribute of the element at `profundidade`.
+  void Declarar(std::string_view prefixo, std::string_view uri, int profundidade) {
+    uris_[prefixo].push_back(uri);
+    declarados_.push_back({prefixo, profundidade});
   }
-  void Sair(pugi::xml_node el) {
-    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-      if (const char* prefixo = PrefixoDeclarado(a.name())) uris_[prefixo].pop_back();
+  // Leaves the element at `profundidade`: its declarations go out of scope.
+  void Sair(int profundidade) {
+    while (!declarados_.empty() && declarados_.back().profundidade == profundidade) {
+      uris_.find(declarados_.back().prefixo)->second.pop_back();
+      declarados_.pop_back();
     }
   }
   // The URI bound to `prefixo` (not empty); "" when unbound.
   std::string_view Resolver(std::string_view prefixo) const {
-    const auto it = uris_.find(prefixo);
-    if (it != uris_.end() && !it->second.empty()) return it->second.back();
+    if (!declarados_.empty()) {
+      const auto it = uris_.find(prefixo);
+      if (it != uris_.end() && !it->second.empty()) return it->second.back();
+    }
     return prefixo == "xml" ? kNamespaceXml : std::string_view();
   }
 
  private:
-  // The prefix an "xmlns:p" attribute declares, or null.
-  static const char* PrefixoDeclarado(const char* nome) {
-    return std::strncmp(nome, "xmlns:", 6) == 0 ? nome + 6 : nullptr;
-  }
+  struct Declarado {
+    std::string_view prefixo;
+    int profundidade;
+  };
   std::unordered_map<std::string_view, std::vector<std::string_view>> uris_;
+  std::vector<Declarado> declarados_;
 };
 
 // Closes a file descriptor on every way out.
@@ -271,8 +340,8 @@ void VerificarTipoETamanho(const struct stat& info, const std::string& aspas) {
   }
 }
 
-void LerArquivo(const std::string& caminho, std::string& destino) {
-  const std::string aspas = Citar(caminho);
+// Reads the file at `caminho`, quoted in messages as `aspas`, into `destino`.
+void LerArquivo(const std::string& caminho, const std::string& aspas, std::string& destino) {
   // Looked at before it is opened, so that a FIFO or a device is never
   // opened; the descriptor is looked at again, as the name may have changed
   // in between. O_NONBLOCK keeps that open from waiting on a FIFO.
@@ -336,17 +405,52 @@ struct DocumentoXML::Estado {
   std::unordered_map<pugi::xml_node_struct*, std::string> namespaceDosAcrescentados;
   std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>> declaracoesOriginais;
 
-  // The last element whose namespace was resolved: the reader asks many
-  // children of the same parent in a row. Any change to the tree clears it
-  // (it points into attribute values).
-  mutable pugi::xml_node_struct* ultimoResolvido = nullptr;
-  mutable std::string_view uriDoUltimoResolvido;
+  // The last elements whose namespace was resolved, found or asked: the
+  // reader goes down from what it has just found, so the parent of one lookup
+  // is often the child found by the one before, and resolving it again would
+  // walk up to the root. Any change to the tree empties it (the URIs point
+  // into attribute values).
+  static constexpr std::size_t kUrisLembradas = 16;
+  mutable std::array<pugi::xml_node_struct*, kUrisLembradas> nosLembrados{};
+  mutable std::array<std::string_view, kUrisLembradas> urisLembradas{};
+  mutable std::size_t proximaLembrada = 0;
+
+  void EsquecerUris() const { nosLembrados.fill(nullptr); }
+
+  void LembrarUri(pugi::xml_node_struct* no, std::string_view uri) const {
+    nosLembrados[proximaLembrada] = no;
+    urisLembradas[proximaLembrada] = uri;
+    proximaLembrada = (proximaLembrada + 1) % kUrisLembradas;
+  }
+
+  // Whether some element name may hold a ':' (told from the text at load,
+  // set by ChildNode): without one, a name is matched by its qualified name
+  // alone.
+  bool nomeComDoisPontos = false;
+
+  // Scratch list of ProcurarFilhos, kept from one lookup to the next.
+  mutable std::vector<std::size_t> seguintes;
 
   void Limpar() {
-    ultimoResolvido = nullptr;
+    EsquecerUris();
+    nomeComDoisPontos = false;
     documento.reset();
     namespaceDosAcrescentados.clear();
     declaracoesOriginais.clear();
+  }
+
+  // The text that opens the content of `el`, which the parser keeps in the
+  // element itself (parse_embed_pcdata), or null when its content does not
+  // open with text. The parser points that value into `texto`; an element
+  // without one has no value at all, and "&#0;" makes an empty one.
+  const char* TextoEmbutido(pugi::xml_node el) const {
+    const char* valor = el.value();
+    return valor >= texto.data() && valor < texto.data() + texto.size() ? valor : nullptr;
+  }
+
+  // The prefix of an element's name; no name has one in most documents.
+  std::string_view PrefixoDoElemento(pugi::xml_node el) const {
+    return nomeComDoisPontos ? Prefixo(el.name()) : std::string_view();
   }
 
   // The URI `el` itself declares for `prefixo` as of load time, if any.
@@ -375,7 +479,10 @@ struct DocumentoXML::Estado {
   }
 
   std::string_view UriDe(pugi::xml_node el) const {
-    if (el.internal_object() == ultimoResolvido) return uriDoUltimoResolvido;
+    pugi::xml_node_struct* const no = el.internal_object();
+    for (std::size_t i = 0; i < kUrisLembradas; ++i) {
+      if (nosLembrados[i] == no) return urisLembradas[i];
+    }
     std::string_view uri;
     const auto it = namespaceDosAcrescentados.empty()
                         ? namespaceDosAcrescentados.end()
@@ -383,49 +490,126 @@ struct DocumentoXML::Estado {
     if (it != namespaceDosAcrescentados.end()) {
       uri = it->second;
     } else {
-      uri = Resolver(el, Prefixo(el.name()));
+      uri = Resolver(el, PrefixoDoElemento(el));
     }
-    ultimoResolvido = el.internal_object();
-    uriDoUltimoResolvido = uri;
+    LembrarUri(no, uri);
     return uri;
   }
 
   // The URI of a child whose parent's prefix and URI are known: the common case
   // (same prefix, nothing declared on the child) costs no walk up the tree.
+  // Without prefixes or added elements, a child without attributes is in its
+  // parent's namespace: two calls into pugixml tell.
   std::string_view UriDoFilho(pugi::xml_node filho, pugi::xml_node pai, std::string_view prefixoPai,
                               std::string_view uriPai) const {
+    if (!nomeComDoisPontos && namespaceDosAcrescentados.empty() && !filho.first_attribute()) {
+      return uriPai;
+    }
+    return UriDeclaradaDoFilho(filho, pai, prefixoPai, uriPai);
+  }
+
+  std::string_view UriDeclaradaDoFilho(pugi::xml_node filho, pugi::xml_node pai,
+                                       std::string_view prefixoPai, std::string_view uriPai) const {
     if (!namespaceDosAcrescentados.empty()) {
       const auto it = namespaceDosAcrescentados.find(filho.internal_object());
       if (it != namespaceDosAcrescentados.end()) return it->second;
     }
-    const std::string_view prefixo = Prefixo(filho.name());
+    const std::string_view prefixo = PrefixoDoElemento(filho);
     if (auto uri = DeclaracaoNoElemento(filho, prefixo)) return *uri;
     if (prefixo == prefixoPai) return uriPai;
     return Resolver(pai, prefixo);
   }
 
-  // First child element named `nome` whose namespace URI `aceita`.
-  // Namespaces are resolved only once a name matches.
-  template <typename Criterio>
-  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome, Criterio aceita) const {
+  // For each of the `quantidade` names, the first child element answering to
+  // it whose namespace URI `aceita`, stored through `achado(i)` (which starts
+  // null). One pass over the children, ended once every name is found;
+  // namespaces are resolved only once a name matches.
+  template <typename Criterio, typename Achado>
+  void ProcurarFilhos(pugi::xml_node pai, const std::string_view* nomes, std::size_t quantidade,
+                      Criterio aceita, Achado achado) const {
     std::string_view prefixoPai, uriPai;
     bool resolvido = false;
-    for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
-      if (f.type() != pugi::node_element || !MesmoNome(f.name(), nome)) continue;
+    // Whether the child `f`, whose name matches, is in a namespace `aceita`;
+    // the parent's namespace is resolved the first time.
+    const auto aceito = [&](pugi::xml_node f) {
       if (!resolvido) {
-        prefixoPai = Prefixo(pai.name());
+        prefixoPai = PrefixoDoElemento(pai);
         uriPai = UriDe(pai);
         resolvido = true;
       }
-      if (aceita(uriPai, [&] { return UriDoFilho(f, pai, prefixoPai, uriPai); })) return f;
+      return aceita(uriPai, [&] {
+        const std::string_view uri = UriDoFilho(f, pai, prefixoPai, uriPai);
+        LembrarUri(f.internal_object(), uri);
+        return uri;
+      });
+    };
+    // A child may answer to several names ("p:x" and "x", or one name asked
+    // twice): every name still missing is tried. Without a ':' in any name
+    // only the qualified name counts, so names of another length are passed
+    // over at once; many names are listed by length (the last list holds
+    // every longer one), and a child is compared only with those of its own.
+    constexpr std::size_t kComprimentos = 16, kFim = static_cast<std::size_t>(-1);
+    const bool porComprimento = !nomeComDoisPontos && quantidade > 4;
+    std::array<std::size_t, kComprimentos> primeiro;
+    if (porComprimento) {
+      primeiro.fill(kFim);
+      seguintes.resize(quantidade);
+      for (std::size_t i = quantidade; i-- > 0;) {
+        const std::size_t comprimento = std::min(nomes[i].size(), kComprimentos - 1);
+        seguintes[i] = primeiro[comprimento];
+        primeiro[comprimento] = i;
+      }
     }
-    return {};
+    std::size_t faltam = quantidade;
+    for (pugi::xml_node f = pai.first_child(); faltam > 0; f = f.next_sibling()) {
+      // type() is node_null past the last child.
+      const pugi::xml_node_type tipo = f.type();
+      if (tipo == pugi::node_null) return;
+      if (tipo != pugi::node_element) continue;
+      const char* nomeFilho = f.name();
+      const std::size_t tamanho = nomeComDoisPontos ? 0 : std::strlen(nomeFilho);
+      const auto tentar = [&](std::size_t i) {
+        if (achado(i) != nullptr) return;
+        const bool mesmoNome = nomeComDoisPontos
+                                   ? MesmoNome(nomeFilho, nomes[i])
+                                   : nomes[i].size() == tamanho && Igual(nomeFilho, nomes[i]);
+        if (mesmoNome && aceito(f)) {
+          achado(i) = f.internal_object();
+          --faltam;
+        }
+      };
+      if (porComprimento) {
+        for (std::size_t i = primeiro[std::min(tamanho, kComprimentos - 1)]; i != kFim;
+             i = seguintes[i]) {
+          tentar(i);
+        }
+      } else {
+        for (std::size_t i = 0; i < quantidade; ++i) tentar(i);
+      }
+    }
   }
 
-  // First child named `nome` in the parent's namespace (any when it has none).
+  // The first child element answering to `nome` whose namespace URI `aceita`.
+  template <typename Criterio>
+  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome, Criterio aceita) const {
+    pugi::xml_node_struct* achado = nullptr;
+    ProcurarFilhos(pai, &nome, 1, aceita,
+                   [&achado](std::size_t) -> pugi::xml_node_struct*& { return achado; });
+    return pugi::xml_node(achado);
+  }
+
+  // The named child's rule: the parent's namespace, any when it has none.
+  static bool NoNamespaceDoPai(std::string_view uriPai, auto uriFilho) {
+    if (uriPai.empty()) return true;
+    const std::string_view uri = uriFilho();
+    // A child without a declaration of its own resolves to the very text of
+    // its parent's URI.
+    return uri.size() == uriPai.size() && (uri.data() == uriPai.data() || uri == uriPai);
+  }
+
   pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome) const {
     return ProcurarFilho(pai, nome, [](std::string_view uriPai, auto uriFilho) {
-      return uriPai.empty() || uriFilho() == uriPai;
+      return NoNamespaceDoPai(uriPai, uriFilho);
     });
   }
 
@@ -462,8 +646,11 @@ struct DocumentoXML::Estado {
   void Analisar(const std::string& origem);
   void VerificarNivelDoDocumento(const std::string& origem);
   void VerificarElementos(const std::string& origem);
-  void VerificarElemento(pugi::xml_node el, const EscopoDeNamespaces& escopo,
+  void VerificarElemento(pugi::xml_node el, const char* nome, const char* dois,
+                         pugi::xml_attribute primeiro, int profundidade, EscopoDeNamespaces& escopo,
                          const std::string& origem);
+  void VerificarAtributos(pugi::xml_node el, pugi::xml_attribute primeiro,
+                          const EscopoDeNamespaces& escopo, const std::string& origem);
 };
 
 void DocumentoXML::Estado::Analisar(const std::string& origem) {
@@ -473,11 +660,13 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
   // pugixml leaves an unknown reference or a bare '&' as text; XML does not.
   // With a DOCTYPE any entity name passes here: the DOCTYPE itself is refused
   // after parsing, with its own reason.
-  const std::size_t referencia =
-      PrimeiraReferenciaInvalida(texto, texto.find("<!DOCTYPE") != std::string::npos);
+  const std::size_t referencia = PrimeiraReferenciaInvalida(texto);
   if (referencia != std::string::npos) {
     Falhar(origem, "'&' sem escape ou referência a entidade desconhecida", referencia);
   }
+  // Told from the text before the parser writes over it: without a ':' in
+  // any element name, the checks and the lookups pass over prefixes.
+  nomeComDoisPontos = TalvezNomeComDoisPontos(texto);
 
   const pugi::xml_parse_result r =
       documento.load_buffer_inplace(texto.data(), texto.size(), kOpcoes, pugi::encoding_utf8);
@@ -498,34 +687,33 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
 // Every element in document order, without recursion (a document may nest
 // deeply), with the prefixes in scope kept as it goes.
 void DocumentoXML::Estado::VerificarElementos(const std::string& origem) {
-  const pugi::xml_node raiz = documento.document_element();
   EscopoDeNamespaces escopo;
   int profundidade = 0;
-  auto entrar = [&](pugi::xml_node el) {
+  pugi::xml_node el = documento.document_element();
+  for (;;) {
     if (++profundidade > kProfundidadeMaxima) {
       Falhar(origem,
              "os elementos estão aninhados em mais de " + std::to_string(kProfundidadeMaxima) +
                  " níveis",
              Deslocamento(el, -1));
     }
-    escopo.Entrar(el);
-    VerificarElemento(el, escopo, origem);
-  };
-  pugi::xml_node el = raiz;
-  entrar(el);
-  for (;;) {
-    if (pugi::xml_node filho = PrimeiroElemento(el.first_child())) {
+    // Most elements have neither attributes nor a prefix: two calls into
+    // pugixml tell, and the name is looked at only when some name of the
+    // document may hold a ':'.
+    const char* nome = nomeComDoisPontos ? el.name() : nullptr;
+    const char* dois = nome != nullptr ? std::strchr(nome, ':') : nullptr;
+    if (const pugi::xml_attribute primeiro = el.first_attribute(); primeiro || dois != nullptr) {
+      VerificarElemento(el, nome, dois, primeiro, profundidade, escopo, origem);
+    }
+    if (pugi::xml_node filho = el.first_child(); IrAoElemento(filho)) {
       el = filho;
-      entrar(el);
       continue;
     }
     for (;;) {
-      escopo.Sair(el);
-      --profundidade;
-      if (el == raiz) return;
-      if (pugi::xml_node irmao = PrimeiroElemento(el.next_sibling())) {
+      escopo.Sair(profundidade);
+      if (--profundidade == 0) return;  // the root element is left
+      if (pugi::xml_node irmao = el.next_sibling(); IrAoElemento(irmao)) {
         el = irmao;
-        entrar(el);
         break;
       }
       el = el.parent();
@@ -566,57 +754,74 @@ void DocumentoXML::Estado::VerificarNivelDoDocumento(const std::string& origem) 
   if (elementos == 0) Falhar(origem, "o documento não tem elemento raiz", texto.size());
 }
 
-// Attribute names unique in their element; every prefix used by the element
-// or its attributes declared in scope.
-void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const EscopoDeNamespaces& escopo,
+// An element with attributes or a ':' in its name (`dois`, the first one,
+// set only with `nome`):
+// attribute names unique in the element; every prefix used by the element or
+// its attributes declared in scope. The element's own declarations count,
+// wherever they stand among its attributes.
+void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const char* nome, const char* dois,
+                                             pugi::xml_attribute primeiro, int profundidade,
+                                             EscopoDeNamespaces& escopo,
                                              const std::string& origem) {
-  const std::string_view prefixo = Prefixo(el.name());
-  if (!prefixo.empty() && prefixo != "xml") {
-    if (prefixo == "xmlns" || escopo.Resolver(prefixo).empty()) {
-      Falhar(origem,
-             "o prefixo \"" + std::string(prefixo) + "\" do elemento <" + el.name() +
-                 "> não foi declarado",
-             Deslocamento(el, -1));
+  for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
+    const char* nomeAtributo = a.name();
+    if (std::strncmp(nomeAtributo, "xmlns:", 6) == 0) {
+      escopo.Declarar(nomeAtributo + 6, a.value(), profundidade);
     }
   }
+  if (dois != nullptr && dois != nome) {
+    const std::string_view prefixo(nome, static_cast<std::size_t>(dois - nome));
+    if (prefixo != "xml" && (prefixo == "xmlns" || escopo.Resolver(prefixo).empty())) {
+      Falhar(
+          origem,
+          "o prefixo \"" + std::string(prefixo) + "\" do elemento <" + nome + "> não foi declarado",
+          Deslocamento(el, -1));
+    }
+  }
+  if (primeiro) VerificarAtributos(el, primeiro, escopo, origem);
+}
+
+void DocumentoXML::Estado::VerificarAtributos(pugi::xml_node el, pugi::xml_attribute primeiro,
+                                              const EscopoDeNamespaces& escopo,
+                                              const std::string& origem) {
   // A few attributes are compared pairwise; many go through a set, so an
   // element with thousands of them costs no more than their number.
   constexpr int kPoucos = 16;
   int quantidade = 0;
   std::unordered_set<std::string_view> vistos;
-  for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
+    const char* nomeAtributo = a.name();
     bool repetido = false;
     if (++quantidade <= kPoucos) {
-      for (pugi::xml_attribute antes = el.first_attribute(); antes != a && !repetido;
+      for (pugi::xml_attribute antes = primeiro; antes != a && !repetido;
            antes = antes.next_attribute()) {
-        repetido = std::strcmp(antes.name(), a.name()) == 0;
+        repetido = std::strcmp(antes.name(), nomeAtributo) == 0;
       }
     } else {
       if (vistos.empty()) {
-        for (pugi::xml_attribute antes = el.first_attribute(); antes != a;
-             antes = antes.next_attribute()) {
+        for (pugi::xml_attribute antes = primeiro; antes != a; antes = antes.next_attribute()) {
           vistos.insert(antes.name());
         }
       }
-      repetido = !vistos.insert(a.name()).second;
+      repetido = !vistos.insert(nomeAtributo).second;
     }
     if (repetido) {
       Falhar(origem,
-             "o atributo \"" + std::string(a.name()) + "\" aparece mais de uma vez no elemento <" +
-                 el.name() + ">",
+             "o atributo \"" + std::string(nomeAtributo) +
+                 "\" aparece mais de uma vez no elemento <" + el.name() + ">",
              Deslocamento(a, el));
     }
-    const std::string_view p = Prefixo(a.name());
+    const std::string_view p = Prefixo(nomeAtributo);
     if (p == "xmlns") {
       if (*a.value() == '\0') {
-        Falhar(origem, "a declaração \"" + std::string(a.name()) + "\" está vazia",
+        Falhar(origem, "a declaração \"" + std::string(nomeAtributo) + "\" está vazia",
                Deslocamento(a, el));
       }
     } else if (!p.empty() && p != "xml" && escopo.Resolver(p).empty()) {
-      Falhar(
-          origem,
-          "o prefixo \"" + std::string(p) + "\" do atributo \"" + a.name() + "\" não foi declarado",
-          Deslocamento(a, el));
+      Falhar(origem,
+             "o prefixo \"" + std::string(p) + "\" do atributo \"" + nomeAtributo +
+                 "\" não foi declarado",
+             Deslocamento(a, el));
     }
   }
 }
@@ -627,13 +832,14 @@ DocumentoXML::~DocumentoXML() = default;
 void DocumentoXML::CarregarArquivo(const std::string& caminho) {
   Estado& e = *estado_;
   e.Limpar();
+  const std::string aspas = Citar(caminho);
   try {
-    LerArquivo(caminho, e.bruto);
+    LerArquivo(caminho, aspas, e.bruto);
   } catch (...) {
     e.bruto.clear();
     throw;
   }
-  e.origem = "O arquivo " + Citar(caminho);
+  e.origem = "O arquivo " + aspas;
   if (e.bruto.empty()) throw Erro(e.origem + " está vazio.");
   e.Analisar(e.origem);
 }
@@ -675,9 +881,27 @@ ElementoXML ElementoXML::ChildNode(std::string_view nome) {
   if (!novo || !novo.set_name(std::string(nome).c_str())) {
     throw Erro("Memória insuficiente para acrescentar o elemento <" + std::string(nome) + ">.");
   }
-  e.ultimoResolvido = nullptr;
+  e.EsquecerUris();
+  if (nome.find(':') != std::string_view::npos) e.nomeComDoisPontos = true;
   e.namespaceDosAcrescentados.emplace(novo.internal_object(), std::move(uri));
   return ElementoXML(documento_, novo.internal_object());
+}
+
+void ElementoXML::ProcurarVarios(const std::string_view* nomes, ElementoXML* filhos,
+                                 std::size_t quantidade) {
+  if (!no_) return;
+  for (std::size_t i = 0; i < quantidade; ++i) filhos[i] = ElementoXML(documento_, nullptr);
+  documento_->estado_->ProcurarFilhos(
+      pugi::xml_node(no_), nomes, quantidade,
+      [](std::string_view uriPai, auto uriFilho) {
+        return DocumentoXML::Estado::NoNamespaceDoPai(uriPai, uriFilho);
+      },
+      [filhos](std::size_t i) -> pugi::xml_node_struct*& { return filhos[i].no_; });
+  // What is missing is added as ChildNode adds it, in the order asked; a
+  // name asked again finds what was added for it.
+  for (std::size_t i = 0; i < quantidade; ++i) {
+    if (!filhos[i]) filhos[i] = ChildNode(nomes[i]);
+  }
 }
 
 ElementoXML ElementoXML::Localizar(std::string_view nome) const {
@@ -695,8 +919,8 @@ ElementoXML ElementoXML::LocalizarNoNamespace(std::string_view nome, std::string
 }
 
 int ElementoXML::QuantidadeFilhos() const {
-  int quantidade = 0;
   if (!no_) return 0;
+  int quantidade = documento_->estado_->TextoEmbutido(pugi::xml_node(no_)) ? 1 : 0;
   for (pugi::xml_node f = pugi::xml_node(no_).first_child(); f; f = f.next_sibling()) {
     switch (f.type()) {
       case pugi::node_element:
@@ -726,7 +950,7 @@ void ElementoXML::DefinirAtributo(std::string_view nome, std::string_view valor)
     throw Erro("Não há elemento XML para receber o atributo \"" + std::string(nome) + "\".");
   if (nome.empty()) throw Erro("O nome de um atributo XML não pode ser vazio.");
   DocumentoXML::Estado& e = *documento_->estado_;
-  e.ultimoResolvido = nullptr;
+  e.EsquecerUris();
   pugi::xml_node el(no_);
   pugi::xml_attribute alvo;
   for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
@@ -751,10 +975,14 @@ std::string ElementoXML::Texto() const {
   if (!no_) return "";
   const pugi::xml_node el(no_);
   const pugi::xml_node filho = el.first_child();
-  if (!filho) return "";
-  if (!filho.next_sibling() &&
-      (filho.type() == pugi::node_pcdata || filho.type() == pugi::node_cdata)) {
-    return filho.value();
+  if (const char* embutido = documento_->estado_->TextoEmbutido(el)) {
+    if (!filho) return embutido;
+  } else {
+    if (!filho) return "";
+    if (!filho.next_sibling() &&
+        (filho.type() == pugi::node_pcdata || filho.type() == pugi::node_cdata)) {
+      return filho.value();
+    }
   }
   throw Erro(documento_->Origem() + " tem um elemento <" + std::string(el.name()) +
              "> que não contém apenas texto.");
