@@ -199,13 +199,13 @@ bool ValidarUtf8(std::string_view texto, std::string& saida, FalhaCodificacao& f
   return true;
 }
 
-bool ConverterUtf16(std::string_view bytes, bool bigEndian, std::string& saida,
+bool ConverterUtf16(std::string_view bytes, bool big_endian, std::string& saida,
                     FalhaCodificacao& falha) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   saida.reserve(n);
   auto unidade = [&](std::size_t i) -> std::uint32_t {
-    return bigEndian ? (b[i] << 8) | b[i + 1] : (b[i + 1] << 8) | b[i];
+    return big_endian ? (b[i] << 8) | b[i + 1] : (b[i + 1] << 8) | b[i];
   };
   std::size_t i = 0;
   for (; i + 1 < n; i += 2) {
@@ -291,8 +291,8 @@ bool ConverterParaUtf8(std::string_view bruto, std::string& saida, FalhaCodifica
   const bool utf16be = ComecaCom(bruto, {0xFE, 0xFF}) || ComecaCom(bruto, {0x00, 0x3C, 0x00, 0x3F});
   if (utf16le || utf16be) {
     saida.clear();
-    const bool comBom = ComecaCom(bruto, {0xFF, 0xFE}) || ComecaCom(bruto, {0xFE, 0xFF});
-    if (!ConverterUtf16(bruto.substr(comBom ? 2 : 0), utf16be, saida, falha)) return false;
+    const bool com_bom = ComecaCom(bruto, {0xFF, 0xFE}) || ComecaCom(bruto, {0xFE, 0xFF});
+    if (!ConverterUtf16(bruto.substr(com_bom ? 2 : 0), utf16be, saida, falha)) return false;
     // The byte order mark decides; the declared name must still be one we know.
     const std::string_view nome = CodificacaoDeclarada(saida);
     if (!nome.empty() && FamiliaDoNome(nome) == Familia::Desconhecida) {
@@ -300,8 +300,8 @@ bool ConverterParaUtf8(std::string_view bruto, std::string& saida, FalhaCodifica
     }
     return true;
   }
-  const bool bomUtf8 = ComecaCom(bruto, {0xEF, 0xBB, 0xBF});
-  const std::string_view texto = bruto.substr(bomUtf8 ? 3 : 0);
+  const bool bom_utf8 = ComecaCom(bruto, {0xEF, 0xBB, 0xBF});
+  const std::string_view texto = bruto.substr(bom_utf8 ? 3 : 0);
   const std::string_view nome = CodificacaoDeclarada(texto);
   Familia familia = nome.empty() ? Familia::Utf8 : FamiliaDoNome(nome);
   if (familia == Familia::Desconhecida) {
@@ -310,7 +310,7 @@ bool ConverterParaUtf8(std::string_view bruto, std::string& saida, FalhaCodifica
   }
   // A UTF-8 byte order mark outweighs the declaration. A file declared UTF-16
   // without a byte order mark is plainly 8-bit: read it as UTF-8.
-  if (bomUtf8 || familia == Familia::Utf16) familia = Familia::Utf8;
+  if (bom_utf8 || familia == Familia::Utf16) familia = Familia::Utf8;
   if (familia == Familia::Utf8) return ValidarUtf8(texto, saida, falha);
   saida.clear();
   return ConverterUmByte(texto, familia, saida, falha);

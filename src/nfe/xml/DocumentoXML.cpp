@@ -66,20 +66,20 @@ bool Igual(const char* s, std::string_view nome) {
   return i == nome.size() && s[i] == '\0';
 }
 
-// Whether an element named `nomeDoNo` answers to `nome`: its qualified name or
+// Whether an element named `nome_do_no` answers to `nome`: its qualified name or
 // its local name (after its first ':').
-bool MesmoNome(const char* nomeDoNo, std::string_view nome) {
-  if (Igual(nomeDoNo, nome)) return true;
-  const char* dois = std::strchr(nomeDoNo, ':');
+bool MesmoNome(const char* nome_do_no, std::string_view nome) {
+  if (Igual(nome_do_no, nome)) return true;
+  const char* dois = std::strchr(nome_do_no, ':');
   return dois != nullptr && Igual(dois + 1, nome);
 }
 
-// Whether the attribute named `nomeAtributo` declares `prefixo` ("" being the
+// Whether the attribute named `nome_atributo` declares `prefixo` ("" being the
 // default namespace).
-bool Declara(const char* nomeAtributo, std::string_view prefixo) {
-  if (std::strncmp(nomeAtributo, "xmlns", 5) != 0) return false;
-  if (prefixo.empty()) return nomeAtributo[5] == '\0';
-  return nomeAtributo[5] == ':' && prefixo == nomeAtributo + 6;
+bool Declara(const char* nome_atributo, std::string_view prefixo) {
+  if (std::strncmp(nome_atributo, "xmlns", 5) != 0) return false;
+  if (prefixo.empty()) return nome_atributo[5] == '\0';
+  return nome_atributo[5] == ':' && prefixo == nome_atributo + 6;
 }
 
 bool EhDeclaracaoDeNamespace(std::string_view nome) {
@@ -119,10 +119,10 @@ std::string DescricaoDoParser(pugi::xml_parse_status status) {
 
 // Whether the '&' at `pos` starts a character reference or a reference to an
 // entity XML predefines (any entity name when the document has a DOCTYPE,
-// whose internal subset may declare more). `temDoctype()` is asked only for a
+// whose internal subset may declare more). `tem_doctype()` is asked only for a
 // name XML does not predefine.
 template <typename TemDoctype>
-bool ReferenciaValida(std::string_view texto, std::size_t pos, TemDoctype temDoctype) {
+bool ReferenciaValida(std::string_view texto, std::size_t pos, TemDoctype tem_doctype) {
   std::size_t i = pos + 1;
   auto digito = [&](bool hex) {
     const char c = texto[i];
@@ -139,16 +139,16 @@ bool ReferenciaValida(std::string_view texto, std::size_t pos, TemDoctype temDoc
   const std::size_t inicio = i;
   while (i < texto.size()) {
     const char c = texto[i];
-    const bool deNome = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':' ||
-                        static_cast<unsigned char>(c) >= 0x80;
-    if (!deNome) break;
+    const bool de_nome = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':' ||
+                         static_cast<unsigned char>(c) >= 0x80;
+    if (!de_nome) break;
     ++i;
   }
   if (i == inicio || i >= texto.size() || texto[i] != ';') return false;
   const std::string_view nome = texto.substr(inicio, i - inicio);
   return nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" || nome == "quot" ||
-         temDoctype();
+         tem_doctype();
 }
 
 // The offset of the first '&' that does not start a valid reference, outside
@@ -168,7 +168,7 @@ std::size_t PrimeiraReferenciaInvalida(std::string_view texto) {
   };
   // Looked for once, and only when a reference names an entity of its own.
   int doctype = -1;
-  const auto temDoctype = [&] {
+  const auto tem_doctype = [&] {
     if (doctype < 0) doctype = texto.find("<!DOCTYPE") != npos ? 1 : 0;
     return doctype == 1;
   };
@@ -188,7 +188,7 @@ std::size_t PrimeiraReferenciaInvalida(std::string_view texto) {
     if (interrogacao != npos && interrogacao <= de) interrogacao = achar('?', de + 1);
     const std::size_t marca = std::min(exclamacao, interrogacao);
     if (e_comercial < marca) {
-      if (!ReferenciaValida(texto, e_comercial, temDoctype)) return e_comercial;
+      if (!ReferenciaValida(texto, e_comercial, tem_doctype)) return e_comercial;
       de = e_comercial + 1;
       continue;
     }
@@ -365,16 +365,16 @@ void LerArquivo(const std::string& caminho, const std::string& aspas, std::strin
     // Past the size reported by fstat, read in chunks: the file may have
     // grown, though never past the limit.
     char extra[4096];
-    const bool noTamanho = lido < destino.size();
-    char* alvo = noTamanho ? destino.data() + lido : extra;
-    const std::size_t espaco = noTamanho ? destino.size() - lido : sizeof extra;
+    const bool no_tamanho = lido < destino.size();
+    char* alvo = no_tamanho ? destino.data() + lido : extra;
+    const std::size_t espaco = no_tamanho ? destino.size() - lido : sizeof extra;
     const ssize_t n = ::read(arquivo.fd, alvo, espaco);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw Erro("Não foi possível ler o arquivo " + aspas + ": " + CausaDoSistema(errno) + ".");
     }
     if (n == 0) break;
-    if (noTamanho) {
+    if (no_tamanho) {
       lido += static_cast<std::size_t>(n);
     } else {
       destino.append(extra, static_cast<std::size_t>(n));
@@ -402,8 +402,8 @@ struct DocumentoXML::Estado {
   // Namespaces are those declared when the document was loaded. Elements added
   // afterwards carry their namespace here; xmlns attributes set afterwards
   // keep here what they were at load (nothing when they did not exist).
-  std::unordered_map<pugi::xml_node_struct*, std::string> namespaceDosAcrescentados;
-  std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>> declaracoesOriginais;
+  std::unordered_map<pugi::xml_node_struct*, std::string> namespace_dos_acrescentados;
+  std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>> declaracoes_originais;
 
   // The last elements whose namespace was resolved, found or asked: the
   // reader goes down from what it has just found, so the parent of one lookup
@@ -411,32 +411,32 @@ struct DocumentoXML::Estado {
   // walk up to the root. Any change to the tree empties it (the URIs point
   // into attribute values).
   static constexpr std::size_t kUrisLembradas = 16;
-  mutable std::array<pugi::xml_node_struct*, kUrisLembradas> nosLembrados{};
-  mutable std::array<std::string_view, kUrisLembradas> urisLembradas{};
-  mutable std::size_t proximaLembrada = 0;
+  mutable std::array<pugi::xml_node_struct*, kUrisLembradas> nos_lembrados{};
+  mutable std::array<std::string_view, kUrisLembradas> uris_lembradas{};
+  mutable std::size_t proxima_lembrada = 0;
 
-  void EsquecerUris() const { nosLembrados.fill(nullptr); }
+  void EsquecerUris() const { nos_lembrados.fill(nullptr); }
 
   void LembrarUri(pugi::xml_node_struct* no, std::string_view uri) const {
-    nosLembrados[proximaLembrada] = no;
-    urisLembradas[proximaLembrada] = uri;
-    proximaLembrada = (proximaLembrada + 1) % kUrisLembradas;
+    nos_lembrados[proxima_lembrada] = no;
+    uris_lembradas[proxima_lembrada] = uri;
+    proxima_lembrada = (proxima_lembrada + 1) % kUrisLembradas;
   }
 
   // Whether some element name may hold a ':' (told from the text at load,
   // set by ChildNode): without one, a name is matched by its qualified name
   // alone.
-  bool nomeComDoisPontos = false;
+  bool nome_com_dois_pontos = false;
 
   // Scratch list of ProcurarFilhos, kept from one lookup to the next.
   mutable std::vector<std::size_t> seguintes;
 
   void Limpar() {
     EsquecerUris();
-    nomeComDoisPontos = false;
+    nome_com_dois_pontos = false;
     documento.reset();
-    namespaceDosAcrescentados.clear();
-    declaracoesOriginais.clear();
+    namespace_dos_acrescentados.clear();
+    declaracoes_originais.clear();
   }
 
   // The text that opens the content of `el`, which the parser keeps in the
@@ -450,7 +450,7 @@ struct DocumentoXML::Estado {
 
   // The prefix of an element's name; no name has one in most documents.
   std::string_view PrefixoDoElemento(pugi::xml_node el) const {
-    return nomeComDoisPontos ? Prefixo(el.name()) : std::string_view();
+    return nome_com_dois_pontos ? Prefixo(el.name()) : std::string_view();
   }
 
   // The URI `el` itself declares for `prefixo` as of load time, if any.
@@ -458,9 +458,9 @@ struct DocumentoXML::Estado {
                                                        std::string_view prefixo) const {
     for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
       if (!Declara(a.name(), prefixo)) continue;
-      if (!declaracoesOriginais.empty()) {
-        const auto it = declaracoesOriginais.find(a.internal_object());
-        if (it != declaracoesOriginais.end()) {
+      if (!declaracoes_originais.empty()) {
+        const auto it = declaracoes_originais.find(a.internal_object());
+        if (it != declaracoes_originais.end()) {
           if (!it->second) continue;
           return std::string_view(*it->second);
         }
@@ -481,13 +481,13 @@ struct DocumentoXML::Estado {
   std::string_view UriDe(pugi::xml_node el) const {
     pugi::xml_node_struct* const no = el.internal_object();
     for (std::size_t i = 0; i < kUrisLembradas; ++i) {
-      if (nosLembrados[i] == no) return urisLembradas[i];
+      if (nos_lembrados[i] == no) return uris_lembradas[i];
     }
     std::string_view uri;
-    const auto it = namespaceDosAcrescentados.empty()
-                        ? namespaceDosAcrescentados.end()
-                        : namespaceDosAcrescentados.find(el.internal_object());
-    if (it != namespaceDosAcrescentados.end()) {
+    const auto it = namespace_dos_acrescentados.empty()
+                        ? namespace_dos_acrescentados.end()
+                        : namespace_dos_acrescentados.find(el.internal_object());
+    if (it != namespace_dos_acrescentados.end()) {
       uri = it->second;
     } else {
       uri = Resolver(el, PrefixoDoElemento(el));
@@ -500,23 +500,24 @@ struct DocumentoXML::Estado {
   // (same prefix, nothing declared on the child) costs no walk up the tree.
   // Without prefixes or added elements, a child without attributes is in its
   // parent's namespace: two calls into pugixml tell.
-  std::string_view UriDoFilho(pugi::xml_node filho, pugi::xml_node pai, std::string_view prefixoPai,
-                              std::string_view uriPai) const {
-    if (!nomeComDoisPontos && namespaceDosAcrescentados.empty() && !filho.first_attribute()) {
-      return uriPai;
+  std::string_view UriDoFilho(pugi::xml_node filho, pugi::xml_node pai,
+                              std::string_view prefixo_pai, std::string_view uri_pai) const {
+    if (!nome_com_dois_pontos && namespace_dos_acrescentados.empty() && !filho.first_attribute()) {
+      return uri_pai;
     }
-    return UriDeclaradaDoFilho(filho, pai, prefixoPai, uriPai);
+    return UriDeclaradaDoFilho(filho, pai, prefixo_pai, uri_pai);
   }
 
   std::string_view UriDeclaradaDoFilho(pugi::xml_node filho, pugi::xml_node pai,
-                                       std::string_view prefixoPai, std::string_view uriPai) const {
-    if (!namespaceDosAcrescentados.empty()) {
-      const auto it = namespaceDosAcrescentados.find(filho.internal_object());
-      if (it != namespaceDosAcrescentados.end()) return it->second;
+                                       std::string_view prefixo_pai,
+                                       std::string_view uri_pai) const {
+    if (!namespace_dos_acrescentados.empty()) {
+      const auto it = namespace_dos_acrescentados.find(filho.internal_object());
+      if (it != namespace_dos_acrescentados.end()) return it->second;
     }
     const std::string_view prefixo = PrefixoDoElemento(filho);
     if (auto uri = DeclaracaoNoElemento(filho, prefixo)) return *uri;
-    if (prefixo == prefixoPai) return uriPai;
+    if (prefixo == prefixo_pai) return uri_pai;
     return Resolver(pai, prefixo);
   }
 
@@ -527,18 +528,18 @@ struct DocumentoXML::Estado {
   template <typename Criterio, typename Achado>
   void ProcurarFilhos(pugi::xml_node pai, const std::string_view* nomes, std::size_t quantidade,
                       Criterio aceita, Achado achado) const {
-    std::string_view prefixoPai, uriPai;
+    std::string_view prefixo_pai, uri_pai;
     bool resolvido = false;
     // Whether the child `f`, whose name matches, is in a namespace `aceita`;
     // the parent's namespace is resolved the first time.
     const auto aceito = [&](pugi::xml_node f) {
       if (!resolvido) {
-        prefixoPai = PrefixoDoElemento(pai);
-        uriPai = UriDe(pai);
+        prefixo_pai = PrefixoDoElemento(pai);
+        uri_pai = UriDe(pai);
         resolvido = true;
       }
-      return aceita(uriPai, [&] {
-        const std::string_view uri = UriDoFilho(f, pai, prefixoPai, uriPai);
+      return aceita(uri_pai, [&] {
+        const std::string_view uri = UriDoFilho(f, pai, prefixo_pai, uri_pai);
         LembrarUri(f.internal_object(), uri);
         return uri;
       });
@@ -549,9 +550,9 @@ struct DocumentoXML::Estado {
     // over at once; many names are listed by length (the last list holds
     // every longer one), and a child is compared only with those of its own.
     constexpr std::size_t kComprimentos = 16, kFim = static_cast<std::size_t>(-1);
-    const bool porComprimento = !nomeComDoisPontos && quantidade > 4;
+    const bool por_comprimento = !nome_com_dois_pontos && quantidade > 4;
     std::array<std::size_t, kComprimentos> primeiro;
-    if (porComprimento) {
+    if (por_comprimento) {
       primeiro.fill(kFim);
       seguintes.resize(quantidade);
       for (std::size_t i = quantidade; i-- > 0;) {
@@ -566,19 +567,19 @@ struct DocumentoXML::Estado {
       const pugi::xml_node_type tipo = f.type();
       if (tipo == pugi::node_null) return;
       if (tipo != pugi::node_element) continue;
-      const char* nomeFilho = f.name();
-      const std::size_t tamanho = nomeComDoisPontos ? 0 : std::strlen(nomeFilho);
+      const char* nome_filho = f.name();
+      const std::size_t tamanho = nome_com_dois_pontos ? 0 : std::strlen(nome_filho);
       const auto tentar = [&](std::size_t i) {
         if (achado(i) != nullptr) return;
-        const bool mesmoNome = nomeComDoisPontos
-                                   ? MesmoNome(nomeFilho, nomes[i])
-                                   : nomes[i].size() == tamanho && Igual(nomeFilho, nomes[i]);
-        if (mesmoNome && aceito(f)) {
+        const bool mesmo_nome = nome_com_dois_pontos
+                                    ? MesmoNome(nome_filho, nomes[i])
+                                    : nomes[i].size() == tamanho && Igual(nome_filho, nomes[i]);
+        if (mesmo_nome && aceito(f)) {
           achado(i) = f.internal_object();
           --faltam;
         }
       };
-      if (porComprimento) {
+      if (por_comprimento) {
         for (std::size_t i = primeiro[std::min(tamanho, kComprimentos - 1)]; i != kFim;
              i = seguintes[i]) {
           tentar(i);
@@ -599,17 +600,17 @@ struct DocumentoXML::Estado {
   }
 
   // The named child's rule: the parent's namespace, any when it has none.
-  static bool NoNamespaceDoPai(std::string_view uriPai, auto uriFilho) {
-    if (uriPai.empty()) return true;
-    const std::string_view uri = uriFilho();
+  static bool NoNamespaceDoPai(std::string_view uri_pai, auto uri_filho) {
+    if (uri_pai.empty()) return true;
+    const std::string_view uri = uri_filho();
     // A child without a declaration of its own resolves to the very text of
     // its parent's URI.
-    return uri.size() == uriPai.size() && (uri.data() == uriPai.data() || uri == uriPai);
+    return uri.size() == uri_pai.size() && (uri.data() == uri_pai.data() || uri == uri_pai);
   }
 
   pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome) const {
-    return ProcurarFilho(pai, nome, [](std::string_view uriPai, auto uriFilho) {
-      return NoNamespaceDoPai(uriPai, uriFilho);
+    return ProcurarFilho(pai, nome, [](std::string_view uri_pai, auto uri_filho) {
+      return NoNamespaceDoPai(uri_pai, uri_filho);
     });
   }
 
@@ -666,7 +667,7 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
   }
   // Told from the text before the parser writes over it: without a ':' in
   // any element name, the checks and the lookups pass over prefixes.
-  nomeComDoisPontos = TalvezNomeComDoisPontos(texto);
+  nome_com_dois_pontos = TalvezNomeComDoisPontos(texto);
 
   const pugi::xml_parse_result r =
       documento.load_buffer_inplace(texto.data(), texto.size(), kOpcoes, pugi::encoding_utf8);
@@ -700,7 +701,7 @@ void DocumentoXML::Estado::VerificarElementos(const std::string& origem) {
     // Most elements have neither attributes nor a prefix: two calls into
     // pugixml tell, and the name is looked at only when some name of the
     // document may hold a ':'.
-    const char* nome = nomeComDoisPontos ? el.name() : nullptr;
+    const char* nome = nome_com_dois_pontos ? el.name() : nullptr;
     const char* dois = nome != nullptr ? std::strchr(nome, ':') : nullptr;
     if (const pugi::xml_attribute primeiro = el.first_attribute(); primeiro || dois != nullptr) {
       VerificarElemento(el, nome, dois, primeiro, profundidade, escopo, origem);
@@ -764,9 +765,9 @@ void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const char* nome
                                              EscopoDeNamespaces& escopo,
                                              const std::string& origem) {
   for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
-    const char* nomeAtributo = a.name();
-    if (std::strncmp(nomeAtributo, "xmlns:", 6) == 0) {
-      escopo.Declarar(nomeAtributo + 6, a.value(), profundidade);
+    const char* nome_atributo = a.name();
+    if (std::strncmp(nome_atributo, "xmlns:", 6) == 0) {
+      escopo.Declarar(nome_atributo + 6, a.value(), profundidade);
     }
   }
   if (dois != nullptr && dois != nome) {
@@ -790,12 +791,12 @@ void DocumentoXML::Estado::VerificarAtributos(pugi::xml_node el, pugi::xml_attri
   int quantidade = 0;
   std::unordered_set<std::string_view> vistos;
   for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
-    const char* nomeAtributo = a.name();
+    const char* nome_atributo = a.name();
     bool repetido = false;
     if (++quantidade <= kPoucos) {
       for (pugi::xml_attribute antes = primeiro; antes != a && !repetido;
            antes = antes.next_attribute()) {
-        repetido = std::strcmp(antes.name(), nomeAtributo) == 0;
+        repetido = std::strcmp(antes.name(), nome_atributo) == 0;
       }
     } else {
       if (vistos.empty()) {
@@ -803,23 +804,23 @@ void DocumentoXML::Estado::VerificarAtributos(pugi::xml_node el, pugi::xml_attri
           vistos.insert(antes.name());
         }
       }
-      repetido = !vistos.insert(nomeAtributo).second;
+      repetido = !vistos.insert(nome_atributo).second;
     }
     if (repetido) {
       Falhar(origem,
-             "o atributo \"" + std::string(nomeAtributo) +
+             "o atributo \"" + std::string(nome_atributo) +
                  "\" aparece mais de uma vez no elemento <" + el.name() + ">",
              Deslocamento(a, el));
     }
-    const std::string_view p = Prefixo(nomeAtributo);
+    const std::string_view p = Prefixo(nome_atributo);
     if (p == "xmlns") {
       if (*a.value() == '\0') {
-        Falhar(origem, "a declaração \"" + std::string(nomeAtributo) + "\" está vazia",
+        Falhar(origem, "a declaração \"" + std::string(nome_atributo) + "\" está vazia",
                Deslocamento(a, el));
       }
     } else if (!p.empty() && p != "xml" && escopo.Resolver(p).empty()) {
       Falhar(origem,
-             "o prefixo \"" + std::string(p) + "\" do atributo \"" + nomeAtributo +
+             "o prefixo \"" + std::string(p) + "\" do atributo \"" + nome_atributo +
                  "\" não foi declarado",
              Deslocamento(a, el));
     }
@@ -882,8 +883,8 @@ ElementoXML ElementoXML::ChildNode(std::string_view nome) {
     throw Erro("Memória insuficiente para acrescentar o elemento <" + std::string(nome) + ">.");
   }
   e.EsquecerUris();
-  if (nome.find(':') != std::string_view::npos) e.nomeComDoisPontos = true;
-  e.namespaceDosAcrescentados.emplace(novo.internal_object(), std::move(uri));
+  if (nome.find(':') != std::string_view::npos) e.nome_com_dois_pontos = true;
+  e.namespace_dos_acrescentados.emplace(novo.internal_object(), std::move(uri));
   return ElementoXML(documento_, novo.internal_object());
 }
 
@@ -893,8 +894,8 @@ void ElementoXML::ProcurarVarios(const std::string_view* nomes, ElementoXML* fil
   for (std::size_t i = 0; i < quantidade; ++i) filhos[i] = ElementoXML(documento_, nullptr);
   documento_->estado_->ProcurarFilhos(
       pugi::xml_node(no_), nomes, quantidade,
-      [](std::string_view uriPai, auto uriFilho) {
-        return DocumentoXML::Estado::NoNamespaceDoPai(uriPai, uriFilho);
+      [](std::string_view uri_pai, auto uri_filho) {
+        return DocumentoXML::Estado::NoNamespaceDoPai(uri_pai, uri_filho);
       },
       [filhos](std::size_t i) -> pugi::xml_node_struct*& { return filhos[i].no_; });
   // What is missing is added as ChildNode adds it, in the order asked; a
@@ -914,7 +915,7 @@ ElementoXML ElementoXML::LocalizarNoNamespace(std::string_view nome, std::string
   if (!no_) return {};
   const pugi::xml_node achado = documento_->estado_->ProcurarFilho(
       pugi::xml_node(no_), nome,
-      [uri](std::string_view, auto uriFilho) { return IguaisSemCaixa(uriFilho(), uri); });
+      [uri](std::string_view, auto uri_filho) { return IguaisSemCaixa(uri_filho(), uri); });
   return ElementoXML(documento_, achado.internal_object());
 }
 
@@ -962,8 +963,8 @@ void ElementoXML::DefinirAtributo(std::string_view nome, std::string_view valor)
   const bool existia = static_cast<bool>(alvo);
   if (!existia) alvo = el.append_attribute(std::string(nome).c_str());
   if (!alvo) throw Erro("Memória insuficiente para o atributo \"" + std::string(nome) + "\".");
-  if (EhDeclaracaoDeNamespace(nome) && !e.declaracoesOriginais.contains(alvo.internal_object())) {
-    e.declaracoesOriginais.emplace(
+  if (EhDeclaracaoDeNamespace(nome) && !e.declaracoes_originais.contains(alvo.internal_object())) {
+    e.declaracoes_originais.emplace(
         alvo.internal_object(), existia ? std::optional<std::string>(alvo.value()) : std::nullopt);
   }
   if (!alvo.set_value(valor.data(), valor.size())) {
