@@ -47,18 +47,20 @@ bool EhUtf8Valido(std::string_view texto) {
 }
 
 std::string ComoUtf8Valido(std::string_view texto) {
+  // Runs of well-formed characters are copied whole.
   std::string saida;
-  saida.reserve(texto.size());
+  std::size_t copiado = 0;
   for (std::size_t i = 0; i < texto.size();) {
     const std::size_t n = TamanhoDoCaractere(texto, i);
-    if (n == 0) {
-      saida += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      saida.append(texto, i, n);
+    if (n != 0) {
       i += n;
+      continue;
     }
+    saida.append(texto, copiado, i - copiado);
+    saida += "\xEF\xBF\xBD";
+    copiado = ++i;
   }
+  saida.append(texto, copiado);
   return saida;
 }
 

@@ -1,9 +1,10 @@
 #include "nfe/LeitorNFe.h"
 
-#include <algorithm>
-#include <cctype>
+#include <array>
 #include <exception>
 #include <initializer_list>
+#include <iterator>
+#include <string_view>
 
 #include "comum/Erro.h"
 
@@ -15,21 +16,27 @@ char MinusculaAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string EmMinusculas(std::string texto) {
-  std::transform(texto.begin(), texto.end(), texto.begin(), MinusculaAscii);
-  return texto;
+// Where `minusculo` (ASCII lower case) first occurs in `texto` with letters
+// of any case; npos when it does not. Letters outside ASCII never take part
+// in `minusculo`, so comparing ASCII lower case is comparing without regard
+// to case.
+std::size_t AcharSemCaixa(std::string_view texto, std::string_view minusculo) {
+  for (std::size_t i = 0; i + minusculo.size() <= texto.size(); ++i) {
+    std::size_t k = 0;
+    while (k < minusculo.size() && MinusculaAscii(texto[i + k]) == minusculo[k]) ++k;
+    if (k == minusculo.size()) return i;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
 
 std::string LeitorNFe::ObterChaveAcesso() const {
-  // Letters outside ASCII never take part in "nfe", so comparing ASCII
-  // lower case is comparing without regard to case.
-  const std::string minusculo = EmMinusculas(InfNFeId);
-  const auto posicao = minusculo.find("nfe");
+  const auto posicao = AcharSemCaixa(InfNFeId, "nfe");
   if (posicao == std::string::npos) return InfNFeId;
-  std::string chave = InfNFeId;
-  chave.erase(posicao, 3);
+  std::string chave;
+  chave.reserve(InfNFeId.size() - 3);
+  chave.append(InfNFeId, 0, posicao).append(InfNFeId, posicao + 3);
   return chave;
 }
 
@@ -108,6 +115,13 @@ constexpr TotalNota kTotaisICMSTot[] = {
     {"vNF", &NotaFiscal::ValorTotNF},
 };
 
+// The names of the totals' elements, looked up together.
+constexpr auto kElementosTotais = [] {
+  std::array<std::string_view, std::size(kTotaisICMSTot)> nomes{};
+  for (std::size_t i = 0; i < nomes.size(); ++i) nomes[i] = kTotaisICMSTot[i].Elemento;
+  return nomes;
+}();
+
 // `texto` is one of `aceitos`.
 bool UmDos(const std::string& texto, std::initializer_list<const char*> aceitos) {
   for (const char* aceito : aceitos) {
@@ -127,10 +141,13 @@ void LeitorNFe::LerNota(LeituraNFe& leitura) {
   }
   InfNFeId = *id;
 
-  LocalXMLide = LocalXML.ChildNode("ide");
-  LocalXMLemit = LocalXML.ChildNode("emit");
-  LocalICMSTot = LocalXML.ChildNode("total").ChildNode("ICMSTot");
-  xml::ElementoXML imposto = LocalXML.ChildNode("det").ChildNode("imposto");
+  // Children of one element are looked up together: one pass over them.
+  static constexpr std::array<std::string_view, 4> kFilhosInfNFe = {"ide", "emit", "total", "det"};
+  auto [ide, emit, total, det] = LocalXML.ChildNodes(kFilhosInfNFe);
+  LocalXMLide = ide;
+  LocalXMLemit = emit;
+  LocalICMSTot = total.ChildNode("ICMSTot");
+  xml::ElementoXML imposto = det.ChildNode("imposto");
   LocalDetItemICMS = imposto.ChildNode("ICMS");
   LocalDetItemPIS = imposto.ChildNode("PIS").ChildNode("PISOutr");
   LocalDetItemICMS00 = LocalDetItemICMS.Localizar("ICMS00");
@@ -140,12 +157,16 @@ void LeitorNFe::LerNota(LeituraNFe& leitura) {
   LocalDetItemICMS70 = LocalDetItemICMS.Localizar("ICMS70");
   EscolherCST();
 
-  NumNFXML = LocalXMLide.ChildNode("nNF");
-  NomeEmpresa = LocalXMLemit.ChildNode("xNome");
-  ModeloXML = LocalXMLide.ChildNode("mod");
-  SerieXML = LocalXMLide.ChildNode("serie");
-  DataEmissao = LocalXMLide.ChildNode("dhEmi");
-  UFXML = LocalXMLemit.ChildNode("enderEmit").ChildNode("UF");
+  static constexpr std::array<std::string_view, 4> kFilhosIde = {"nNF", "mod", "serie", "dhEmi"};
+  const auto [nNF, mod, serie, dhEmi] = LocalXMLide.ChildNodes(kFilhosIde);
+  NumNFXML = nNF;
+  ModeloXML = mod;
+  SerieXML = serie;
+  DataEmissao = dhEmi;
+  static constexpr std::array<std::string_view, 2> kFilhosEmit = {"xNome", "enderEmit"};
+  auto [xNome, enderEmit] = LocalXMLemit.ChildNodes(kFilhosEmit);
+  NomeEmpresa = xNome;
+  UFXML = enderEmit.ChildNode("UF");
 
   // Every text is taken before the insert, so an element that is not plain
   // text stops the document with nothing stored.
@@ -158,8 +179,9 @@ void LeitorNFe::LerNota(LeituraNFe& leitura) {
   nota.UFXml = UFXML.Texto();
   nota.CSTXML = CSTNode.Texto();
   nota.ChaveXml = ObterChaveAcesso();
-  for (const TotalNota& total : kTotaisICMSTot) {
-    nota.*total.Campo = LocalICMSTot.ChildNode(total.Elemento).Texto();
+  const auto totais = LocalICMSTot.ChildNodes(kElementosTotais);
+  for (std::size_t i = 0; i < totais.size(); ++i) {
+    nota.*kTotaisICMSTot[i].Campo = totais[i].Texto();
   }
   leitura.Tipo = DocumentoLido::Nota;
 
@@ -167,7 +189,7 @@ void LeitorNFe::LerNota(LeituraNFe& leitura) {
   // plain text leaves the note stored, unmarked.
   MotivoDenegado = Denegado.ChildNode("xMotivo");
   try {
-    leitura.Denegada = EmMinusculas(MotivoDenegado.Texto()).find("denegado") != std::string::npos;
+    leitura.Denegada = AcharSemCaixa(MotivoDenegado.Texto(), "denegado") != std::string::npos;
   } catch (const std::exception& e) {
     leitura.ErroAposGravar = e.what();
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +124,9 @@ TEST(DocumentoXMLCodificacao, BytesQueACodificacaoNaoPermiteSaoErro) {
       {"<?xml version=\"1.0\" encoding=\"us-ascii\"?><a>\xE9</a>",
        "0xE9 inválido para a codificação US-ASCII"},
       {"<?xml version=\"1.0\" encoding=\"EBCDIC\"?><a/>", "codificação desconhecida"},
+      // A byte order mark does not make an unknown name acceptable.
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a/>",
+       "codificação desconhecida \"KOI8-R\""},
       {std::string("\xFF\xFE<\0a\0>", 7), "termina no meio de um caractere UTF-16"},
       {std::string("\xFF\xFE<\0a\0>\0\x00\xD8<\0/\0a\0>\0", 16), "sequência UTF-16 inválida"},
       {std::string("\xFF\xFE\0\0<\0\0\0", 8), "codificação desconhecida \"UTF-32\""},
@@ -133,6 +137,30 @@ TEST(DocumentoXMLCodificacao, BytesQueACodificacaoNaoPermiteSaoErro) {
     const std::string msg = MensagemDeErro([&] { doc.CarregarTexto(c.xml); });
     EXPECT_NE(msg.find(c.trecho), std::string::npos) << msg;
     EXPECT_FALSE(doc.Raiz());
+  }
+}
+
+TEST(DocumentoXMLCodificacao, ByteProibidoEmQualquerPosicaoDeUmTextoLongo) {
+  // Long runs of ASCII are checked many bytes at a time: a fault anywhere in
+  // such a run, or in the last bytes of the text, is still found at its own
+  // column.
+  DocumentoXML doc;
+  for (const std::size_t depois : {std::size_t{0}, std::size_t{5}, std::size_t{70}}) {
+    for (int antes = 0; antes < 140; ++antes) {
+      SCOPED_TRACE(std::to_string(antes) + " antes, " + std::to_string(depois) + " depois");
+      const std::string x(static_cast<std::size_t>(antes), 'x'), y(depois, 'y');
+      const std::string coluna = "(linha 1, coluna " + std::to_string(antes + 4) + ")";
+      EXPECT_NE(MensagemDeErro([&] {
+                  doc.CarregarTexto("<a>" + x + "\x01" + y + "</a>");
+                }).find("U+0001 não é permitido em XML " + coluna),
+                std::string::npos);
+      EXPECT_NE(MensagemDeErro([&] {
+                  doc.CarregarTexto("<a>" + x + "\xFF" + y + "</a>");
+                }).find("byte 0xFF inválido para a codificação UTF-8 " + coluna),
+                std::string::npos);
+      doc.CarregarTexto("<a>" + x + "ç\tà" + y + "</a>");
+      EXPECT_EQ(doc.Raiz().Texto(), x + "ç\tà" + y);
+    }
   }
 }
 
@@ -174,6 +202,10 @@ TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
        "o prefixo \"n\" do elemento <n:b> não foi declarado (linha 2, coluna 2)"},
       {"prefixo declarado só num irmão", "<a><b xmlns:n=\"u\"/><n:c/></a>",
        "prefixo \"n\" do elemento <n:c>"},
+      // Every character a name may hold, after a ':' in text.
+      {"prefixo com dígitos e pontuação", "<a><d>12:30</d><x-1.y_2:b/></a>",
+       "o prefixo \"x-1.y_2\" do elemento <x-1.y_2:b> não foi declarado"},
+      {"prefixo acentuado", "<a t=\"p:q\"><ção:b/></a>", "o prefixo \"ção\" do elemento <ção:b>"},
       {"prefixo não declarado no atributo", "<a n:x=\"1\"/>",
        "o prefixo \"n\" do atributo \"n:x\" não foi declarado"},
       {"declaração de prefixo vazia", "<a xmlns:n=\"\"/>", "está vazia"},
@@ -199,6 +231,10 @@ TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
       {"entidade desconhecida", "<a x=\"&nbsp;\"/>", "referência a entidade desconhecida"},
       {"referência sem ponto e vírgula", "<a>&#233</a>", "referência a entidade desconhecida"},
       {"& depois de um comentário", "<a><!-- & --> & </a>", "entidade desconhecida"},
+      // '!' and '?' open a section only right after '<'.
+      {"& colado a um !", "<a>Oi&!</a>", "entidade desconhecida (linha 1, coluna 6)"},
+      {"& depois de ! e ? no texto", "<a>Oi! Tudo? & </a>",
+       "entidade desconhecida (linha 1, coluna 14)"},
   };
   DocumentoXML doc;
   for (const Caso& c : casos) {
@@ -217,8 +253,13 @@ TEST(DocumentoXMLCarga, DocumentosBemFormadosPoucoComunsSaoAceitos) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n<a/>\r\n",
       "<!-- antes --><?pi x?>\n<a/>\n<!-- depois -->\n",
       "<a xml:lang=\"pt\"><xml:b/></a>",
+      // A declaration counts for its whole element, before or after its use.
+      "<a p:x=\"1\" xmlns:p=\"u\"><p:b/></a>",
+      // Leaving an element drops its declarations only.
+      "<n:a xmlns:n=\"u\"><b xmlns:n=\"v\"><n:c/></b><n:c/></n:a>",
       "<a xmlns=\"\"/>",
       "<a><!-- Pão & Cia --><![CDATA[ & ]]><?pi & ?>&#x26;&#38;&amp;</a>",
+      "<a>Sim! Não? &amp; <!-- ! & ? --> &lt;!-- &amp; <?pi ? & ?></a>",
       Aninhado(1000, "n:a", " xmlns:n=\"u\""),
       // Every '&' in literal sections, many of them: checked in one pass.
       "<a><!--" + Repetido("& ", 100000) + "--><![CDATA[" + Repetido("&", 100000) + "]]></a>",
@@ -327,6 +368,13 @@ TEST(DocumentoXMLTexto, QuantidadeDeFilhosContaComentarioCdataEInstrucao) {
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 4);
   doc.CarregarTexto("<a>\n\t \r\n</a>");
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 0);
+  // A text that reads as empty is a child all the same.
+  doc.CarregarTexto("<a>&#0;</a>");
+  EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 1);
+  EXPECT_EQ(doc.Raiz().Texto(), "");
+  doc.CarregarTexto("<a>&#0;<b/></a>");
+  EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 2);
+  EXPECT_THROW(doc.Raiz().Texto(), Erro);
 }
 
 // ------------------------------------------------------------- namespaces
@@ -392,6 +440,16 @@ TEST(DocumentoXMLNamespace, XmlnsDefinidoDepoisDaCargaNaoMudaOsElementos) {
   EXPECT_EQ(doc.Raiz().Namespace(), "urn:um");
   EXPECT_EQ(doc.Raiz().Localizar("b").Namespace(), "urn:um");
   EXPECT_TRUE(doc.Raiz().LocalizarNoNamespace("b", "urn:um"));
+
+  // A shorter value is written over the loaded one: namespaces already
+  // resolved keep the value of the load.
+  doc.CarregarTexto("<a xmlns=\"urn:um-mais-longo\"><b><c/></b></a>");
+  ElementoXML c = doc.Raiz().ChildNode("b").ChildNode("c");
+  EXPECT_EQ(c.Namespace(), "urn:um-mais-longo");
+  doc.Raiz().DefinirAtributo("xmlns", "urn:x");
+  EXPECT_EQ(doc.Raiz().Atributo("xmlns"), "urn:x");
+  EXPECT_EQ(c.Namespace(), "urn:um-mais-longo");
+  EXPECT_EQ(doc.Raiz().ChildNode("b").Namespace(), "urn:um-mais-longo");
 }
 
 TEST(DocumentoXMLNamespace, ChildNodeSoVeFilhosDoNamespaceDoPai) {
@@ -446,6 +504,54 @@ TEST(DocumentoXMLBusca, ChildNodeAcrescentaElementoVazioNoNamespaceDoPai) {
   EXPECT_TRUE(b.LocalizarNoNamespace("c", "urn:n"));
   EXPECT_EQ(b.ChildNode("c").Namespace(), "urn:n");
   EXPECT_EQ(b.QuantidadeFilhos(), 1);
+}
+
+TEST(DocumentoXMLBusca, ChildNodesDaOQueChildNodeDariaACadaNome) {
+  struct Caso {
+    const char* xml;
+    std::array<std::string_view, 5> nomes;
+    std::array<const char*, 5> textos;
+    int filhosDepois;
+  };
+  const Caso casos[] = {
+      // Names that share a beginning, in another order than the children's.
+      {"<t><vICMS>1</vICMS><vBC>2</vBC><vICMSDeson>3</vICMSDeson><vB>4</vB></t>",
+       {"vICMSDeson", "vBC", "vICMS", "vST", "vB"},
+       {"3", "2", "1", "", "4"},
+       5},
+      // Long names of several lengths.
+      {"<t><nomeMuitoComprido1>1</nomeMuitoComprido1><nomeMuitoComprido22>2</nomeMuitoComprido22>"
+       "<nomeMuitoComprido333>3</nomeMuitoComprido333></t>",
+       {"nomeMuitoComprido333", "nomeMuitoComprido1", "x", "nomeMuitoComprido22",
+        "nomeMuitoComprido4444"},
+       {"3", "1", "", "2", ""},
+       5},
+      // Another namespace is passed over, a local name matches, a name asked
+      // twice gets the first match, a missing one is added once.
+      {"<a xmlns=\"urn:a\" xmlns:o=\"urn:o\" xmlns:p=\"urn:a\">"
+       "<o:b>fora</o:b><p:c>3</p:c><b>1</b><b>2</b></a>",
+       {"b", "c", "d", "b", "d"},
+       {"1", "3", "", "1", ""},
+       5},
+  };
+  DocumentoXML doc;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.xml);
+    doc.CarregarTexto(c.xml);
+    ElementoXML raiz = doc.Raiz();
+    auto filhos = raiz.ChildNodes(c.nomes);
+    for (std::size_t i = 0; i < filhos.size(); ++i) {
+      ASSERT_TRUE(filhos[i]) << c.nomes[i];
+      EXPECT_EQ(filhos[i].Texto(), c.textos[i]) << c.nomes[i];
+      EXPECT_EQ(filhos[i].Namespace(), raiz.Namespace()) << c.nomes[i];
+      // Asked alone afterwards, each name finds the same element.
+      filhos[i].DefinirAtributo("pedido", std::to_string(i));
+      EXPECT_EQ(raiz.ChildNode(c.nomes[i]).Atributo("pedido"), filhos[i].Atributo("pedido"));
+    }
+    EXPECT_EQ(raiz.QuantidadeFilhos(), c.filhosDepois);
+  }
+  ElementoXML nada;
+  for (const ElementoXML& f : nada.ChildNodes(casos[0].nomes)) EXPECT_FALSE(f);
 }
 
 TEST(DocumentoXMLBusca, ElementoVazioDaNadaEAtributos) {

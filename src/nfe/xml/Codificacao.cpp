@@ -1,9 +1,14 @@
 // Encoding detection and conversion to UTF-8 for the XML document layer.
 #include "nfe/xml/Codificacao.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "comum/TextoUtf8.h"
 
@@ -11,6 +16,7 @@ namespace tavolux::xml {
 
 bool IguaisSemCaixa(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // namespace URIs are nearly always written as given
   for (std::size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
     if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
@@ -103,29 +109,67 @@ bool FalharControle(std::uint32_t cp, std::size_t posicao, FalhaCodificacao& fal
   return false;
 }
 
-// Checks the UTF-8 text and copies it to `saida` in one go.
+// Copies to `d` (at the same offsets) the bytes of `b` from `i` on while they
+// are plain ASCII characters (0x20 to 0x7F), and returns the offset of the
+// first that is not; `n` when there is none. Most of a document is such
+// characters: they are checked and copied many bytes at a time, so a few
+// bytes past that offset may be copied too (`d` holds `n` bytes, and each
+// byte copied is the source's own).
+std::size_t CopiarAsciiSimples(const unsigned char* b, unsigned char* d, std::size_t i,
+                               std::size_t n) {
+#if defined(__SSE2__)
+  // As signed bytes, 0x80 to 0xFF are negative: one comparison with 0x1F
+  // tells the plain characters from the controls and from the bytes of
+  // longer sequences alike. A mask bit is set for each plain character.
+  const __m128i controle = _mm_set1_epi8(0x1F);
+  const auto ler = [&](std::size_t j) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), v);
+    return _mm_cmpgt_epi8(v, controle);
+  };
+  constexpr unsigned kTodos = 0xFFFF;
+  while (i + 64 <= n) {
+    const __m128i todos =
+        _mm_and_si128(_mm_and_si128(ler(i), ler(i + 16)), _mm_and_si128(ler(i + 32), ler(i + 48)));
+    if (static_cast<unsigned>(_mm_movemask_epi8(todos)) != kTodos) break;
+    i += 64;
+  }
+  for (; i + 16 <= n; i += 16) {
+    const unsigned outros = ~static_cast<unsigned>(_mm_movemask_epi8(ler(i))) & kTodos;
+    if (outros != 0) return i + static_cast<std::size_t>(std::countr_zero(outros));
+  }
+#endif
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, b + i, 8);
+    std::memcpy(d + i, &w, 8);
+    constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+    if (((w | ((w - kUns * 0x20) & ~w)) & kAltos) != 0) break;
+    i += 8;
+  }
+  for (; i < n && b[i] >= 0x20 && b[i] < 0x80; ++i) d[i] = b[i];
+  return i;
+}
+
+// Checks the UTF-8 text and copies it to `saida` in one go. `saida` is sized
+// first without being emptied: every byte is written, and only what it gains
+// in size is cleared.
 bool ValidarUtf8(std::string_view texto, std::string& saida, FalhaCodificacao& falha) {
   const auto* b = reinterpret_cast<const unsigned char*>(texto.data());
   const std::size_t n = texto.size();
+  saida.resize(n);
+  auto* d = reinterpret_cast<unsigned char*>(saida.data());
   std::size_t i = 0;
   while (i < n) {
-    // Eight plain ASCII characters (no byte below 0x20 or above 0x7F) at a time:
-    // most of a document is that.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, b + i, 8);
-      constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
-      if (((w | ((w - kUns * 0x20) & ~w)) & kAltos) != 0) break;
-      i += 8;
-    }
+    i = CopiarAsciiSimples(b, d, i, n);
     if (i >= n) break;
     const unsigned char c = b[i];
     if (c < 0x80) {
       if (ControleProibido(c)) {
-        saida.assign(texto.substr(0, i));
+        saida.resize(i);  // so that the caller can tell the line and column
         return FalharControle(c, i, falha);
       }
-      ++i;
+      d[i++] = c;
       continue;
     }
     std::size_t tamanho = 0;
@@ -144,24 +188,24 @@ bool ValidarUtf8(std::string_view texto, std::string& saida, FalhaCodificacao& f
     bool valido = tamanho != 0 && i + tamanho <= n && b[i + 1] >= min2 && b[i + 1] <= max2;
     for (std::size_t k = 2; valido && k < tamanho; ++k) valido = (b[i + k] & 0xC0) == 0x80;
     if (!valido) {
-      saida.assign(texto.substr(0, i));  // so that the caller can tell the line and column
+      saida.resize(i);  // so that the caller can tell the line and column
       falha.motivo = "byte 0x" + Hex(c, 2) + " inválido para a codificação UTF-8";
       falha.posicao = i;
       return false;
     }
+    std::memcpy(d + i, b + i, tamanho);
     i += tamanho;
   }
-  saida.assign(texto);
   return true;
 }
 
-bool ConverterUtf16(std::string_view bytes, bool bigEndian, std::string& saida,
+bool ConverterUtf16(std::string_view bytes, bool big_endian, std::string& saida,
                     FalhaCodificacao& falha) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   saida.reserve(n);
   auto unidade = [&](std::size_t i) -> std::uint32_t {
-    return bigEndian ? (b[i] << 8) | b[i + 1] : (b[i + 1] << 8) | b[i];
+    return big_endian ? (b[i] << 8) | b[i + 1] : (b[i + 1] << 8) | b[i];
   };
   std::size_t i = 0;
   for (; i + 1 < n; i += 2) {
@@ -236,16 +280,19 @@ bool ComecaCom(std::string_view texto, std::initializer_list<unsigned char> byte
 }  // namespace
 
 bool ConverterParaUtf8(std::string_view bruto, std::string& saida, FalhaCodificacao& falha) {
-  saida.clear();
+  // UTF-8 is checked and copied over what `saida` held (ValidarUtf8), which
+  // spares clearing it first; every other way starts from an empty `saida`.
   if (ComecaCom(bruto, {0x00, 0x00, 0xFE, 0xFF}) || ComecaCom(bruto, {0xFF, 0xFE, 0x00, 0x00}) ||
       ComecaCom(bruto, {0x00, 0x00, 0x00, 0x3C}) || ComecaCom(bruto, {0x3C, 0x00, 0x00, 0x00})) {
+    saida.clear();
     return FalharCodificacao("UTF-32", falha);
   }
   const bool utf16le = ComecaCom(bruto, {0xFF, 0xFE}) || ComecaCom(bruto, {0x3C, 0x00, 0x3F, 0x00});
   const bool utf16be = ComecaCom(bruto, {0xFE, 0xFF}) || ComecaCom(bruto, {0x00, 0x3C, 0x00, 0x3F});
   if (utf16le || utf16be) {
-    const bool comBom = ComecaCom(bruto, {0xFF, 0xFE}) || ComecaCom(bruto, {0xFE, 0xFF});
-    if (!ConverterUtf16(bruto.substr(comBom ? 2 : 0), utf16be, saida, falha)) return false;
+    saida.clear();
+    const bool com_bom = ComecaCom(bruto, {0xFF, 0xFE}) || ComecaCom(bruto, {0xFE, 0xFF});
+    if (!ConverterUtf16(bruto.substr(com_bom ? 2 : 0), utf16be, saida, falha)) return false;
     // The byte order mark decides; the declared name must still be one we know.
     const std::string_view nome = CodificacaoDeclarada(saida);
     if (!nome.empty() && FamiliaDoNome(nome) == Familia::Desconhecida) {
@@ -253,15 +300,19 @@ bool ConverterParaUtf8(std::string_view bruto, std::string& saida, FalhaCodifica
     }
     return true;
   }
-  const bool bomUtf8 = ComecaCom(bruto, {0xEF, 0xBB, 0xBF});
-  const std::string_view texto = bruto.substr(bomUtf8 ? 3 : 0);
+  const bool bom_utf8 = ComecaCom(bruto, {0xEF, 0xBB, 0xBF});
+  const std::string_view texto = bruto.substr(bom_utf8 ? 3 : 0);
   const std::string_view nome = CodificacaoDeclarada(texto);
   Familia familia = nome.empty() ? Familia::Utf8 : FamiliaDoNome(nome);
-  if (familia == Familia::Desconhecida) return FalharCodificacao(nome, falha);
+  if (familia == Familia::Desconhecida) {
+    saida.clear();
+    return FalharCodificacao(nome, falha);
+  }
   // A UTF-8 byte order mark outweighs the declaration. A file declared UTF-16
   // without a byte order mark is plainly 8-bit: read it as UTF-8.
-  if (bomUtf8 || familia == Familia::Utf16) familia = Familia::Utf8;
+  if (bom_utf8 || familia == Familia::Utf16) familia = Familia::Utf8;
   if (familia == Familia::Utf8) return ValidarUtf8(texto, saida, falha);
+  saida.clear();
   return ConverterUmByte(texto, familia, saida, falha);
 }
 

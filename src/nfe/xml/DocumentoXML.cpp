@@ -5,6 +5,7 @@
 #include "nfe/xml/DocumentoXML.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -26,10 +27,14 @@ namespace {
 // Comments, processing instructions and CDATA are kept; text made only of
 // whitespace is dropped (no parse_ws_pcdata). parse_fragment keeps text found
 // outside the root element as nodes, so that it can be refused below instead
-// of being skipped silently.
+// of being skipped silently. parse_embed_pcdata keeps the text that opens an
+// element's content in the element itself instead of a child node of its
+// own: most elements hold just that, and the tree has about half the nodes
+// to build and to walk. Counting children and reading text take it back as
+// the first child it is (TextoEmbutido).
 constexpr unsigned int kOpcoes = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
                                  pugi::parse_declaration | pugi::parse_doctype |
-                                 pugi::parse_fragment;
+                                 pugi::parse_fragment | pugi::parse_embed_pcdata;
 
 constexpr std::string_view kNamespaceXml = "http://www.w3.org/XML/1998/namespace";
 
@@ -59,18 +64,20 @@ bool Igual(const char* s, std::string_view nome) {
   return i == nome.size() && s[i] == '\0';
 }
 
-bool MesmoNome(const char* nomeDoNo, std::string_view nome) {
-  if (Igual(nomeDoNo, nome)) return true;
-  const char* dois = std::strchr(nomeDoNo, ':');
+// Whether an element named `nome_do_no` answers to `nome`: its qualified name or
+// its local name (after its first ':').
+bool MesmoNome(const char* nome_do_no, std::string_view nome) {
+  if (Igual(nome_do_no, nome)) return true;
+  const char* dois = std::strchr(nome_do_no, ':');
   return dois != nullptr && Igual(dois + 1, nome);
 }
 
-// Whether the attribute named `nomeAtributo` declares `prefixo` ("" being the
+// Whether the attribute named `nome_atributo` declares `prefixo` ("" being the
 // default namespace).
-bool Declara(const char* nomeAtributo, std::string_view prefixo) {
-  if (std::strncmp(nomeAtributo, "xmlns", 5) != 0) return false;
-  if (prefixo.empty()) return nomeAtributo[5] == '\0';
-  return nomeAtributo[5] == ':' && prefixo == nomeAtributo + 6;
+bool Declara(const char* nome_atributo, std::string_view prefixo) {
+  if (std::strncmp(nome_atributo, "xmlns", 5) != 0) return false;
+  if (prefixo.empty()) return nome_atributo[5] == '\0';
+  return nome_atributo[5] == ':' && prefixo == nome_atributo + 6;
 }
 
 bool EhDeclaracaoDeNamespace(std::string_view nome) {
@@ -110,8 +117,10 @@ std::string DescricaoDoParser(pugi::xml_parse_status status) {
 
 // Whether the '&' at `pos` starts a character reference or a reference to an
 // entity XML predefines (any entity name when the document has a DOCTYPE,
-// whose internal subset may declare more).
-bool ReferenciaValida(std::string_view texto, std::size_t pos, bool temDoctype) {
+// whose internal subset may declare more). `tem_doctype()` is asked only for a
+// name XML does not predefine.
+template <typename TemDoctype>
+bool ReferenciaValida(std::string_view texto, std::size_t pos, TemDoctype tem_doctype) {
   std::size_t i = pos + 1;
   auto digito = [&](bool hex) {
     const char c = texto[i];
@@ -128,57 +137,104 @@ bool ReferenciaValida(std::string_view texto, std::size_t pos, bool temDoctype) 
   const std::size_t inicio = i;
   while (i < texto.size()) {
     const char c = texto[i];
-    const bool deNome = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':' ||
-                        static_cast<unsigned char>(c) >= 0x80;
-    if (!deNome) break;
+    const bool de_nome = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':' ||
+                         static_cast<unsigned char>(c) >= 0x80;
+    if (!de_nome) break;
     ++i;
   }
   if (i == inicio || i >= texto.size() || texto[i] != ';') return false;
   const std::string_view nome = texto.substr(inicio, i - inicio);
-  return temDoctype || nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" ||
-         nome == "quot";
+  return nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" || nome == "quot" ||
+         tem_doctype();
 }
 
 // The offset of the first '&' that does not start a valid reference, outside
 // comments, CDATA sections and processing instructions (where '&' is an
 // ordinary character); npos when there is none. One pass over the text.
-std::size_t PrimeiraReferenciaInvalida(std::string_view texto, bool temDoctype) {
+std::size_t PrimeiraReferenciaInvalida(std::string_view texto) {
   struct Trecho {
     std::string_view abre, fecha;
   };
   static constexpr Trecho kTrechos[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-  // The next '<' and the next '&' are each found with memchr and kept until
-  // passed: a document is scanned once, at memchr's speed.
+  constexpr std::size_t npos = std::string_view::npos;
   const auto achar = [texto](char c, std::size_t de) {
-    if (de >= texto.size()) return std::string_view::npos;
+    if (de >= texto.size()) return npos;
     const void* p = std::memchr(texto.data() + de, c, texto.size() - de);
-    return p == nullptr ? std::string_view::npos
+    return p == nullptr ? npos
                         : static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
   };
-  std::size_t menor = achar('<', 0), e_comercial = achar('&', 0);
-  std::size_t de = 0;
+  // Looked for once, and only when a reference names an entity of its own.
+  int doctype = -1;
+  const auto tem_doctype = [&] {
+    if (doctype < 0) doctype = texto.find("<!DOCTYPE") != npos ? 1 : 0;
+    return doctype == 1;
+  };
+  // Sections open with "<!" or "<?", and '<' is in every tag: the scan
+  // follows the next '&' and the next '!' and '?' (each found with memchr and
+  // kept until passed), and stops after the last '&', so a document without
+  // one costs a single memchr.
+  std::size_t e_comercial = achar('&', 0);
+  if (e_comercial == npos) return npos;
+  std::size_t de = 0;  // where the scan stands: everything before is settled
+  std::size_t exclamacao = achar('!', 1), interrogacao = achar('?', 1);
   for (;;) {
-    if (menor != std::string_view::npos && menor < de) menor = achar('<', de);
-    if (e_comercial != std::string_view::npos && e_comercial < de) e_comercial = achar('&', de);
-    const std::size_t i = std::min(menor, e_comercial);
-    if (i == std::string_view::npos) return i;
-    de = i + 1;
-    if (texto[i] == '&') {
-      if (!ReferenciaValida(texto, i, temDoctype)) return i;
+    if (e_comercial != npos && e_comercial < de) e_comercial = achar('&', de);
+    if (e_comercial == npos) return npos;
+    // A '!' or '?' at de itself follows a character already settled.
+    if (exclamacao != npos && exclamacao <= de) exclamacao = achar('!', de + 1);
+    if (interrogacao != npos && interrogacao <= de) interrogacao = achar('?', de + 1);
+    const std::size_t marca = std::min(exclamacao, interrogacao);
+    if (e_comercial < marca) {
+      if (!ReferenciaValida(texto, e_comercial, tem_doctype)) return e_comercial;
+      de = e_comercial + 1;
       continue;
     }
-    // Only "<!" and "<?" open a section whose '&' and '<' are not markup.
-    if (i + 1 >= texto.size() || (texto[i + 1] != '!' && texto[i + 1] != '?')) continue;
+    const std::size_t i = marca - 1;  // a section's '<'
+    de = marca;
+    if (texto[i] != '<') continue;
     for (const Trecho& t : kTrechos) {
       if (texto.compare(i, t.abre.size(), t.abre) != 0) continue;
       const std::size_t fim = texto.find(t.fecha, i + t.abre.size());
       // An unclosed section runs to the end; the parser reports it.
-      if (fim == std::string_view::npos) return std::string_view::npos;
+      if (fim == npos) return npos;
       de = fim + t.fecha.size();
       break;
     }
   }
+}
+
+// The characters the parser takes into a name: ASCII letters and digits,
+// '_', ':', '-', '.' and every byte of a longer UTF-8 sequence.
+constexpr auto kCaracteresDeNome = [] {
+  std::array<bool, 256> tabela{};
+  for (int c = 0; c < 256; ++c) {
+    tabela[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                          (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+                                          c == '-' || c == '.' || c >= 0x80;
+  }
+  return tabela;
+}();
+
+bool CaractereDeNome(char c) { return kCaracteresDeNome[static_cast<unsigned char>(c)]; }
+
+// Whether some element name in `texto`, not yet parsed, may hold a ':': a
+// ':' whose run of name characters comes right after a '<'. Never false when
+// one does, since an element name begins right after its '<'; a ':' in text,
+// in attribute values or in attribute names has something else before its
+// run. A document has few ':' (dates, URIs), each found with memchr.
+bool TalvezNomeComDoisPontos(std::string_view texto) {
+  std::size_t de = 0;
+  while (const void* p =
+             de < texto.size() ? std::memchr(texto.data() + de, ':', texto.size() - de) : nullptr) {
+    const auto dois = static_cast<std::size_t>(static_cast<const char*>(p) - texto.data());
+    std::size_t inicio = dois;
+    // A ':' earlier in the same run has had its answer already.
+    while (inicio > 0 && CaractereDeNome(texto[inicio - 1]) && texto[inicio - 1] != ':') --inicio;
+    if (inicio > 0 && texto[inicio - 1] == '<') return true;
+    de = dois + 1;
+  }
+  return false;
 }
 
 // Why a DOCTYPE is refused. NF-e documents have none; refusing it keeps
@@ -196,40 +252,53 @@ std::string MotivoDoDoctype(std::string_view declaracao) {
   return "o documento declara entidades (DTD), que não são expandidas";
 }
 
-// The first element among `no` and its following siblings.
-pugi::xml_node PrimeiroElemento(pugi::xml_node no) {
-  while (no && no.type() != pugi::node_element) no = no.next_sibling();
-  return no;
+// Moves `no` to the first element among itself and its following siblings;
+// false when there is none. type() is node_null for an empty node, so one
+// call per node tells both.
+bool IrAoElemento(pugi::xml_node& no) {
+  for (;;) {
+    const pugi::xml_node_type tipo = no.type();
+    if (tipo == pugi::node_element) return true;
+    if (tipo == pugi::node_null) return false;
+    no = no.next_sibling();
+  }
 }
 
 // The prefixes in scope while the elements are checked after parsing: for
 // each prefix the URIs declared by the open elements, innermost last, so that
-// resolving a prefix costs the same at any depth.
+// resolving a prefix costs the same at any depth. Each declaration remembers
+// the depth of its element, so leaving an element that declares nothing (most
+// do) costs one comparison.
 class EscopoDeNamespaces {
  public:
-  void Entrar(pugi::xml_node el) {
-    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-      if (const char* prefixo = PrefixoDeclarado(a.name())) uris_[prefixo].push_back(a.value());
-    }
+  // An "xmlns:p" attribute of the element at `profundidade`.
+  void Declarar(std::string_view prefixo, std::string_view uri, int profundidade) {
+    uris_[prefixo].push_back(uri);
+    declarados_.push_back({prefixo, profundidade});
   }
-  void Sair(pugi::xml_node el) {
-    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-      if (const char* prefixo = PrefixoDeclarado(a.name())) uris_[prefixo].pop_back();
+  // Leaves the element at `profundidade`: its declarations go out of scope.
+  void Sair(int profundidade) {
+    while (!declarados_.empty() && declarados_.back().profundidade == profundidade) {
+      uris_.find(declarados_.back().prefixo)->second.pop_back();
+      declarados_.pop_back();
     }
   }
   // The URI bound to `prefixo` (not empty); "" when unbound.
   std::string_view Resolver(std::string_view prefixo) const {
-    const auto it = uris_.find(prefixo);
-    if (it != uris_.end() && !it->second.empty()) return it->second.back();
+    if (!declarados_.empty()) {
+      const auto it = uris_.find(prefixo);
+      if (it != uris_.end() && !it->second.empty()) return it->second.back();
+    }
     return prefixo == "xml" ? kNamespaceXml : std::string_view();
   }
 
  private:
-  // The prefix an "xmlns:p" attribute declares, or null.
-  static const char* PrefixoDeclarado(const char* nome) {
-    return std::strncmp(nome, "xmlns:", 6) == 0 ? nome + 6 : nullptr;
-  }
+  struct Declarado {
+    std::string_view prefixo;
+    int profundidade;
+  };
   std::unordered_map<std::string_view, std::vector<std::string_view>> uris_;
+  std::vector<Declarado> declarados_;
 };
 
 std::string Citar(const std::string& caminho) { return "\"" + ComoUtf8Valido(caminho) + "\""; }
@@ -261,8 +330,8 @@ void VerificarTipoETamanho(const InfoDeArquivo& info, const std::string& aspas) 
   }
 }
 
-void LerArquivo(const std::string& caminho, std::string& destino) {
-  const std::string aspas = Citar(caminho);
+// Reads the file at `caminho`, quoted in messages as `aspas`, into `destino`.
+void LerArquivo(const std::string& caminho, const std::string& aspas, std::string& destino) {
   // Looked at before it is opened, so that a FIFO or a device is never
   // opened; the open file is looked at again, as the name may have changed
   // in between. The open does not wait on a FIFO either.
@@ -285,15 +354,15 @@ void LerArquivo(const std::string& caminho, std::string& destino) {
     // Past the size reported when opened, read in chunks: the file may have
     // grown, though never past the limit.
     char extra[4096];
-    const bool noTamanho = lido < destino.size();
-    char* alvo = noTamanho ? destino.data() + lido : extra;
-    const std::size_t espaco = noTamanho ? destino.size() - lido : sizeof extra;
+    const bool no_tamanho = lido < destino.size();
+    char* alvo = no_tamanho ? destino.data() + lido : extra;
+    const std::size_t espaco = no_tamanho ? destino.size() - lido : sizeof extra;
     const long long n = arquivo.Ler(alvo, espaco);
     if (n < 0) {
       throw Erro("Não foi possível ler o arquivo " + aspas + ": " + CausaDoSistema(errno) + ".");
     }
     if (n == 0) break;
-    if (noTamanho) {
+    if (no_tamanho) {
       lido += static_cast<std::size_t>(n);
     } else {
       destino.append(extra, static_cast<std::size_t>(n));
@@ -321,20 +390,55 @@ struct DocumentoXML::Estado {
   // Namespaces are those declared when the document was loaded. Elements added
   // afterwards carry their namespace here; xmlns attributes set afterwards
   // keep here what they were at load (nothing when they did not exist).
-  std::unordered_map<pugi::xml_node_struct*, std::string> namespaceDosAcrescentados;
-  std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>> declaracoesOriginais;
+  std::unordered_map<pugi::xml_node_struct*, std::string> namespace_dos_acrescentados;
+  std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>> declaracoes_originais;
 
-  // The last element whose namespace was resolved: the reader asks many
-  // children of the same parent in a row. Any change to the tree clears it
-  // (it points into attribute values).
-  mutable pugi::xml_node_struct* ultimoResolvido = nullptr;
-  mutable std::string_view uriDoUltimoResolvido;
+  // The last elements whose namespace was resolved, found or asked: the
+  // reader goes down from what it has just found, so the parent of one lookup
+  // is often the child found by the one before, and resolving it again would
+  // walk up to the root. Any change to the tree empties it (the URIs point
+  // into attribute values).
+  static constexpr std::size_t kUrisLembradas = 16;
+  mutable std::array<pugi::xml_node_struct*, kUrisLembradas> nos_lembrados{};
+  mutable std::array<std::string_view, kUrisLembradas> uris_lembradas{};
+  mutable std::size_t proxima_lembrada = 0;
+
+  void EsquecerUris() const { nos_lembrados.fill(nullptr); }
+
+  void LembrarUri(pugi::xml_node_struct* no, std::string_view uri) const {
+    nos_lembrados[proxima_lembrada] = no;
+    uris_lembradas[proxima_lembrada] = uri;
+    proxima_lembrada = (proxima_lembrada + 1) % kUrisLembradas;
+  }
+
+  // Whether some element name may hold a ':' (told from the text at load,
+  // set by ChildNode): without one, a name is matched by its qualified name
+  // alone.
+  bool nome_com_dois_pontos = false;
+
+  // Scratch list of ProcurarFilhos, kept from one lookup to the next.
+  mutable std::vector<std::size_t> seguintes;
 
   void Limpar() {
-    ultimoResolvido = nullptr;
+    EsquecerUris();
+    nome_com_dois_pontos = false;
     documento.reset();
-    namespaceDosAcrescentados.clear();
-    declaracoesOriginais.clear();
+    namespace_dos_acrescentados.clear();
+    declaracoes_originais.clear();
+  }
+
+  // The text that opens the content of `el`, which the parser keeps in the
+  // element itself (parse_embed_pcdata), or null when its content does not
+  // open with text. The parser points that value into `texto`; an element
+  // without one has no value at all, and "&#0;" makes an empty one.
+  const char* TextoEmbutido(pugi::xml_node el) const {
+    const char* valor = el.value();
+    return valor >= texto.data() && valor < texto.data() + texto.size() ? valor : nullptr;
+  }
+
+  // The prefix of an element's name; no name has one in most documents.
+  std::string_view PrefixoDoElemento(pugi::xml_node el) const {
+    return nome_com_dois_pontos ? Prefixo(el.name()) : std::string_view();
   }
 
   // The URI `el` itself declares for `prefixo` as of load time, if any.
@@ -342,9 +446,9 @@ struct DocumentoXML::Estado {
                                                        std::string_view prefixo) const {
     for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
       if (!Declara(a.name(), prefixo)) continue;
-      if (!declaracoesOriginais.empty()) {
-        const auto it = declaracoesOriginais.find(a.internal_object());
-        if (it != declaracoesOriginais.end()) {
+      if (!declaracoes_originais.empty()) {
+        const auto it = declaracoes_originais.find(a.internal_object());
+        if (it != declaracoes_originais.end()) {
           if (!it->second) continue;
           return std::string_view(*it->second);
         }
@@ -363,57 +467,138 @@ struct DocumentoXML::Estado {
   }
 
   std::string_view UriDe(pugi::xml_node el) const {
-    if (el.internal_object() == ultimoResolvido) return uriDoUltimoResolvido;
+    pugi::xml_node_struct* const no = el.internal_object();
+    for (std::size_t i = 0; i < kUrisLembradas; ++i) {
+      if (nos_lembrados[i] == no) return uris_lembradas[i];
+    }
     std::string_view uri;
-    const auto it = namespaceDosAcrescentados.empty()
-                        ? namespaceDosAcrescentados.end()
-                        : namespaceDosAcrescentados.find(el.internal_object());
-    if (it != namespaceDosAcrescentados.end()) {
+    const auto it = namespace_dos_acrescentados.empty()
+                        ? namespace_dos_acrescentados.end()
+                        : namespace_dos_acrescentados.find(el.internal_object());
+    if (it != namespace_dos_acrescentados.end()) {
       uri = it->second;
     } else {
-      uri = Resolver(el, Prefixo(el.name()));
+      uri = Resolver(el, PrefixoDoElemento(el));
     }
-    ultimoResolvido = el.internal_object();
-    uriDoUltimoResolvido = uri;
+    LembrarUri(no, uri);
     return uri;
   }
 
   // The URI of a child whose parent's prefix and URI are known: the common case
   // (same prefix, nothing declared on the child) costs no walk up the tree.
-  std::string_view UriDoFilho(pugi::xml_node filho, pugi::xml_node pai, std::string_view prefixoPai,
-                              std::string_view uriPai) const {
-    if (!namespaceDosAcrescentados.empty()) {
-      const auto it = namespaceDosAcrescentados.find(filho.internal_object());
-      if (it != namespaceDosAcrescentados.end()) return it->second;
+  // Without prefixes or added elements, a child without attributes is in its
+  // parent's namespace: two calls into pugixml tell.
+  std::string_view UriDoFilho(pugi::xml_node filho, pugi::xml_node pai,
+                              std::string_view prefixo_pai, std::string_view uri_pai) const {
+    if (!nome_com_dois_pontos && namespace_dos_acrescentados.empty() && !filho.first_attribute()) {
+      return uri_pai;
     }
-    const std::string_view prefixo = Prefixo(filho.name());
+    return UriDeclaradaDoFilho(filho, pai, prefixo_pai, uri_pai);
+  }
+
+  std::string_view UriDeclaradaDoFilho(pugi::xml_node filho, pugi::xml_node pai,
+                                       std::string_view prefixo_pai,
+                                       std::string_view uri_pai) const {
+    if (!namespace_dos_acrescentados.empty()) {
+      const auto it = namespace_dos_acrescentados.find(filho.internal_object());
+      if (it != namespace_dos_acrescentados.end()) return it->second;
+    }
+    const std::string_view prefixo = PrefixoDoElemento(filho);
     if (auto uri = DeclaracaoNoElemento(filho, prefixo)) return *uri;
-    if (prefixo == prefixoPai) return uriPai;
+    if (prefixo == prefixo_pai) return uri_pai;
     return Resolver(pai, prefixo);
   }
 
-  // First child element named `nome` whose namespace URI `aceita`.
-  // Namespaces are resolved only once a name matches.
-  template <typename Criterio>
-  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome, Criterio aceita) const {
-    std::string_view prefixoPai, uriPai;
+  // For each of the `quantidade` names, the first child element answering to
+  // it whose namespace URI `aceita`, stored through `achado(i)` (which starts
+  // null). One pass over the children, ended once every name is found;
+  // namespaces are resolved only once a name matches.
+  template <typename Criterio, typename Achado>
+  void ProcurarFilhos(pugi::xml_node pai, const std::string_view* nomes, std::size_t quantidade,
+                      Criterio aceita, Achado achado) const {
+    std::string_view prefixo_pai, uri_pai;
     bool resolvido = false;
-    for (pugi::xml_node f = pai.first_child(); f; f = f.next_sibling()) {
-      if (f.type() != pugi::node_element || !MesmoNome(f.name(), nome)) continue;
+    // Whether the child `f`, whose name matches, is in a namespace `aceita`;
+    // the parent's namespace is resolved the first time.
+    const auto aceito = [&](pugi::xml_node f) {
       if (!resolvido) {
-        prefixoPai = Prefixo(pai.name());
-        uriPai = UriDe(pai);
+        prefixo_pai = PrefixoDoElemento(pai);
+        uri_pai = UriDe(pai);
         resolvido = true;
       }
-      if (aceita(uriPai, [&] { return UriDoFilho(f, pai, prefixoPai, uriPai); })) return f;
+      return aceita(uri_pai, [&] {
+        const std::string_view uri = UriDoFilho(f, pai, prefixo_pai, uri_pai);
+        LembrarUri(f.internal_object(), uri);
+        return uri;
+      });
+    };
+    // A child may answer to several names ("p:x" and "x", or one name asked
+    // twice): every name still missing is tried. Without a ':' in any name
+    // only the qualified name counts, so names of another length are passed
+    // over at once; many names are listed by length (the last list holds
+    // every longer one), and a child is compared only with those of its own.
+    constexpr std::size_t kComprimentos = 16, kFim = static_cast<std::size_t>(-1);
+    const bool por_comprimento = !nome_com_dois_pontos && quantidade > 4;
+    std::array<std::size_t, kComprimentos> primeiro;
+    if (por_comprimento) {
+      primeiro.fill(kFim);
+      seguintes.resize(quantidade);
+      for (std::size_t i = quantidade; i-- > 0;) {
+        const std::size_t comprimento = std::min(nomes[i].size(), kComprimentos - 1);
+        seguintes[i] = primeiro[comprimento];
+        primeiro[comprimento] = i;
+      }
     }
-    return {};
+    std::size_t faltam = quantidade;
+    for (pugi::xml_node f = pai.first_child(); faltam > 0; f = f.next_sibling()) {
+      // type() is node_null past the last child.
+      const pugi::xml_node_type tipo = f.type();
+      if (tipo == pugi::node_null) return;
+      if (tipo != pugi::node_element) continue;
+      const char* nome_filho = f.name();
+      const std::size_t tamanho = nome_com_dois_pontos ? 0 : std::strlen(nome_filho);
+      const auto tentar = [&](std::size_t i) {
+        if (achado(i) != nullptr) return;
+        const bool mesmo_nome = nome_com_dois_pontos
+                                    ? MesmoNome(nome_filho, nomes[i])
+                                    : nomes[i].size() == tamanho && Igual(nome_filho, nomes[i]);
+        if (mesmo_nome && aceito(f)) {
+          achado(i) = f.internal_object();
+          --faltam;
+        }
+      };
+      if (por_comprimento) {
+        for (std::size_t i = primeiro[std::min(tamanho, kComprimentos - 1)]; i != kFim;
+             i = seguintes[i]) {
+          tentar(i);
+        }
+      } else {
+        for (std::size_t i = 0; i < quantidade; ++i) tentar(i);
+      }
+    }
   }
 
-  // First child named `nome` in the parent's namespace (any when it has none).
+  // The first child element answering to `nome` whose namespace URI `aceita`.
+  template <typename Criterio>
+  pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome, Criterio aceita) const {
+    pugi::xml_node_struct* achado = nullptr;
+    ProcurarFilhos(pai, &nome, 1, aceita,
+                   [&achado](std::size_t) -> pugi::xml_node_struct*& { return achado; });
+    return pugi::xml_node(achado);
+  }
+
+  // The named child's rule: the parent's namespace, any when it has none.
+  static bool NoNamespaceDoPai(std::string_view uri_pai, auto uri_filho) {
+    if (uri_pai.empty()) return true;
+    const std::string_view uri = uri_filho();
+    // A child without a declaration of its own resolves to the very text of
+    // its parent's URI.
+    return uri.size() == uri_pai.size() && (uri.data() == uri_pai.data() || uri == uri_pai);
+  }
+
   pugi::xml_node ProcurarFilho(pugi::xml_node pai, std::string_view nome) const {
-    return ProcurarFilho(pai, nome, [](std::string_view uriPai, auto uriFilho) {
-      return uriPai.empty() || uriFilho() == uriPai;
+    return ProcurarFilho(pai, nome, [](std::string_view uri_pai, auto uri_filho) {
+      return NoNamespaceDoPai(uri_pai, uri_filho);
     });
   }
 
@@ -450,8 +635,11 @@ struct DocumentoXML::Estado {
   void Analisar(const std::string& origem);
   void VerificarNivelDoDocumento(const std::string& origem);
   void VerificarElementos(const std::string& origem);
-  void VerificarElemento(pugi::xml_node el, const EscopoDeNamespaces& escopo,
+  void VerificarElemento(pugi::xml_node el, const char* nome, const char* dois,
+                         pugi::xml_attribute primeiro, int profundidade, EscopoDeNamespaces& escopo,
                          const std::string& origem);
+  void VerificarAtributos(pugi::xml_node el, pugi::xml_attribute primeiro,
+                          const EscopoDeNamespaces& escopo, const std::string& origem);
 };
 
 void DocumentoXML::Estado::Analisar(const std::string& origem) {
@@ -461,11 +649,13 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
   // pugixml leaves an unknown reference or a bare '&' as text; XML does not.
   // With a DOCTYPE any entity name passes here: the DOCTYPE itself is refused
   // after parsing, with its own reason.
-  const std::size_t referencia =
-      PrimeiraReferenciaInvalida(texto, texto.find("<!DOCTYPE") != std::string::npos);
+  const std::size_t referencia = PrimeiraReferenciaInvalida(texto);
   if (referencia != std::string::npos) {
     Falhar(origem, "'&' sem escape ou referência a entidade desconhecida", referencia);
   }
+  // Told from the text before the parser writes over it: without a ':' in
+  // any element name, the checks and the lookups pass over prefixes.
+  nome_com_dois_pontos = TalvezNomeComDoisPontos(texto);
 
   const pugi::xml_parse_result r =
       documento.load_buffer_inplace(texto.data(), texto.size(), kOpcoes, pugi::encoding_utf8);
@@ -486,34 +676,33 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
 // Every element in document order, without recursion (a document may nest
 // deeply), with the prefixes in scope kept as it goes.
 void DocumentoXML::Estado::VerificarElementos(const std::string& origem) {
-  const pugi::xml_node raiz = documento.document_element();
   EscopoDeNamespaces escopo;
   int profundidade = 0;
-  auto entrar = [&](pugi::xml_node el) {
+  pugi::xml_node el = documento.document_element();
+  for (;;) {
     if (++profundidade > kProfundidadeMaxima) {
       Falhar(origem,
              "os elementos estão aninhados em mais de " + std::to_string(kProfundidadeMaxima) +
                  " níveis",
              Deslocamento(el, -1));
     }
-    escopo.Entrar(el);
-    VerificarElemento(el, escopo, origem);
-  };
-  pugi::xml_node el = raiz;
-  entrar(el);
-  for (;;) {
-    if (pugi::xml_node filho = PrimeiroElemento(el.first_child())) {
+    // Most elements have neither attributes nor a prefix: two calls into
+    // pugixml tell, and the name is looked at only when some name of the
+    // document may hold a ':'.
+    const char* nome = nome_com_dois_pontos ? el.name() : nullptr;
+    const char* dois = nome != nullptr ? std::strchr(nome, ':') : nullptr;
+    if (const pugi::xml_attribute primeiro = el.first_attribute(); primeiro || dois != nullptr) {
+      VerificarElemento(el, nome, dois, primeiro, profundidade, escopo, origem);
+    }
+    if (pugi::xml_node filho = el.first_child(); IrAoElemento(filho)) {
       el = filho;
-      entrar(el);
       continue;
     }
     for (;;) {
-      escopo.Sair(el);
-      --profundidade;
-      if (el == raiz) return;
-      if (pugi::xml_node irmao = PrimeiroElemento(el.next_sibling())) {
+      escopo.Sair(profundidade);
+      if (--profundidade == 0) return;  // the root element is left
+      if (pugi::xml_node irmao = el.next_sibling(); IrAoElemento(irmao)) {
         el = irmao;
-        entrar(el);
         break;
       }
       el = el.parent();
@@ -554,57 +743,74 @@ void DocumentoXML::Estado::VerificarNivelDoDocumento(const std::string& origem) 
   if (elementos == 0) Falhar(origem, "o documento não tem elemento raiz", texto.size());
 }
 
-// Attribute names unique in their element; every prefix used by the element
-// or its attributes declared in scope.
-void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const EscopoDeNamespaces& escopo,
+// An element with attributes or a ':' in its name (`dois`, the first one,
+// set only with `nome`):
+// attribute names unique in the element; every prefix used by the element or
+// its attributes declared in scope. The element's own declarations count,
+// wherever they stand among its attributes.
+void DocumentoXML::Estado::VerificarElemento(pugi::xml_node el, const char* nome, const char* dois,
+                                             pugi::xml_attribute primeiro, int profundidade,
+                                             EscopoDeNamespaces& escopo,
                                              const std::string& origem) {
-  const std::string_view prefixo = Prefixo(el.name());
-  if (!prefixo.empty() && prefixo != "xml") {
-    if (prefixo == "xmlns" || escopo.Resolver(prefixo).empty()) {
-      Falhar(origem,
-             "o prefixo \"" + std::string(prefixo) + "\" do elemento <" + el.name() +
-                 "> não foi declarado",
-             Deslocamento(el, -1));
+  for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
+    const char* nome_atributo = a.name();
+    if (std::strncmp(nome_atributo, "xmlns:", 6) == 0) {
+      escopo.Declarar(nome_atributo + 6, a.value(), profundidade);
     }
   }
+  if (dois != nullptr && dois != nome) {
+    const std::string_view prefixo(nome, static_cast<std::size_t>(dois - nome));
+    if (prefixo != "xml" && (prefixo == "xmlns" || escopo.Resolver(prefixo).empty())) {
+      Falhar(
+          origem,
+          "o prefixo \"" + std::string(prefixo) + "\" do elemento <" + nome + "> não foi declarado",
+          Deslocamento(el, -1));
+    }
+  }
+  if (primeiro) VerificarAtributos(el, primeiro, escopo, origem);
+}
+
+void DocumentoXML::Estado::VerificarAtributos(pugi::xml_node el, pugi::xml_attribute primeiro,
+                                              const EscopoDeNamespaces& escopo,
+                                              const std::string& origem) {
   // A few attributes are compared pairwise; many go through a set, so an
   // element with thousands of them costs no more than their number.
   constexpr int kPoucos = 16;
   int quantidade = 0;
   std::unordered_set<std::string_view> vistos;
-  for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = primeiro; a; a = a.next_attribute()) {
+    const char* nome_atributo = a.name();
     bool repetido = false;
     if (++quantidade <= kPoucos) {
-      for (pugi::xml_attribute antes = el.first_attribute(); antes != a && !repetido;
+      for (pugi::xml_attribute antes = primeiro; antes != a && !repetido;
            antes = antes.next_attribute()) {
-        repetido = std::strcmp(antes.name(), a.name()) == 0;
+        repetido = std::strcmp(antes.name(), nome_atributo) == 0;
       }
     } else {
       if (vistos.empty()) {
-        for (pugi::xml_attribute antes = el.first_attribute(); antes != a;
-             antes = antes.next_attribute()) {
+        for (pugi::xml_attribute antes = primeiro; antes != a; antes = antes.next_attribute()) {
           vistos.insert(antes.name());
         }
       }
-      repetido = !vistos.insert(a.name()).second;
+      repetido = !vistos.insert(nome_atributo).second;
     }
     if (repetido) {
       Falhar(origem,
-             "o atributo \"" + std::string(a.name()) + "\" aparece mais de uma vez no elemento <" +
-                 el.name() + ">",
+             "o atributo \"" + std::string(nome_atributo) +
+                 "\" aparece mais de uma vez no elemento <" + el.name() + ">",
              Deslocamento(a, el));
     }
-    const std::string_view p = Prefixo(a.name());
+    const std::string_view p = Prefixo(nome_atributo);
     if (p == "xmlns") {
       if (*a.value() == '\0') {
-        Falhar(origem, "a declaração \"" + std::string(a.name()) + "\" está vazia",
+        Falhar(origem, "a declaração \"" + std::string(nome_atributo) + "\" está vazia",
                Deslocamento(a, el));
       }
     } else if (!p.empty() && p != "xml" && escopo.Resolver(p).empty()) {
-      Falhar(
-          origem,
-          "o prefixo \"" + std::string(p) + "\" do atributo \"" + a.name() + "\" não foi declarado",
-          Deslocamento(a, el));
+      Falhar(origem,
+             "o prefixo \"" + std::string(p) + "\" do atributo \"" + nome_atributo +
+                 "\" não foi declarado",
+             Deslocamento(a, el));
     }
   }
 }
@@ -615,13 +821,14 @@ DocumentoXML::~DocumentoXML() = default;
 void DocumentoXML::CarregarArquivo(const std::string& caminho) {
   Estado& e = *estado_;
   e.Limpar();
+  const std::string aspas = Citar(caminho);
   try {
-    LerArquivo(caminho, e.bruto);
+    LerArquivo(caminho, aspas, e.bruto);
   } catch (...) {
     e.bruto.clear();
     throw;
   }
-  e.origem = "O arquivo " + Citar(caminho);
+  e.origem = "O arquivo " + aspas;
   if (e.bruto.empty()) throw Erro(e.origem + " está vazio.");
   e.Analisar(e.origem);
 }
@@ -663,9 +870,27 @@ ElementoXML ElementoXML::ChildNode(std::string_view nome) {
   if (!novo || !novo.set_name(std::string(nome).c_str())) {
     throw Erro("Memória insuficiente para acrescentar o elemento <" + std::string(nome) + ">.");
   }
-  e.ultimoResolvido = nullptr;
-  e.namespaceDosAcrescentados.emplace(novo.internal_object(), std::move(uri));
+  e.EsquecerUris();
+  if (nome.find(':') != std::string_view::npos) e.nome_com_dois_pontos = true;
+  e.namespace_dos_acrescentados.emplace(novo.internal_object(), std::move(uri));
   return ElementoXML(documento_, novo.internal_object());
+}
+
+void ElementoXML::ProcurarVarios(const std::string_view* nomes, ElementoXML* filhos,
+                                 std::size_t quantidade) {
+  if (!no_) return;
+  for (std::size_t i = 0; i < quantidade; ++i) filhos[i] = ElementoXML(documento_, nullptr);
+  documento_->estado_->ProcurarFilhos(
+      pugi::xml_node(no_), nomes, quantidade,
+      [](std::string_view uri_pai, auto uri_filho) {
+        return DocumentoXML::Estado::NoNamespaceDoPai(uri_pai, uri_filho);
+      },
+      [filhos](std::size_t i) -> pugi::xml_node_struct*& { return filhos[i].no_; });
+  // What is missing is added as ChildNode adds it, in the order asked; a
+  // name asked again finds what was added for it.
+  for (std::size_t i = 0; i < quantidade; ++i) {
+    if (!filhos[i]) filhos[i] = ChildNode(nomes[i]);
+  }
 }
 
 ElementoXML ElementoXML::Localizar(std::string_view nome) const {
@@ -678,13 +903,13 @@ ElementoXML ElementoXML::LocalizarNoNamespace(std::string_view nome, std::string
   if (!no_) return {};
   const pugi::xml_node achado = documento_->estado_->ProcurarFilho(
       pugi::xml_node(no_), nome,
-      [uri](std::string_view, auto uriFilho) { return IguaisSemCaixa(uriFilho(), uri); });
+      [uri](std::string_view, auto uri_filho) { return IguaisSemCaixa(uri_filho(), uri); });
   return ElementoXML(documento_, achado.internal_object());
 }
 
 int ElementoXML::QuantidadeFilhos() const {
-  int quantidade = 0;
   if (!no_) return 0;
+  int quantidade = documento_->estado_->TextoEmbutido(pugi::xml_node(no_)) ? 1 : 0;
   for (pugi::xml_node f = pugi::xml_node(no_).first_child(); f; f = f.next_sibling()) {
     switch (f.type()) {
       case pugi::node_element:
@@ -714,7 +939,7 @@ void ElementoXML::DefinirAtributo(std::string_view nome, std::string_view valor)
     throw Erro("Não há elemento XML para receber o atributo \"" + std::string(nome) + "\".");
   if (nome.empty()) throw Erro("O nome de um atributo XML não pode ser vazio.");
   DocumentoXML::Estado& e = *documento_->estado_;
-  e.ultimoResolvido = nullptr;
+  e.EsquecerUris();
   pugi::xml_node el(no_);
   pugi::xml_attribute alvo;
   for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
@@ -726,8 +951,8 @@ void ElementoXML::DefinirAtributo(std::string_view nome, std::string_view valor)
   const bool existia = static_cast<bool>(alvo);
   if (!existia) alvo = el.append_attribute(std::string(nome).c_str());
   if (!alvo) throw Erro("Memória insuficiente para o atributo \"" + std::string(nome) + "\".");
-  if (EhDeclaracaoDeNamespace(nome) && !e.declaracoesOriginais.contains(alvo.internal_object())) {
-    e.declaracoesOriginais.emplace(
+  if (EhDeclaracaoDeNamespace(nome) && !e.declaracoes_originais.contains(alvo.internal_object())) {
+    e.declaracoes_originais.emplace(
         alvo.internal_object(), existia ? std::optional<std::string>(alvo.value()) : std::nullopt);
   }
   if (!alvo.set_value(valor.data(), valor.size())) {
@@ -739,10 +964,14 @@ std::string ElementoXML::Texto() const {
   if (!no_) return "";
   const pugi::xml_node el(no_);
   const pugi::xml_node filho = el.first_child();
-  if (!filho) return "";
-  if (!filho.next_sibling() &&
-      (filho.type() == pugi::node_pcdata || filho.type() == pugi::node_cdata)) {
-    return filho.value();
+  if (const char* embutido = documento_->estado_->TextoEmbutido(el)) {
+    if (!filho) return embutido;
+  } else {
+    if (!filho) return "";
+    if (!filho.next_sibling() &&
+        (filho.type() == pugi::node_pcdata || filho.type() == pugi::node_cdata)) {
+      return filho.value();
+    }
   }
   throw Erro(documento_->Origem() + " tem um elemento <" + std::string(el.name()) +
              "> que não contém apenas texto.");

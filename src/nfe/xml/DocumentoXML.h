@@ -6,6 +6,8 @@
 // namespace. Texts go in and out as UTF-8.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,15 @@ class ElementoXML {
   // element of that name, in this element's namespace, is appended in memory
   // and returned, so a missing element reads as empty text.
   ElementoXML ChildNode(std::string_view nome);
+  // ChildNode for several names in one pass over the children: element i is
+  // what ChildNode(nomes[i]) gives. The missing ones are added in the order
+  // of `nomes`, so a name asked twice gets the same element.
+  template <std::size_t N>
+  std::array<ElementoXML, N> ChildNodes(const std::array<std::string_view, N>& nomes) {
+    std::array<ElementoXML, N> filhos;
+    ProcurarVarios(nomes.data(), filhos.data(), N);
+    return filhos;
+  }
   // Find: the same match, any namespace when this element has none; nothing
   // when there is no such child, and nothing is added.
   ElementoXML Localizar(std::string_view nome) const;
@@ -67,6 +78,7 @@ class ElementoXML {
   friend class DocumentoXML;
   ElementoXML(const DocumentoXML* documento, pugi::xml_node_struct* no)
       : documento_(documento), no_(no) {}
+  void ProcurarVarios(const std::string_view* nomes, ElementoXML* filhos, std::size_t quantidade);
 
   const DocumentoXML* documento_ = nullptr;
   pugi::xml_node_struct* no_ = nullptr;
