@@ -21,9 +21,11 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TAVOLUX_PREFIXO_WINDOWS)
 set(CMAKE_FIND_ROOT_PATH /usr/${TAVOLUX_TRIPLA})
 if(TAVOLUX_PREFIXO_WINDOWS)
   list(APPEND CMAKE_FIND_ROOT_PATH ${TAVOLUX_PREFIXO_WINDOWS})
-  # pkg-config reads only the prefix's .pc files; the host's would hand out
-  # Linux libraries.
-  set(ENV{PKG_CONFIG_LIBDIR} ${TAVOLUX_PREFIXO_WINDOWS}/lib/pkgconfig)
+  # pkg-config reads only the .pc files of the prefix and of the mingw-w64
+  # sysroot (zlib's, from libz-mingw-w64-dev); the host's would hand out Linux
+  # libraries.
+  set(ENV{PKG_CONFIG_LIBDIR}
+      ${TAVOLUX_PREFIXO_WINDOWS}/lib/pkgconfig:/usr/${TAVOLUX_TRIPLA}/lib/pkgconfig)
   set(ENV{PKG_CONFIG_PATH} "")
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -6,6 +6,7 @@
 #include "app/ListagemPasta.h"
 #include "comum/BarraDeProgresso.h"
 #include "comum/Interrupcao.h"
+#include "comum/Plataforma.h"
 #include "nfe/xml/DocumentoXML.h"
 
 namespace tavolux {
@@ -14,9 +15,8 @@ Extracao::Extracao(Mensagens& mensagens, Separadores sep)
     : Leitor(Banco, mensagens), RelatorioExcel(mensagens, sep), mensagens_(mensagens) {}
 
 void Extracao::Iniciar(const std::string& caminho_exe) {
-  CaminhoExe = caminho_exe;
-  if (CaminhoExe.empty() || CaminhoExe.back() != '/') CaminhoExe += '/';
-  CaminhoBanco = CaminhoExe + "Banco/database.sqlite";
+  CaminhoExe = PastaComSeparador(caminho_exe);
+  CaminhoBanco = PastaComSeparador(CaminhoExe + "Banco") + "database.sqlite";
   Banco.CaminhoBanco = CaminhoBanco;
   try {
     Banco.ConectarBanco();
@@ -146,8 +146,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
       barra.DefinirPosicao(0);
       barra.DefinirMaximo(0);
 
-      std::string pasta = opcoes.CaminhoXML;
-      if (pasta.back() != '/') pasta += '/';
+      const std::string pasta = PastaComSeparador(opcoes.CaminhoXML);
       for (const std::string& nome : ListarXML(pasta)) lista.push_back(pasta + nome);
 
       if (lista.empty()) {

@@ -43,9 +43,10 @@ class Extracao {
   Extracao(Mensagens& mensagens, Separadores sep);
 
   // Start-up: CaminhoExe is the executable's folder with its trailing
-  // separator, CaminhoBanco is CaminhoExe + "Banco/database.sqlite", and the
-  // store is opened; a failure goes to the default error report and the
-  // program goes on (the first statement of a run tries again).
+  // separator, CaminhoBanco is CaminhoExe + "Banco/database.sqlite" ('\' on
+  // Windows), and the store is opened; a failure goes to the default error
+  // report and the program goes on (the first statement of a run tries
+  // again).
   void Iniciar(const std::string& caminho_exe);
   std::string CaminhoExe;
   std::string CaminhoBanco;

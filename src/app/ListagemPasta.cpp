@@ -1,11 +1,8 @@
 #include "app/ListagemPasta.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
-#include <memory>
+
+#include "comum/Plataforma.h"
 
 namespace tavolux {
 
@@ -42,24 +39,12 @@ bool AntesNaOrdemNTFS(const std::string& a, const std::string& b) {
 
 std::vector<std::string> ListarXML(const std::string& pasta) {
   std::vector<std::string> nomes;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(pasta.c_str()), closedir);
-  if (!dir) return nomes;
-  while (const dirent* entrada = readdir(dir.get())) {
-    const std::string nome = entrada->d_name;
-    // Every entry counts, hidden ones and folders alike; "." and ".." never
-    // end in ".xml".
-    if (TerminaEmXml(nome)) nomes.push_back(nome);
+  // Every entry counts, hidden ones and folders alike.
+  for (std::string& nome : ListarPasta(pasta)) {
+    if (TerminaEmXml(nome)) nomes.push_back(std::move(nome));
   }
-  std::sort(nomes.begin(), nomes.end(), AntesNaOrdemNTFS);
+  if (!kListagemNaOrdemDoSistema) std::sort(nomes.begin(), nomes.end(), AntesNaOrdemNTFS);
   return nomes;
-}
-
-std::string PastaDoExecutavel() {
-  char caminho[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", caminho, sizeof caminho - 1);
-  if (n <= 0) return "./";
-  std::string texto(caminho, static_cast<std::size_t>(n));
-  return texto.substr(0, texto.rfind('/') + 1);
 }
 
 }  // namespace tavolux

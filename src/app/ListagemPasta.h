@@ -9,14 +9,12 @@
 namespace tavolux {
 
 // Names (not paths) of the matching entries of `pasta`; empty when the folder
-// does not exist or cannot be read. Order: names compared after upper-casing
+// does not exist or cannot be read. Order: on Windows, the file system's own
+// (NTFS's); elsewhere NTFS's emulated: names compared after upper-casing
 // ASCII letters, byte by byte, ties broken by the exact name.
 std::vector<std::string> ListarXML(const std::string& pasta);
 
-// True when `a` comes before `b` in that order.
+// True when `a` comes before `b` in that emulated order.
 bool AntesNaOrdemNTFS(const std::string& a, const std::string& b);
-
-// The folder of the running executable, with a trailing "/".
-std::string PastaDoExecutavel();
 
 }  // namespace tavolux

@@ -8,8 +8,10 @@ std::string CausaDoSistema(int numero) {
   switch (numero) {
     case ENOSPC:
       return "não há espaço livre no disco";
+#ifdef EDQUOT  // not in the Windows C library
     case EDQUOT:
       return "a cota de disco foi excedida";
+#endif
     case EACCES:
     case EPERM:
       return "permissão negada";
@@ -49,7 +51,9 @@ std::string CausaDoSistema(int numero) {
       return "operação inválida para este arquivo";
     case EBADF:
       return "o arquivo não está aberto para esta operação";
+#ifdef ESTALE  // not in the Windows C library
     case ESTALE:
+#endif
     case ENOTCONN:
       return "o sistema de arquivos de rede não está mais disponível";
     case ETIMEDOUT:

@@ -1,22 +1,22 @@
 #include "comum/Separadores.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <array>
 #include <cstdlib>
 #include <string_view>
+
+#include "comum/Plataforma.h"
 
 namespace tavolux {
 
 namespace {
 
+// The locale the environment names, or "" when it names none.
 std::string NomeDoAmbiente() {
   for (const char* variavel : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
     const char* valor = std::getenv(variavel);
     if (valor != nullptr && *valor != '\0') return valor;
   }
-  return "C";
+  return "";
 }
 
 }  // namespace
@@ -36,18 +36,19 @@ Separadores SeparadoresDoNome(const std::string& nome_locale) {
 Separadores SeparadoresDoAmbiente() {
   const std::string nome = NomeDoAmbiente();
   if (nome == "C" || nome == "POSIX" || nome.rfind("C.", 0) == 0) return Separadores::EnUS();
-  locale_t local = newlocale(LC_NUMERIC_MASK, nome.c_str(), static_cast<locale_t>(0));
-  if (local == static_cast<locale_t>(0)) return SeparadoresDoNome(nome);
-  const std::string decimal = nl_langinfo_l(RADIXCHAR, local);
-  const std::string grupo = nl_langinfo_l(THOUSEP, local);
-  freelocale(local);
+  // Without a name, the user's regional settings where the system has them
+  // (Windows); POSIX programs take the C locale then.
+  const std::optional<Separadores> do_sistema = SeparadoresDoSistema(nome);
+  if (!do_sistema) return nome.empty() ? Separadores::EnUS() : SeparadoresDoNome(nome);
+  const std::string& decimal = do_sistema->Decimal;
+  const std::string& grupo = do_sistema->Grupo;
   if (decimal.empty()) return Separadores::EnUS();
   // A locale without a grouping separator still needs one for the money
   // pattern; take the one that is not its decimal separator.
   if (grupo.empty() || grupo == decimal) {
     return decimal == "," ? Separadores::PtBR() : Separadores::EnUS();
   }
-  return Separadores{decimal, grupo};
+  return *do_sistema;
 }
 
 }  // namespace tavolux

@@ -15,10 +15,11 @@ struct Separadores {
 };
 
 // The user's separators, from the process locale named by the environment
-// (LC_ALL, then LC_NUMERIC, then LANG). A locale the C library knows gives its
+// (LC_ALL, then LC_NUMERIC, then LANG). A locale the system knows gives its
 // own separators; one it lacks is recognised by its language (pt, es, de, it,
 // nl, ... use a decimal comma). The C/POSIX locale and anything unknown give
-// "." and ",".
+// "." and ",". When the environment names no locale, Windows gives those of
+// the user's regional settings; elsewhere that is the C locale.
 Separadores SeparadoresDoAmbiente();
 
 // The separators of a locale name such as "pt_BR.UTF-8", by its language only.

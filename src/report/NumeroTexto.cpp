@@ -2,12 +2,7 @@
 // locale.
 #include "report/NumeroTexto.h"
 
-#include <locale.h>
-
-#include <cerrno>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +13,41 @@ namespace {
 
 bool Digito(char c) { return c >= '0' && c <= '9'; }
 
-// The "C" locale, so that a program running under a decimal-comma locale
-// still reads the point.
-locale_t LocaleC() {
-  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  return c;
+// Whether a number of that grammar, without its sign, is below one in
+// magnitude: the power of ten of its first non-zero digit plus its exponent
+// is negative ("0.05" is -2, "5e-3" is -3, "0.001e400" is 397). A number
+// beyond the range of a double is either far above one or far below.
+bool AbaixoDeUm(std::string_view corpo) {
+  long long ordem = 0;
+  bool achou = false;
+  bool ponto = false;
+  long long zeros_depois_do_ponto = 0;
+  std::size_t i = 0;
+  for (; i < corpo.size() && corpo[i] != 'e' && corpo[i] != 'E'; ++i) {
+    const char c = corpo[i];
+    if (c == '.') {
+      ponto = true;
+    } else if (!achou && c == '0') {
+      if (ponto) ++zeros_depois_do_ponto;
+    } else if (!achou) {
+      achou = true;
+      ordem = ponto ? -(zeros_depois_do_ponto + 1) : 0;
+    } else if (!ponto) {
+      ++ordem;
+    }
+  }
+  if (!achou) return true;
+  long long expoente = 0;
+  bool negativo = false;
+  if (i < corpo.size()) {
+    ++i;
+    if (i < corpo.size() && (corpo[i] == '+' || corpo[i] == '-')) negativo = corpo[i++] == '-';
+    // Capped far beyond any double, so that nothing overflows.
+    for (; i < corpo.size(); ++i) {
+      if (expoente < 1'000'000'000) expoente = expoente * 10 + (corpo[i] - '0');
+    }
+  }
+  return ordem + (negativo ? -expoente : expoente) < 0;
 }
 
 }  // namespace
@@ -59,15 +84,20 @@ std::optional<double> LerNumeroComPonto(std::string_view texto) {
   while (i < n && texto[i] == ' ') ++i;
   if (i != n) return std::nullopt;
 
-  // The grammar above is a subset of strtod's, so the conversion reads
-  // exactly the validated span.
-  const std::string numero(texto.substr(inicio, fim - inicio));
-  if (LocaleC() == static_cast<locale_t>(0)) return std::nullopt;
-  errno = 0;
-  char* parada = nullptr;
-  const double valor = strtod_l(numero.c_str(), &parada, LocaleC());
-  if (parada != numero.c_str() + numero.size()) return std::nullopt;
-  if (errno == ERANGE && std::isinf(valor)) return std::nullopt;
+  // from_chars reads the point whatever the process locale, rounds
+  // correctly, and takes the grammar above but for a leading "+".
+  std::string_view numero = texto.substr(inicio, fim - inicio);
+  if (numero.front() == '+') numero.remove_prefix(1);
+  double valor = 0;
+  const auto [parada, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), valor);
+  if (erro == std::errc::result_out_of_range) {
+    // Too small for a double reads as zero, with its sign; too large is no
+    // number.
+    const bool negativo = numero.front() == '-';
+    if (AbaixoDeUm(negativo ? numero.substr(1) : numero)) return negativo ? -0.0 : 0.0;
+    return std::nullopt;
+  }
+  if (erro != std::errc() || parada != numero.data() + numero.size()) return std::nullopt;
   return valor;
 }
 

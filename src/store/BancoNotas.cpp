@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "comum/Erro.h"
+#include "comum/Plataforma.h"
 
 namespace tavolux {
 
@@ -402,12 +403,12 @@ void BancoNotas::ConectarBanco() {
   // SQLite's own message for a missing file ("unable to open database file")
   // does not say what is missing, so the folder and the file are looked at
   // first.
-  const fs::path arquivo(caminho);
+  const fs::path arquivo = CaminhoDoSistema(caminho);
   std::error_code ec;
   if (arquivo.has_parent_path()) {
     const auto tipo_pasta = fs::status(arquivo.parent_path(), ec).type();
     if (tipo_pasta == fs::file_type::not_found) {
-      throw Erro("A pasta do banco de dados não existe: " + arquivo.parent_path().string());
+      throw Erro("A pasta do banco de dados não existe: " + TextoDoCaminho(arquivo.parent_path()));
     }
   }
   const auto tipo = fs::status(arquivo, ec).type();

@@ -30,6 +30,15 @@ TEST(LerNumeroComPonto, Gramatica) {
       {"1.5E-2", 0.015},
       {"2e+2", 200.0},
       {"1e-400", 0.0},  // too small for a double: zero
+      {"-1e-400", -0.0},
+      {"1000e-330", 0.0},
+      {"0.0000000000000000000000000000000000000000000000000000000000001e-300", 0.0},
+      {"4.9e-324", 4.9e-324},  // the smallest subnormal, still a number
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"1.8e308", std::nullopt},
+      {"0.001e400", std::nullopt},  // large in spite of its leading zeros
+      {"1e99999999999999999999", std::nullopt},
+      {"+1e-400", 0.0},
       {"1.234.56", std::nullopt},
       {"1e400", std::nullopt},
       {"-1e400", std::nullopt},

@@ -1,17 +1,13 @@
 #include "app/cli/LinhaDeComando.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
+#include <csignal>
 #include <optional>
 
 #include "app/Extracao.h"
 #include "comum/Mensagens.h"
+#include "comum/Plataforma.h"
 #include "comum/Separadores.h"
-
-extern char** environ;
 
 namespace tavolux {
 
@@ -75,16 +71,8 @@ class MensagensTerminal : public Mensagens {
           << maximo << std::flush;
     desenhada_ = true;
   }
-  void Abrir(const std::string& caminho) override {
-    // The desktop's opener, without a shell; its result is not looked at.
-    pid_t pid = 0;
-    std::string programa = "xdg-open";
-    char* argv[] = {programa.data(), const_cast<char*>(caminho.c_str()), nullptr};
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-    }
-  }
+  // The outcome of the opener is not looked at.
+  void Abrir(const std::string& caminho) override { AbrirComOSistema(caminho); }
 
  private:
   void ApagarBarra() {

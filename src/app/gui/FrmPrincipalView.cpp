@@ -20,7 +20,7 @@
 #include "Caixas.h"
 #include "GrupoDeOpcoes.h"
 #include "IconePasta.h"
-#include "app/ListagemPasta.h"
+#include "comum/Plataforma.h"
 
 namespace tavolux {
 

@@ -4,13 +4,10 @@
 // attributes and element text.
 #include "nfe/xml/DocumentoXML.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <pugixml.hpp>
 #include <unordered_map>
@@ -19,6 +16,7 @@
 
 #include "comum/CausaDoSistema.h"
 #include "comum/Erro.h"
+#include "comum/Plataforma.h"
 #include "comum/TextoUtf8.h"
 #include "nfe/xml/Codificacao.h"
 
@@ -43,7 +41,7 @@ constexpr std::string_view kNamespaceXml = "http://www.w3.org/XML/1998/namespace
 // The largest file read as a document. Real NF-e documents are at most a few
 // megabytes; a larger file is refused before it is read, so a huge or sparse
 // file never fills memory.
-constexpr off_t kTamanhoMaximo = 100 * 1024 * 1024;
+constexpr std::int64_t kTamanhoMaximo = 100 * 1024 * 1024;
 
 // The deepest nesting of elements accepted. An NF-e nests about ten levels;
 // far beyond that a document is refused instead of being read.
@@ -303,14 +301,6 @@ class EscopoDeNamespaces {
   std::vector<Declarado> declarados_;
 };
 
-// Closes a file descriptor on every way out.
-struct Descritor {
-  int fd;
-  ~Descritor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 std::string Citar(const std::string& caminho) { return "\"" + ComoUtf8Valido(caminho) + "\""; }
 
 [[noreturn]] void FalharAbertura(int erro, const std::string& aspas) {
@@ -323,18 +313,18 @@ std::string Citar(const std::string& caminho) { return "\"" + ComoUtf8Valido(cam
 // Refuses what is not a regular file of an acceptable size: a folder, a FIFO
 // (reading one would wait for a writer for ever), a socket, a device, a file
 // too large to be a document.
-void VerificarTipoETamanho(const struct stat& info, const std::string& aspas) {
-  if (S_ISDIR(info.st_mode)) throw Erro(aspas + " é uma pasta, não um arquivo XML.");
-  if (!S_ISREG(info.st_mode)) {
-    const char* tipo = S_ISFIFO(info.st_mode)                           ? "um pipe nomeado (FIFO)"
-                       : S_ISSOCK(info.st_mode)                         ? "um socket"
-                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "um dispositivo"
-                                                                        : "um arquivo especial";
+void VerificarTipoETamanho(const InfoDeArquivo& info, const std::string& aspas) {
+  if (info.Tipo == TipoDeArquivo::Pasta) throw Erro(aspas + " é uma pasta, não um arquivo XML.");
+  if (info.Tipo != TipoDeArquivo::Comum) {
+    const char* tipo = info.Tipo == TipoDeArquivo::Fifo          ? "um pipe nomeado (FIFO)"
+                       : info.Tipo == TipoDeArquivo::Socket      ? "um socket"
+                       : info.Tipo == TipoDeArquivo::Dispositivo ? "um dispositivo"
+                                                                 : "um arquivo especial";
     throw Erro(aspas + " não é um arquivo comum: é " + tipo + ".");
   }
-  if (info.st_size > kTamanhoMaximo) {
-    constexpr off_t kMega = 1024 * 1024;
-    throw Erro("O arquivo " + aspas + " tem " + std::to_string((info.st_size + kMega - 1) / kMega) +
+  if (info.Tamanho > kTamanhoMaximo) {
+    constexpr std::int64_t kMega = 1024 * 1024;
+    throw Erro("O arquivo " + aspas + " tem " + std::to_string((info.Tamanho + kMega - 1) / kMega) +
                " MB, mais que os " + std::to_string(kTamanhoMaximo / kMega) +
                " MB aceitos para um documento, e não foi lido.");
   }
@@ -343,34 +333,32 @@ void VerificarTipoETamanho(const struct stat& info, const std::string& aspas) {
 // Reads the file at `caminho`, quoted in messages as `aspas`, into `destino`.
 void LerArquivo(const std::string& caminho, const std::string& aspas, std::string& destino) {
   // Looked at before it is opened, so that a FIFO or a device is never
-  // opened; the descriptor is looked at again, as the name may have changed
-  // in between. O_NONBLOCK keeps that open from waiting on a FIFO.
-  struct stat info {};
-  if (::stat(caminho.c_str(), &info) != 0) FalharAbertura(errno, aspas);
+  // opened; the open file is looked at again, as the name may have changed
+  // in between. The open does not wait on a FIFO either.
+  InfoDeArquivo info;
+  if (const int erro = ConsultarCaminho(caminho, info); erro != 0) FalharAbertura(erro, aspas);
   VerificarTipoETamanho(info, aspas);
-  Descritor arquivo{::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-  if (arquivo.fd < 0) FalharAbertura(errno, aspas);
-  if (::fstat(arquivo.fd, &info) != 0) {
-    throw Erro("Não foi possível ler o arquivo " + aspas + ": " + CausaDoSistema(errno) + ".");
+  ArquivoParaLer arquivo;
+  if (const int erro = arquivo.Abrir(caminho); erro != 0) FalharAbertura(erro, aspas);
+  if (const int erro = arquivo.Consultar(info); erro != 0) {
+    throw Erro("Não foi possível ler o arquivo " + aspas + ": " + CausaDoSistema(erro) + ".");
   }
   VerificarTipoETamanho(info, aspas);
   // A regular file after all: reads may wait for the disk again (a network
   // or FUSE file system may honour O_NONBLOCK and answer EAGAIN).
-  const int estado = ::fcntl(arquivo.fd, F_GETFL);
-  if (estado != -1) ::fcntl(arquivo.fd, F_SETFL, estado & ~O_NONBLOCK);
+  arquivo.LeiturasComEspera();
 
-  destino.resize(static_cast<std::size_t>(info.st_size));
+  destino.resize(static_cast<std::size_t>(info.Tamanho));
   std::size_t lido = 0;
   for (;;) {
-    // Past the size reported by fstat, read in chunks: the file may have
+    // Past the size reported when opened, read in chunks: the file may have
     // grown, though never past the limit.
     char extra[4096];
     const bool no_tamanho = lido < destino.size();
     char* alvo = no_tamanho ? destino.data() + lido : extra;
     const std::size_t espaco = no_tamanho ? destino.size() - lido : sizeof extra;
-    const ssize_t n = ::read(arquivo.fd, alvo, espaco);
+    const long long n = arquivo.Ler(alvo, espaco);
     if (n < 0) {
-      if (errno == EINTR) continue;
       throw Erro("Não foi possível ler o arquivo " + aspas + ": " + CausaDoSistema(errno) + ".");
     }
     if (n == 0) break;
@@ -380,7 +368,7 @@ void LerArquivo(const std::string& caminho, const std::string& aspas, std::strin
       destino.append(extra, static_cast<std::size_t>(n));
       lido = destino.size();
       if (lido > static_cast<std::size_t>(kTamanhoMaximo)) {
-        info.st_size = static_cast<off_t>(lido);
+        info.Tamanho = static_cast<std::int64_t>(lido);
         VerificarTipoETamanho(info, aspas);
       }
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "comum/Erro.h"
+#include "comum/Plataforma.h"
 
 namespace tavolux::excel {
 
@@ -118,7 +119,7 @@ std::size_t ContarLinhas(std::ifstream& arquivo, const Membro& m, const std::str
 }  // namespace
 
 std::vector<std::size_t> LinhasPorPlanilha(const std::string& caminho) {
-  std::ifstream arquivo(caminho, std::ios::binary);
+  std::ifstream arquivo(CaminhoDoSistema(caminho), std::ios::binary);
   if (!arquivo) Danificado(caminho, "não foi possível relê-lo");
   arquivo.seekg(0, std::ios::end);
   const std::streamoff tamanho = arquivo.tellg();

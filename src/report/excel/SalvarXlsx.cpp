@@ -2,10 +2,6 @@
 // SalvarXlsx.h).
 #include "report/excel/SalvarXlsx.h"
 
-#include <fcntl.h>
-#include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -26,6 +22,7 @@
 #include "comum/CausaDoSistema.h"
 #include "comum/Erro.h"
 #include "comum/Interrupcao.h"
+#include "comum/Plataforma.h"
 #include "report/excel/ConferirXlsx.h"
 #include "report/excel/EstadoExcel.h"
 
@@ -42,7 +39,7 @@ class ArquivoTemporario {
  public:
   explicit ArquivoTemporario(std::string caminho) : caminho_(std::move(caminho)) {}
   ~ArquivoTemporario() {
-    if (!caminho_.empty()) ::unlink(caminho_.c_str());
+    if (!caminho_.empty()) RemoverArquivo(caminho_);
   }
   ArquivoTemporario(const ArquivoTemporario&) = delete;
   ArquivoTemporario& operator=(const ArquivoTemporario&) = delete;
@@ -63,58 +60,18 @@ class ArquivoTemporario {
 class NumerosComPonto {
  public:
   NumerosComPonto() {
-    // duplocale accepts LC_GLOBAL_LOCALE, what uselocale reports for a
-    // thread that follows the process locale.
-    const locale_t copia = duplocale(uselocale(static_cast<locale_t>(0)));
-    if (copia != static_cast<locale_t>(0)) {
-      proprio_ = newlocale(LC_NUMERIC_MASK, "C", copia);
-      if (proprio_ == static_cast<locale_t>(0)) freelocale(copia);
-    }
-    if (proprio_ == static_cast<locale_t>(0)) {
-      throw Erro("Memória insuficiente para salvar a planilha.");
-    }
-    anterior_ = uselocale(proprio_);
+    if (!c_.Ativo()) throw Erro("Memória insuficiente para salvar a planilha.");
   }
-  ~NumerosComPonto() {
-    uselocale(anterior_);
-    freelocale(proprio_);
-  }
-  NumerosComPonto(const NumerosComPonto&) = delete;
-  NumerosComPonto& operator=(const NumerosComPonto&) = delete;
 
  private:
-  locale_t proprio_ = static_cast<locale_t>(0);
-  locale_t anterior_ = static_cast<locale_t>(0);
+  NumerosNoPadraoC c_;
 };
 
 // libxlsxwriter reports its failures on stderr too, in English ("[ERROR]
 // workbook_close(): ..."), besides returning them; the user gets one
-// Portuguese message from us instead. While alive, the process's stderr goes
-// nowhere; it comes back, and errno is kept, on every way out.
-class SaidaDeErroCalada {
- public:
-  SaidaDeErroCalada() {
-    std::fflush(stderr);
-    original_ = ::dup(STDERR_FILENO);
-    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (original_ >= 0 && nulo >= 0) ::dup2(nulo, STDERR_FILENO);
-    if (nulo >= 0) ::close(nulo);
-  }
-  ~SaidaDeErroCalada() {
-    const int numero = errno;
-    std::fflush(stderr);
-    if (original_ >= 0) {
-      ::dup2(original_, STDERR_FILENO);
-      ::close(original_);
-    }
-    errno = numero;
-  }
-  SaidaDeErroCalada(const SaidaDeErroCalada&) = delete;
-  SaidaDeErroCalada& operator=(const SaidaDeErroCalada&) = delete;
-
- private:
-  int original_ = -1;
-};
+// Portuguese message from us instead: the library's stderr is silenced
+// while it works.
+using SaidaDeErroCalada = SaidaDeErroSilenciada;
 
 // Owns a libxlsxwriter workbook until workbook_close, which both writes the
 // file and frees it; an abandoned workbook is closed and its file discarded.
@@ -230,22 +187,22 @@ std::string MensagemFechamento(lxw_error erro, int numero, const std::string& ca
 // `caminho` is no folder itself.
 fs::path PastaDoDestino(const std::string& caminho) {
   if (caminho.empty()) throw Erro("O caminho do arquivo da planilha está vazio.");
-  const fs::path alvo(caminho);
+  const fs::path alvo = CaminhoDoSistema(caminho);
   if (!alvo.has_filename()) {
     throw Erro("O caminho " + Citar(caminho) + " não tem nome de arquivo.");
   }
   const fs::path pasta_alvo = alvo.has_parent_path() ? alvo.parent_path() : fs::path(".");
-  struct stat info {};
-  if (::stat(pasta_alvo.c_str(), &info) != 0) {
-    const int numero = errno;
-    if (numero == ENOENT) throw Erro("A pasta " + Citar(pasta_alvo.string()) + " não existe.");
-    throw Erro("Não foi possível acessar a pasta " + Citar(pasta_alvo.string()) + ": " +
-               CausaDoSistema(numero) + ".");
+  const std::string pasta = TextoDoCaminho(pasta_alvo);
+  InfoDeArquivo info;
+  if (const int numero = ConsultarCaminho(pasta, info); numero != 0) {
+    if (numero == ENOENT) throw Erro("A pasta " + Citar(pasta) + " não existe.");
+    throw Erro("Não foi possível acessar a pasta " + Citar(pasta) + ": " + CausaDoSistema(numero) +
+               ".");
   }
-  if (!S_ISDIR(info.st_mode)) {
-    throw Erro(Citar(pasta_alvo.string()) + " não é uma pasta.");
+  if (info.Tipo != TipoDeArquivo::Pasta) {
+    throw Erro(Citar(pasta) + " não é uma pasta.");
   }
-  if (::stat(alvo.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (ConsultarCaminho(caminho, info) == 0 && info.Tipo == TipoDeArquivo::Pasta) {
     throw Erro(Citar(caminho) + " é uma pasta; escolha um nome de arquivo.");
   }
   return pasta_alvo;
@@ -254,20 +211,13 @@ fs::path PastaDoDestino(const std::string& caminho) {
 // A new empty file beside the target, with the mode any new file of the
 // user gets.
 std::string CriarTemporario(const fs::path& pasta_alvo, const std::string& caminho) {
-  std::string modelo =
-      (pasta_alvo / ("." + fs::path(caminho).filename().string() + ".tmp-XXXXXX")).string();
-  const int fd = ::mkstemp(modelo.data());
-  if (fd < 0) {
-    const int numero = errno;
-    throw Erro("Não foi possível gravar na pasta " + Citar(pasta_alvo.string()) + ": " +
+  const std::string nome = TextoDoCaminho(CaminhoDoSistema(caminho).filename());
+  std::string temporario = TextoDoCaminho(pasta_alvo / CaminhoDoSistema("." + nome + ".tmp-"));
+  if (const int numero = CriarArquivoUnico(temporario); numero != 0) {
+    throw Erro("Não foi possível gravar na pasta " + Citar(TextoDoCaminho(pasta_alvo)) + ": " +
                CausaDoSistema(numero) + ".");
   }
-  // mkstemp creates the file private (0600).
-  const mode_t mascara = ::umask(0);
-  ::umask(mascara);
-  ::fchmod(fd, 0666 & ~mascara);
-  ::close(fd);
-  return modelo;
+  return temporario;
 }
 
 // Rows handed over are gathered in batches, which a thread of the recording
@@ -334,7 +284,7 @@ GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminh
   // a shared-strings table, which every reader accepts. Its temporary files
   // go to the target folder: the space checked is the one the workbook
   // needs, and a memory-backed /tmp is not filled.
-  d_->pasta_temporarios = d_->pasta_alvo.string();
+  d_->pasta_temporarios = TextoDoCaminho(d_->pasta_alvo);
   lxw_workbook_options opcoes{};
   opcoes.constant_memory = LXW_TRUE;
   opcoes.tmpdir = d_->pasta_temporarios.data();
@@ -506,26 +456,16 @@ void GravacaoXlsx::Concluir() {
 
   // The data must be on disk before the rename makes it the target, or a
   // crash could leave an empty file under the target's name.
-  const int sync_fd = ::open(temporario.Caminho().c_str(), O_RDONLY);
-  if (sync_fd < 0 || ::fsync(sync_fd) != 0) {
-    const int numero = errno;
-    if (sync_fd >= 0) ::close(sync_fd);
+  if (const int numero = GravarNoDisco(temporario.Caminho()); numero != 0) {
     throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) + ": " +
                CausaDoSistema(numero) + ".");
   }
-  ::close(sync_fd);
-  if (::rename(temporario.Caminho().c_str(), caminho.c_str()) != 0) {
-    const int numero = errno;
+  if (const int numero = SubstituirArquivo(temporario.Caminho(), caminho); numero != 0) {
     throw Erro("Não foi possível substituir o arquivo " + Citar(caminho) + ": " +
                CausaDoSistema(numero) + ".");
   }
   temporario.Entregue();
   d_->concluida = true;
-  const int pasta_fd = ::open(d_->pasta_alvo.c_str(), O_RDONLY | O_DIRECTORY);
-  if (pasta_fd >= 0) {
-    ::fsync(pasta_fd);  // makes the rename durable; the file is already complete
-    ::close(pasta_fd);
-  }
 }
 
 void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {

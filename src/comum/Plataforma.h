@@ -1,0 +1,176 @@
+// What the program asks of the operating system, in one place. Text is UTF-8
+// everywhere in the program, paths and file names included; on Windows each
+// operation here converts it to UTF-16 for the wide-character API, so names
+// outside the ANSI code page work. Plataforma_posix.cpp implements these for
+// Linux, Plataforma_windows.cpp for Windows; CMake compiles the target's one.
+// Failures come back as errno numbers (CausaDoSistema words them), Windows
+// error codes translated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "comum/Separadores.h"
+
+namespace tavolux {
+
+// --- Paths
+
+// The path named by the UTF-8 text `caminho`, for std::filesystem and file
+// streams. (On Windows, std::filesystem::path(std::string) would read the
+// text in the ANSI code page.)
+std::filesystem::path CaminhoDoSistema(const std::string& caminho);
+// The UTF-8 text of `caminho`.
+std::string TextoDoCaminho(const std::filesystem::path& caminho);
+
+// `pasta` ready for a name to be appended: a separator is added ('/', or '\'
+// on Windows) unless it already ends with one ('/' or '\' on Windows, where
+// a drive alone, "C:", is left as it is too). An empty text becomes the root.
+std::string PastaComSeparador(std::string pasta);
+
+// The folder of the running executable, with its separator at the end;
+// "./" (".\" on Windows) when the system does not say.
+std::string PastaDoExecutavel();
+
+// --- Folders and files
+
+// The names of the entries of the folder `pasta` (files, folders, hidden
+// entries; "." and ".." left out), in the order the system enumerates them;
+// empty when the folder does not exist or cannot be read.
+std::vector<std::string> ListarPasta(const std::string& pasta);
+
+// True where that order is the one the rows follow as it comes (Windows: NTFS
+// enumerates a folder in its own order); false where the listing is sorted in
+// NTFS's order instead (the order of readdir means nothing).
+extern const bool kListagemNaOrdemDoSistema;
+
+enum class TipoDeArquivo { Comum, Pasta, Fifo, Socket, Dispositivo, Outro };
+
+struct InfoDeArquivo {
+  TipoDeArquivo Tipo = TipoDeArquivo::Outro;
+  std::int64_t Tamanho = 0;  // bytes
+};
+
+// What `caminho` is, following symbolic links. Returns 0, or the errno
+// number of the failure (ENOENT: nothing there).
+int ConsultarCaminho(const std::string& caminho, InfoDeArquivo& info);
+
+// A file opened for reading, closed with the object.
+class ArquivoParaLer {
+ public:
+  ArquivoParaLer() = default;
+  ~ArquivoParaLer();
+  ArquivoParaLer(const ArquivoParaLer&) = delete;
+  ArquivoParaLer& operator=(const ArquivoParaLer&) = delete;
+
+  // Opens `caminho` to read its bytes exactly as on disk (on Windows in
+  // binary mode: text mode would turn CR LF into LF and stop at byte 0x1A),
+  // not inherited by programs started later, and without waiting: a FIFO
+  // opened by mistake does not block. Returns 0 or errno.
+  int Abrir(const std::string& caminho);
+  // What the open file is. Returns 0 or errno.
+  int Consultar(InfoDeArquivo& info) const;
+  // From here on reads wait for the data again (a regular file after all:
+  // a network file system may honour the open's "do not wait").
+  void LeiturasComEspera();
+  // Reads up to `n` bytes into `destino`: the count read, 0 at the end, -1
+  // with errno set. Reads interrupted by a signal are tried again.
+  long long Ler(char* destino, std::size_t n);
+
+ private:
+  int fd_ = -1;
+};
+
+// Creates a new empty file whose path is `caminho` followed by characters
+// that make it unique in its folder, with the permissions any new file of
+// the user gets. Returns 0 with the full path left in `caminho`, or errno.
+int CriarArquivoUnico(std::string& caminho);
+
+// Removes the file `caminho`. Returns 0 or errno.
+int RemoverArquivo(const std::string& caminho);
+
+// Waits until the data of the file `caminho` is on the disk. Returns 0 or
+// errno.
+int GravarNoDisco(const std::string& caminho);
+
+// Puts the file `novo` in the place of `alvo` in one step, replacing `alvo`
+// when it exists, and waits until the change is on the disk (a crash leaves
+// either the old `alvo` or `novo` under its name). Both are in the same
+// folder. Returns 0 or errno (EBUSY: `alvo` is open in another program).
+int SubstituirArquivo(const std::string& novo, const std::string& alvo);
+
+// While alive, the process's standard error goes nowhere (what a C library
+// prints there unasked); it comes back, and errno is kept, on every way out.
+class SaidaDeErroSilenciada {
+ public:
+  SaidaDeErroSilenciada();
+  ~SaidaDeErroSilenciada();
+  SaidaDeErroSilenciada(const SaidaDeErroSilenciada&) = delete;
+  SaidaDeErroSilenciada& operator=(const SaidaDeErroSilenciada&) = delete;
+
+ private:
+  int original_ = -1;
+};
+
+// --- Numbers and the user's locale
+
+// The separators the system gives for the locale `nome_locale` as the
+// environment names it ("pt_BR.UTF-8"), or, for an empty name, for the
+// user's own regional settings (Windows; POSIX has none beyond the
+// environment). Nothing when the system does not know the locale.
+std::optional<Separadores> SeparadoresDoSistema(const std::string& nome_locale);
+
+// While alive, the C library prints and reads numbers on this thread by the C
+// rules (a point, no grouping), whatever the process locale; every other
+// category of the locale and every other thread are left alone. Where the C
+// library has no locale per thread (msvcrt.dll on Windows), the numbers of
+// the whole process follow the C rules while any such object lives. The
+// previous state comes back on every way out. Ativo() is false when that
+// could not be arranged (no memory).
+class NumerosNoPadraoC {
+ public:
+  NumerosNoPadraoC();
+  ~NumerosNoPadraoC();
+  NumerosNoPadraoC(const NumerosNoPadraoC&) = delete;
+  NumerosNoPadraoC& operator=(const NumerosNoPadraoC&) = delete;
+  bool Ativo() const { return estado_ != nullptr; }
+
+ private:
+  struct Estado;
+  std::unique_ptr<Estado> estado_;
+};
+
+// --- The program and its console
+
+// The program's arguments, without its name, in UTF-8. On POSIX these are
+// main's `argc`/`argv`; Windows hands main its arguments in the ANSI code
+// page, so there they are read from the UTF-16 command line instead.
+std::vector<std::string> ArgumentosDoPrograma(int argc, char** argv);
+
+// Standard output and standard error for UTF-8 text. On a Windows console
+// the text is shown through the wide-character API (the console's code page
+// would garble accents); everywhere else the bytes go out as they are.
+std::ostream& SaidaPadrao();
+std::ostream& SaidaDeErro();
+// True when standard error is a terminal (a console on Windows; the NUL
+// device is not one).
+bool SaidaDeErroEhTerminal();
+
+// Makes Ctrl+C and a request to end the program call PedirInterrupcao
+// instead of ending it: SIGINT for Ctrl+C (and Ctrl+Break), SIGTERM for
+// SIGTERM, and on Windows for the console window being closed, the user
+// logging off or the system shutting down (Windows then ends the program
+// after a few seconds whatever it does).
+void EncaminharPedidosDeInterrupcao();
+
+// Opens `caminho` with the program the desktop associates with it
+// (xdg-open; the shell's "open" on Windows). The outcome is not reported.
+void AbrirComOSistema(const std::string& caminho);
+
+}  // namespace tavolux

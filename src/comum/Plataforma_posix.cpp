@@ -1,0 +1,231 @@
+// The operating system's operations on Linux and other POSIX systems (see
+// Plataforma.h). Paths are bytes here, passed on as they come.
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <iostream>
+
+#include "comum/Interrupcao.h"
+#include "comum/Plataforma.h"
+
+extern char** environ;
+
+namespace tavolux {
+
+std::filesystem::path CaminhoDoSistema(const std::string& caminho) { return caminho; }
+
+std::string TextoDoCaminho(const std::filesystem::path& caminho) { return caminho.string(); }
+
+std::string PastaComSeparador(std::string pasta) {
+  if (pasta.empty() || pasta.back() != '/') pasta += '/';
+  return pasta;
+}
+
+std::string PastaDoExecutavel() {
+  char caminho[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", caminho, sizeof caminho - 1);
+  if (n <= 0) return "./";
+  std::string texto(caminho, static_cast<std::size_t>(n));
+  return texto.substr(0, texto.rfind('/') + 1);
+}
+
+const bool kListagemNaOrdemDoSistema = false;
+
+std::vector<std::string> ListarPasta(const std::string& pasta) {
+  std::vector<std::string> nomes;
+  DIR* dir = opendir(pasta.c_str());
+  if (dir == nullptr) return nomes;
+  while (const dirent* entrada = readdir(dir)) {
+    const std::string_view nome = entrada->d_name;
+    if (nome != "." && nome != "..") nomes.emplace_back(nome);
+  }
+  closedir(dir);
+  return nomes;
+}
+
+namespace {
+
+void Preencher(const struct stat& st, InfoDeArquivo& info) {
+  info.Tipo = S_ISREG(st.st_mode)                          ? TipoDeArquivo::Comum
+              : S_ISDIR(st.st_mode)                        ? TipoDeArquivo::Pasta
+              : S_ISFIFO(st.st_mode)                       ? TipoDeArquivo::Fifo
+              : S_ISSOCK(st.st_mode)                       ? TipoDeArquivo::Socket
+              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? TipoDeArquivo::Dispositivo
+                                                           : TipoDeArquivo::Outro;
+  info.Tamanho = static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace
+
+int ConsultarCaminho(const std::string& caminho, InfoDeArquivo& info) {
+  struct stat st {};
+  if (::stat(caminho.c_str(), &st) != 0) return errno;
+  Preencher(st, info);
+  return 0;
+}
+
+ArquivoParaLer::~ArquivoParaLer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ArquivoParaLer::Abrir(const std::string& caminho) {
+  fd_ = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return fd_ < 0 ? errno : 0;
+}
+
+int ArquivoParaLer::Consultar(InfoDeArquivo& info) const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return errno;
+  Preencher(st, info);
+  return 0;
+}
+
+void ArquivoParaLer::LeiturasComEspera() {
+  const int estado = ::fcntl(fd_, F_GETFL);
+  if (estado != -1) ::fcntl(fd_, F_SETFL, estado & ~O_NONBLOCK);
+}
+
+long long ArquivoParaLer::Ler(char* destino, std::size_t n) {
+  for (;;) {
+    const ssize_t lidos = ::read(fd_, destino, n);
+    if (lidos < 0 && errno == EINTR) continue;
+    return lidos;
+  }
+}
+
+int CriarArquivoUnico(std::string& caminho) {
+  std::string modelo = caminho + "XXXXXX";
+  const int fd = ::mkstemp(modelo.data());
+  if (fd < 0) return errno;
+  // mkstemp creates the file private (0600).
+  const mode_t mascara = ::umask(0);
+  ::umask(mascara);
+  ::fchmod(fd, 0666 & ~mascara);
+  ::close(fd);
+  caminho = std::move(modelo);
+  return 0;
+}
+
+int RemoverArquivo(const std::string& caminho) {
+  return ::unlink(caminho.c_str()) == 0 ? 0 : errno;
+}
+
+int GravarNoDisco(const std::string& caminho) {
+  const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int resultado = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return resultado;
+}
+
+int SubstituirArquivo(const std::string& novo, const std::string& alvo) {
+  if (::rename(novo.c_str(), alvo.c_str()) != 0) return errno;
+  // The rename is durable once the folder is synced; the file itself is
+  // complete already, so a failure here is not reported.
+  const std::string::size_type barra = alvo.rfind('/');
+  const std::string pasta = barra == std::string::npos ? "." : alvo.substr(0, barra + 1);
+  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  return 0;
+}
+
+SaidaDeErroSilenciada::SaidaDeErroSilenciada() {
+  std::fflush(stderr);
+  original_ = ::dup(STDERR_FILENO);
+  const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (original_ >= 0 && nulo >= 0) ::dup2(nulo, STDERR_FILENO);
+  if (nulo >= 0) ::close(nulo);
+}
+
+SaidaDeErroSilenciada::~SaidaDeErroSilenciada() {
+  const int numero = errno;
+  std::fflush(stderr);
+  if (original_ >= 0) {
+    ::dup2(original_, STDERR_FILENO);
+    ::close(original_);
+  }
+  errno = numero;
+}
+
+std::optional<Separadores> SeparadoresDoSistema(const std::string& nome_locale) {
+  if (nome_locale.empty()) return std::nullopt;
+  locale_t local = newlocale(LC_NUMERIC_MASK, nome_locale.c_str(), static_cast<locale_t>(0));
+  if (local == static_cast<locale_t>(0)) return std::nullopt;
+  Separadores sep{nl_langinfo_l(RADIXCHAR, local), nl_langinfo_l(THOUSEP, local)};
+  freelocale(local);
+  return sep;
+}
+
+struct NumerosNoPadraoC::Estado {
+  locale_t proprio;
+  locale_t anterior;
+};
+
+NumerosNoPadraoC::NumerosNoPadraoC() {
+  // duplocale accepts LC_GLOBAL_LOCALE, what uselocale reports for a thread
+  // that follows the process locale.
+  const locale_t copia = duplocale(uselocale(static_cast<locale_t>(0)));
+  if (copia == static_cast<locale_t>(0)) return;
+  const locale_t proprio = newlocale(LC_NUMERIC_MASK, "C", copia);
+  if (proprio == static_cast<locale_t>(0)) {
+    freelocale(copia);
+    return;
+  }
+  estado_ = std::make_unique<Estado>(Estado{proprio, uselocale(proprio)});
+}
+
+NumerosNoPadraoC::~NumerosNoPadraoC() {
+  if (!estado_) return;
+  uselocale(estado_->anterior);
+  freelocale(estado_->proprio);
+}
+
+std::vector<std::string> ArgumentosDoPrograma(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+std::ostream& SaidaPadrao() { return std::cout; }
+
+std::ostream& SaidaDeErro() { return std::cerr; }
+
+bool SaidaDeErroEhTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+namespace {
+
+void AoReceberSinal(int sinal) { PedirInterrupcao(sinal); }
+
+}  // namespace
+
+void EncaminharPedidosDeInterrupcao() {
+  struct sigaction acao {};
+  acao.sa_handler = AoReceberSinal;
+  sigemptyset(&acao.sa_mask);
+  sigaction(SIGINT, &acao, nullptr);
+  sigaction(SIGTERM, &acao, nullptr);
+}
+
+void AbrirComOSistema(const std::string& caminho) {
+  // The desktop's opener, without a shell.
+  pid_t pid = 0;
+  std::string programa = "xdg-open";
+  char* argv[] = {programa.data(), const_cast<char*>(caminho.c_str()), nullptr};
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+}
+
+}  // namespace tavolux

@@ -1,0 +1,193 @@
+// The operating system's operations as the program uses them, on whichever
+// system the test runs: Linux in the normal test run, Windows under Wine
+// (scripts/testar-windows). Names with accents travel as UTF-8 and must come
+// back unchanged; files are read and replaced byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "comum/Plataforma.h"
+
+namespace tavolux {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A new folder with an accented name under the system's temporary folder,
+// removed with the object; its UTF-8 path ends with a separator.
+class PastaComAcento {
+ public:
+  PastaComAcento() {
+    const auto marca = std::chrono::steady_clock::now().time_since_epoch().count();
+    caminho_ =
+        fs::temp_directory_path() / CaminhoDoSistema("tavolux Março ação " + std::to_string(marca));
+    fs::create_directories(caminho_);
+  }
+  ~PastaComAcento() {
+    std::error_code ec;
+    fs::remove_all(caminho_, ec);
+  }
+  std::string Texto() const { return PastaComSeparador(TextoDoCaminho(caminho_)); }
+  std::string operator/(const std::string& nome) const { return Texto() + nome; }
+
+ private:
+  fs::path caminho_;
+};
+
+void Gravar(const std::string& caminho, const std::string& bytes) {
+  std::ofstream(CaminhoDoSistema(caminho), std::ios::binary) << bytes;
+}
+
+std::string Ler(const std::string& caminho) {
+  std::ifstream arquivo(CaminhoDoSistema(caminho), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(arquivo), {});
+}
+
+std::vector<std::string> Ordenados(std::vector<std::string> nomes) {
+  std::sort(nomes.begin(), nomes.end());
+  return nomes;
+}
+
+TEST(Plataforma, ListaNomesComAcentoPastasEOcultos) {
+  PastaComAcento pasta;
+  Gravar(pasta / "nota-ação.xml", "x");
+  Gravar(pasta / ".oculta.XML", "x");
+  Gravar(pasta / "Março.txt", "x");
+  fs::create_directory(CaminhoDoSistema(pasta / "sub pasta é.xml"));
+  EXPECT_EQ(
+      Ordenados(ListarPasta(pasta.Texto())),
+      (std::vector<std::string>{".oculta.XML", "Março.txt", "nota-ação.xml", "sub pasta é.xml"}));
+  EXPECT_TRUE(ListarPasta(pasta / "não existe").empty());
+}
+
+TEST(Plataforma, LeOsBytesComoEstaoNoDisco) {
+  // CR LF stays CR LF and byte 0x1A is no end of file (text mode would
+  // change both).
+  PastaComAcento pasta;
+  const std::string bytes(
+      "a\r\nb\x1A"
+      "c\0d\n",
+      8);
+  const std::string caminho = pasta / "dados ação.xml";
+  Gravar(caminho, bytes);
+
+  InfoDeArquivo info;
+  ASSERT_EQ(ConsultarCaminho(caminho, info), 0);
+  EXPECT_EQ(info.Tipo, TipoDeArquivo::Comum);
+  EXPECT_EQ(info.Tamanho, 8);
+
+  ArquivoParaLer arquivo;
+  ASSERT_EQ(arquivo.Abrir(caminho), 0);
+  ASSERT_EQ(arquivo.Consultar(info), 0);
+  EXPECT_EQ(info.Tamanho, 8);
+  arquivo.LeiturasComEspera();
+  std::string lido(16, '\0');
+  const long long n = arquivo.Ler(lido.data(), lido.size());
+  ASSERT_EQ(n, 8);
+  lido.resize(8);
+  EXPECT_EQ(lido, bytes);
+  EXPECT_EQ(arquivo.Ler(lido.data(), lido.size()), 0);
+
+  ASSERT_EQ(ConsultarCaminho(pasta.Texto(), info), 0);
+  EXPECT_EQ(info.Tipo, TipoDeArquivo::Pasta);
+  EXPECT_EQ(ConsultarCaminho(pasta / "nada.xml", info), ENOENT);
+  ArquivoParaLer ausente;
+  EXPECT_EQ(ausente.Abrir(pasta / "nada.xml"), ENOENT);
+}
+
+TEST(Plataforma, CriaTemporarioUnicoESubstituiOAlvo) {
+  PastaComAcento pasta;
+  const std::string alvo = pasta / "relatório.xlsx";
+  Gravar(alvo, "antigo");
+
+  std::string primeiro = pasta / ".relatório.xlsx.tmp-";
+  std::string segundo = primeiro;
+  ASSERT_EQ(CriarArquivoUnico(primeiro), 0);
+  ASSERT_EQ(CriarArquivoUnico(segundo), 0);
+  EXPECT_NE(primeiro, segundo);
+  EXPECT_EQ(primeiro.rfind(pasta / ".relatório.xlsx.tmp-", 0), 0u);
+  EXPECT_EQ(Ler(primeiro), "");
+
+  // The target exists: it is replaced all the same, and the new file leaves
+  // its temporary name.
+  Gravar(primeiro, "novo");
+  ASSERT_EQ(GravarNoDisco(primeiro), 0);
+  ASSERT_EQ(SubstituirArquivo(primeiro, alvo), 0);
+  EXPECT_EQ(Ler(alvo), "novo");
+  EXPECT_FALSE(fs::exists(CaminhoDoSistema(primeiro)));
+
+  EXPECT_EQ(RemoverArquivo(segundo), 0);
+  EXPECT_EQ(RemoverArquivo(segundo), ENOENT);
+  EXPECT_EQ(Ordenados(ListarPasta(pasta.Texto())), std::vector<std::string>{"relatório.xlsx"});
+
+  std::string sem_pasta = pasta / "não existe" + "/x.tmp-";
+  EXPECT_EQ(CriarArquivoUnico(sem_pasta), ENOENT);
+}
+
+TEST(Plataforma, SeparadoresDeUmLocaleNomeado) {
+  // Named as the environment names it, on either system.
+  const std::optional<Separadores> pt = SeparadoresDoSistema("pt_BR.UTF-8");
+  if (!pt) GTEST_SKIP() << "o sistema não conhece pt_BR; rode scripts/bootstrap";
+  EXPECT_EQ(pt->Decimal, ",");
+  EXPECT_EQ(pt->Grupo, ".");
+  const std::optional<Separadores> en = SeparadoresDoSistema("en_US.UTF-8");
+  if (en) {
+    EXPECT_EQ(en->Decimal, ".");
+    EXPECT_EQ(en->Grupo, ",");
+  }
+}
+
+// The process locale for numbers set to a decimal-comma one while alive.
+class NumerosComVirgula {
+ public:
+  NumerosComVirgula() : anterior_(std::setlocale(LC_NUMERIC, nullptr)) {
+    // The first name is glibc's, the second the Windows C library's.
+    for (const char* nome : {"pt_BR.UTF-8", "Portuguese_Brazil"}) {
+      if (std::setlocale(LC_NUMERIC, nome) != nullptr) {
+        ativo_ = true;
+        break;
+      }
+    }
+  }
+  ~NumerosComVirgula() { std::setlocale(LC_NUMERIC, anterior_.c_str()); }
+  bool Ativo() const { return ativo_; }
+
+ private:
+  std::string anterior_;
+  bool ativo_ = false;
+};
+
+std::string Impresso(double valor) {
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%.2f", valor);
+  return texto;
+}
+
+TEST(Plataforma, NumerosNoPadraoCEnquantoVivo) {
+  NumerosComVirgula virgula;
+  if (!virgula.Ativo()) GTEST_SKIP() << "sem locale pt_BR; rode scripts/bootstrap";
+  ASSERT_EQ(Impresso(3667.18), "3667,18");
+  {
+    const NumerosNoPadraoC c;
+    ASSERT_TRUE(c.Ativo());
+    EXPECT_EQ(Impresso(3667.18), "3667.18");
+    {
+      // Nested, as the save's threads take it.
+      const NumerosNoPadraoC de_novo;
+      EXPECT_EQ(Impresso(0.5), "0.50");
+    }
+    EXPECT_EQ(Impresso(0.5), "0.50");
+  }
+  EXPECT_EQ(Impresso(3667.18), "3667,18");
+}
+
+}  // namespace
+}  // namespace tavolux
