@@ -15,8 +15,12 @@ set(CMAKE_RC_COMPILER ${TAVOLUX_TRIPLA}-windres)
 set(CMAKE_AR ${TAVOLUX_TRIPLA}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${TAVOLUX_TRIPLA}-gcc-ranlib-posix CACHE FILEPATH "")
 
-# try_compile projects read this file again; hand them the prefix too.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TAVOLUX_PREFIXO_WINDOWS)
+# TAVOLUX_QT_WINDOWS names a Qt built for Windows (scripts/build-qt-windows
+# installs one in build-win/qt6-prefixo): its CMake packages, libraries and
+# headers are looked for there too.
+#
+# try_compile projects read this file again; hand them the prefixes too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TAVOLUX_PREFIXO_WINDOWS TAVOLUX_QT_WINDOWS)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TAVOLUX_TRIPLA})
 if(TAVOLUX_PREFIXO_WINDOWS)
@@ -27,6 +31,9 @@ if(TAVOLUX_PREFIXO_WINDOWS)
   set(ENV{PKG_CONFIG_LIBDIR}
       ${TAVOLUX_PREFIXO_WINDOWS}/lib/pkgconfig:/usr/${TAVOLUX_TRIPLA}/lib/pkgconfig)
   set(ENV{PKG_CONFIG_PATH} "")
+endif()
+if(TAVOLUX_QT_WINDOWS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TAVOLUX_QT_WINDOWS})
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

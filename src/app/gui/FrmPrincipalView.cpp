@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QDateTime>
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -217,9 +216,11 @@ void TFPrincipal::HabilitarOpcoes(bool habilitar) {
 
 void TFPrincipal::LimparTela() { AplicarOpcoes(OpcoesExecucao{}); }
 
+// Paths cross into the run as UTF-8 on every system (not the local 8-bit
+// encoding, which on Windows is the ANSI code page).
 void TFPrincipal::AplicarOpcoes(const OpcoesExecucao& opcoes) {
-  edtCaminhoExcel->setText(QFile::decodeName(QByteArray::fromStdString(opcoes.CaminhoExcel)));
-  edtCaminhoXML->setText(QFile::decodeName(QByteArray::fromStdString(opcoes.CaminhoXML)));
+  edtCaminhoExcel->setText(QString::fromStdString(opcoes.CaminhoExcel));
+  edtCaminhoXML->setText(QString::fromStdString(opcoes.CaminhoXML));
   rgModeloExcel->DefinirItemIndex(opcoes.ModeloExcel);
   ckFormatoChave->setChecked(opcoes.FormatoChave);
   ckEmiteCancelados->setChecked(opcoes.EmiteCancelados);
@@ -261,8 +262,8 @@ void TFPrincipal::MostrarProgresso(int posicao, int maximo, bool visivel) {
 
 OpcoesExecucao TFPrincipal::Opcoes() const {
   OpcoesExecucao opcoes;
-  opcoes.CaminhoXML = QFile::encodeName(edtCaminhoXML->text()).toStdString();
-  opcoes.CaminhoExcel = QFile::encodeName(edtCaminhoExcel->text()).toStdString();
+  opcoes.CaminhoXML = edtCaminhoXML->text().toStdString();
+  opcoes.CaminhoExcel = edtCaminhoExcel->text().toStdString();
   opcoes.ModeloExcel = rgModeloExcel->ItemIndex();
   opcoes.FormatoChave = ckFormatoChave->isChecked();
   opcoes.EmiteCancelados = ckEmiteCancelados->isChecked();

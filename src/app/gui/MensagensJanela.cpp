@@ -2,8 +2,6 @@
 // and the error report carry the application title.
 #include "MensagensJanela.h"
 
-#include <QFile>
-
 #include "Caixas.h"
 #include "FrmPrincipalView.h"
 
@@ -56,7 +54,7 @@ void MensagensJanela::Progresso(int posicao, int maximo, bool visivel) {
 }
 
 void MensagensJanela::Abrir(const std::string& caminho) {
-  Caixas::Abrir(QFile::decodeName(QByteArray::fromStdString(caminho)));
+  Caixas::Abrir(QString::fromStdString(caminho));
 }
 
 }  // namespace tavolux
