@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -38,7 +39,9 @@ QString Caixas::EscolherPasta(QWidget* pai, const QString& titulo) {
   dialogo.setFileMode(QFileDialog::Directory);
   dialogo.setOption(QFileDialog::ShowDirsOnly, true);
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return {};
-  return dialogo.selectedFiles().constFirst();
+  // Qt answers with '/'; the field and the messages show the system's own
+  // separators ('\' on Windows).
+  return QDir::toNativeSeparators(dialogo.selectedFiles().constFirst());
 }
 
 QString Caixas::EscolherArquivoSalvar(QWidget* pai, const PedidoSalvar& pedido) {
@@ -56,7 +59,7 @@ QString Caixas::EscolherArquivoSalvar(QWidget* pai, const PedidoSalvar& pedido) 
   // QFileDialog::DontConfirmOverwrite stays off: replacing a workbook that
   // already exists is asked first, so a slip of the mouse loses nothing.
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return {};
-  return dialogo.selectedFiles().constFirst();
+  return QDir::toNativeSeparators(dialogo.selectedFiles().constFirst());
 }
 
 QMessageBox::StandardButton Caixas::Mostrar(QWidget* pai, QMessageBox::Icon icone,
