@@ -28,7 +28,7 @@ if [ ! -f "$pasta/.completa" ]; then
   touch "$pasta/.completa"
 fi
 # Read once so every command finds the folder in the page cache.
-cat "$pasta"/*.xml >/dev/null
+find "$pasta" -maxdepth 1 -name "*.xml" -print0 | xargs -0 cat >/dev/null
 
 export LC_ALL=pt_BR.UTF-8
 comandos=(-n floor "build/bench/floor $pasta /tmp/floor-$n.xlsx"

@@ -4,11 +4,7 @@
 
 namespace tavolux {
 
-namespace {
-
-// The length of the well-formed character at `i`, or 0 when the byte there
-// does not start one.
-std::size_t TamanhoDoCaractere(std::string_view s, std::size_t i) {
+std::size_t TamanhoDoCaractereUtf8(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) return 1;
   std::size_t tamanho = 0;
@@ -35,11 +31,27 @@ std::size_t TamanhoDoCaractere(std::string_view s, std::size_t i) {
   return tamanho;
 }
 
-}  // namespace
+void AcrescentarUtf8(std::string& saida, char32_t cp) {
+  if (cp < 0x80) {
+    saida += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    saida += static_cast<char>(0xC0 | (cp >> 6));
+    saida += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    saida += static_cast<char>(0xE0 | (cp >> 12));
+    saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    saida += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    saida += static_cast<char>(0xF0 | (cp >> 18));
+    saida += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    saida += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
 
 bool EhUtf8Valido(std::string_view texto) {
   for (std::size_t i = 0; i < texto.size();) {
-    const std::size_t n = TamanhoDoCaractere(texto, i);
+    const std::size_t n = TamanhoDoCaractereUtf8(texto, i);
     if (n == 0) return false;
     i += n;
   }
@@ -51,7 +63,7 @@ std::string ComoUtf8Valido(std::string_view texto) {
   std::string saida;
   std::size_t copiado = 0;
   for (std::size_t i = 0; i < texto.size();) {
-    const std::size_t n = TamanhoDoCaractere(texto, i);
+    const std::size_t n = TamanhoDoCaractereUtf8(texto, i);
     if (n != 0) {
       i += n;
       continue;

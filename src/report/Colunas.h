@@ -16,7 +16,7 @@ namespace tavolux::colunas {
 
 // The access key column; the value columns start right after it.
 inline constexpr int kColunaChave = 8;
-inline constexpr int kPrimeiraColunaValor = 9;
+inline constexpr int kPrimeiraColunaValor = kColunaChave + 1;
 
 enum class Celula {
   Texto,  // the field unchanged

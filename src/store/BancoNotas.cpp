@@ -25,8 +25,8 @@ namespace {
 constexpr const char* kLimparNotas = "DELETE FROM NotasXML";
 
 // The odd spacing of the two INSERTs ("ValorProduto,ValorTotFrete",
-// ")VALUES") is deliberate: these are the statements exactly as the system
-// runs them.
+// ")VALUES") is left as it always was: the statement texts stay the same from
+// version to version, and tidying them would gain nothing.
 constexpr const char* kGravarNotaAutorizada =
     "INSERT INTO NotasXML (NUMNF, NomeEmpresa, ModeloXML, SerieXml, DataEmissao, UFXml, CSTXML, "
     "ChaveXml, BaseCalculo, ValorIcms, ValorIcmsDesonerado, ValorIcmsUfDest, ValorIcmsUFet, "

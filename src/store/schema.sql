@@ -1,5 +1,7 @@
--- The note store: one scratch table, emptied at the start of every run, that
--- holds the notes and cancellations of that run. Every column is text and
+-- The note store: one table that holds the notes and cancellations of the
+-- last run. Each run works on a private copy of it (same columns, same index)
+-- and, when it ends, puts its rows in place of the file's when the file can
+-- be written. Every column is text and
 -- gives back the text stored in it unchanged. The index serves the lookups of
 -- a key with a situation code, so a run does not slow down as the table grows.
 CREATE TABLE NotasXML (

@@ -153,9 +153,10 @@ testes::PastaTemporaria* FalhasTeste::notas_ = nullptr;
 
 // The disk fills during the save: a tmpfs of 1 MiB mounted by the test where
 // the system allows it, and in any case a file size limit of 256 KiB (writes
-// past it fail with EFBIG, as on a full disk with ENOSPC). The limit cuts
-// the temporary rows of the sheet, which the library does not check, while
-// the workbook itself would fit: only reading the file back tells.
+// past it fail with EFBIG, as on a full disk with ENOSPC). Either way one
+// message, the old workbook kept and nothing left beside it. (The case where
+// only the library's unchecked temporary rows are cut, the workbook itself
+// fitting, is the engine's test PlanilhaCortadaPorLimiteDeTamanhoEhDescoberta.)
 TEST_F(FalhasTeste, DiscoCheioDuranteOSalvamento) {
   struct Disco {
     const char* nome;

@@ -511,7 +511,7 @@ TEST(DocumentoXMLBusca, ChildNodesDaOQueChildNodeDariaACadaNome) {
     const char* xml;
     std::array<std::string_view, 5> nomes;
     std::array<const char*, 5> textos;
-    int filhosDepois;
+    int filhos_depois;
   };
   const Caso casos[] = {
       // Names that share a beginning, in another order than the children's.
@@ -548,7 +548,7 @@ TEST(DocumentoXMLBusca, ChildNodesDaOQueChildNodeDariaACadaNome) {
       filhos[i].DefinirAtributo("pedido", std::to_string(i));
       EXPECT_EQ(raiz.ChildNode(c.nomes[i]).Atributo("pedido"), filhos[i].Atributo("pedido"));
     }
-    EXPECT_EQ(raiz.QuantidadeFilhos(), c.filhosDepois);
+    EXPECT_EQ(raiz.QuantidadeFilhos(), c.filhos_depois);
   }
   ElementoXML nada;
   for (const ElementoXML& f : nada.ChildNodes(casos[0].nomes)) EXPECT_FALSE(f);

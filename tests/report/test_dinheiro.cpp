@@ -18,8 +18,8 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 TEST(TextoDinheiro, TabelaDeValores) {
   struct Caso {
     std::int64_t dez_milesimos;
-    const char* ptBR;
-    const char* enUS;
+    const char* pt_br;
+    const char* en_us;
   };
   const Caso casos[] = {
       {0, "0,00", "0.00"},
@@ -39,8 +39,8 @@ TEST(TextoDinheiro, TabelaDeValores) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.dez_milesimos);
-    EXPECT_EQ(TextoDinheiro(Dinheiro{c.dez_milesimos}, Separadores::PtBR()), c.ptBR);
-    EXPECT_EQ(TextoDinheiro(Dinheiro{c.dez_milesimos}, Separadores::EnUS()), c.enUS);
+    EXPECT_EQ(TextoDinheiro(Dinheiro{c.dez_milesimos}, Separadores::PtBR()), c.pt_br);
+    EXPECT_EQ(TextoDinheiro(Dinheiro{c.dez_milesimos}, Separadores::EnUS()), c.en_us);
   }
 }
 

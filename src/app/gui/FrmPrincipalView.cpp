@@ -252,10 +252,10 @@ void TFPrincipal::MostrarProgresso(int posicao, int maximo, bool visivel) {
   // Painted now, as the run gives the event loop no time; at most every
   // 40 ms (and when it appears or fills), so a folder of 100,000 files does
   // not spend its time painting the same bar.
-  if (visivel && (aparece || posicao >= maximo || !ultimaPinturaProgresso_.isValid() ||
-                  ultimaPinturaProgresso_.hasExpired(40))) {
+  if (visivel && (aparece || posicao >= maximo || !ultima_pintura_progresso_.isValid() ||
+                  ultima_pintura_progresso_.hasExpired(40))) {
     pbBarraDeProgresso->repaint();
-    ultimaPinturaProgresso_.start();
+    ultima_pintura_progresso_.start();
   }
   emit ProgressoMostrado(posicao, maximo, visivel);
 }

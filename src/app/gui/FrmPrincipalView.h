@@ -95,7 +95,7 @@ class TFPrincipal : public QWidget {
 
   QLabel* painel0_;
   // When the progress bar was last painted during a run.
-  QElapsedTimer ultimaPinturaProgresso_;
+  QElapsedTimer ultima_pintura_progresso_;
   QLabel* painel1_;
   MensagensJanela mensagens_;
   Extracao extracao_;

@@ -75,24 +75,6 @@ std::string_view CodificacaoDeclarada(std::string_view texto) {
   return decl.substr(i, fecha - i);
 }
 
-void AcrescentarUtf8(std::string& saida, std::uint32_t cp) {
-  if (cp < 0x80) {
-    saida += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    saida += static_cast<char>(0xC0 | (cp >> 6));
-    saida += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    saida += static_cast<char>(0xE0 | (cp >> 12));
-    saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    saida += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    saida += static_cast<char>(0xF0 | (cp >> 18));
-    saida += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    saida += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool ControleProibido(std::uint32_t cp) {
   return cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r';
 }
@@ -172,22 +154,8 @@ bool ValidarUtf8(std::string_view texto, std::string& saida, FalhaCodificacao& f
       d[i++] = c;
       continue;
     }
-    std::size_t tamanho = 0;
-    unsigned char min2 = 0x80, max2 = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      tamanho = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      tamanho = 3;
-      if (c == 0xE0) min2 = 0xA0;  // overlong
-      if (c == 0xED) max2 = 0x9F;  // UTF-16 surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      tamanho = 4;
-      if (c == 0xF0) min2 = 0x90;  // overlong
-      if (c == 0xF4) max2 = 0x8F;  // past U+10FFFF
-    }
-    bool valido = tamanho != 0 && i + tamanho <= n && b[i + 1] >= min2 && b[i + 1] <= max2;
-    for (std::size_t k = 2; valido && k < tamanho; ++k) valido = (b[i + k] & 0xC0) == 0x80;
-    if (!valido) {
+    const std::size_t tamanho = TamanhoDoCaractereUtf8(texto, i);
+    if (tamanho == 0) {
       saida.resize(i);  // so that the caller can tell the line and column
       falha.motivo = "byte 0x" + Hex(c, 2) + " inválido para a codificação UTF-8";
       falha.posicao = i;

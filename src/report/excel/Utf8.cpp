@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "comum/TextoUtf8.h"
+
 namespace tavolux::excel::utf8 {
 
 namespace {
@@ -52,38 +54,9 @@ std::int32_t Minuscula(std::int32_t cp) {
   return cp;
 }
 
-void Codificar(std::int32_t cp, std::string& saida) {
-  if (cp < 0x80) {
-    saida.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    saida.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    saida.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    saida.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    saida.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    saida.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    saida.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    saida.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    saida.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    saida.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
-bool Valido(std::string_view texto) {
-  std::size_t i = 0;
-  while (i < texto.size()) {
-    // ASCII runs are the common case.
-    if (static_cast<unsigned char>(texto[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    if (Decodificar(texto, i) < 0) return false;
-  }
-  return true;
-}
+bool Valido(std::string_view texto) { return EhUtf8Valido(texto); }
 
 std::size_t Caracteres(std::string_view texto) {
   std::size_t n = 0;
@@ -106,7 +79,7 @@ std::string SemCaixa(std::string_view texto) {
       i = inicio + 1;
       continue;
     }
-    Codificar(Minuscula(cp), saida);
+    AcrescentarUtf8(saida, static_cast<char32_t>(Minuscula(cp)));
   }
   return saida;
 }
