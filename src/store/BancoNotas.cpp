@@ -17,6 +17,7 @@
 
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
+#include "store/IniciarSqlite.h"
 
 namespace tavolux {
 
@@ -419,10 +420,15 @@ void BancoNotas::ConectarBanco() {
     throw Erro("O caminho do banco de dados é uma pasta, não um arquivo: " + caminho);
   }
 
+  IniciarSqlite();
   sqlite3* db = nullptr;
   // Without SQLITE_OPEN_CREATE a missing file is an error, never a new file.
   // The handle exists, and must be closed, even when opening fails.
-  const int rc = sqlite3_open_v2(caminho.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  // SQLITE_OPEN_NOMUTEX: a store is used by one thread at a time (the run's
+  // own; the reading threads only parse), so SQLite need not lock the
+  // connection around each of the some two hundred calls a note makes.
+  const int rc =
+      sqlite3_open_v2(caminho.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Conexao conexao(db);
   if (rc != SQLITE_OK) {
     throw Erro("Não foi possível abrir o banco de dados " + caminho + ": " +

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "comum/Erro.h"
+#include "store/IniciarSqlite.h"
 
 namespace tavolux {
 
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 
 // Runs `sql` in a new database file `caminho`; throws Erro on any failure.
 void CriarArquivo(const std::string& sql, const fs::path& caminho) {
+  IniciarSqlite();
   sqlite3* db = nullptr;
   // The handle exists (and must be closed) even when opening fails.
   int rc = sqlite3_open_v2(caminho.string().c_str(), &db,
