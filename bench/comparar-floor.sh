@@ -2,8 +2,9 @@
 # The whole run of tavolux-cli (mode 0, default options, pt_BR) against the
 # floor (../shared/bench/floor.cpp: parse + one row per file, nothing else)
 # on the same folder of N generated notes, on both cores and pinned to one
-# (taskset -c 0): medians of hyperfine runs, their ratio, and the peak memory
-# of each (/usr/bin/time -v).
+# (taskset -c 0): the commands run in turns, the median of each one's times
+# and of its ratios to the floor run of the same turn, and the peak memory of
+# each (/usr/bin/time -v).
 #
 #   bench/comparar-floor.sh [N=10000] [runs=5] [OUTRO_TAVOLUX_CLI]
 #
@@ -37,29 +38,33 @@ if [ -n "$outro" ]; then
   comandos+=(-n outro "$outro --silencioso --xml $pasta --saida /tmp/outro-$n.xlsx")
 fi
 
-medir() {  # $1: label, $2: prefix (e.g. taskset)
-  local json
-  json=$(mktemp)
-  local lista=() i
-  for ((i = 0; i < ${#comandos[@]}; i += 3)); do
-    if [ -n "$2" ]; then
-      lista+=(-n "${comandos[i + 1]}" "$2 ${comandos[i + 2]}")
-    else
-      lista+=(-n "${comandos[i + 1]}" "${comandos[i + 2]}")
-    fi
-  done
-  hyperfine -N --warmup 1 --runs "$runs" --export-json "$json" "${lista[@]}" >/dev/null 2>&1
-  python3 - "$json" "$1" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-f = r["floor"]["median"]
-print(f"{sys.argv[2]}:")
-for nome in ("floor", "tavolux", "outro"):
-    if nome in r:
-        m = r[nome]["median"]
-        print(f"  {nome:8} mediana {m:.3f} s  (mín {r[nome]['min']:.3f}, máx {r[nome]['max']:.3f})  razão {m / f:.2f}x")
+# Runs the commands in turns (floor, tavolux, outro, floor, ...), so a burst
+# of other work on the machine hits every command alike, and prints each
+# one's median wall time and the median of its ratios to the floor run of the
+# same turn. $1: label, $2: prefix (e.g. taskset -c 0).
+medir() {
+  python3 - "$1" "$runs" "$2" "${comandos[@]}" <<'PY'
+import shlex, statistics, subprocess, sys, time
+rotulo, voltas, prefixo = sys.argv[1], int(sys.argv[2]), shlex.split(sys.argv[3])
+args = sys.argv[4:]
+cmds = [(args[i + 1], prefixo + shlex.split(args[i + 2])) for i in range(0, len(args), 3)]
+def rodar(c):
+    t = time.perf_counter()
+    subprocess.run(c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - t
+for _, c in cmds:
+    rodar(c)  # warm-up
+tempos = {nome: [] for nome, _ in cmds}
+for _ in range(voltas):
+    for nome, c in cmds:
+        tempos[nome].append(rodar(c))
+print(f"{rotulo}:")
+for nome, _ in cmds:
+    t = tempos[nome]
+    razoes = [a / b for a, b in zip(t, tempos["floor"])]
+    print(f"  {nome:8} mediana {statistics.median(t):.3f} s  (mín {min(t):.3f}, máx {max(t):.3f})"
+          f"  razão {statistics.median(razoes):.2f}x (mín {min(razoes):.2f}, máx {max(razoes):.2f})")
 PY
-  rm -f "$json"
 }
 
 echo "N = $n, $runs execuções, processadores: $(nproc)"
