@@ -116,6 +116,59 @@ void Extracao::EscreverLinhas() {
   });
 }
 
+void Extracao::RegistrarTodos(const std::vector<std::string>& lista, BarraDeProgresso& barra,
+                              ResumoExecucao& resumo) {
+  // Every entry read and stored, in listing order, so each note's final
+  // situation is known whatever the files are called. The files are read
+  // ahead on other threads; this one stores them.
+  const int n = static_cast<int>(lista.size());
+  Banco.IniciarLote();
+  {
+    LeituraAntecipada leitura(lista, Banco, mensagens_);
+    for (int i = 1; i <= n; ++i) {
+      // Set before the file is processed: the bar shows the file under way
+      // as done.
+      VerificarInterrupcao();
+      barra.DefinirPosicao(i);
+      switch (RegistrarDocumento(leitura.Proximo())) {
+        case ResultadoDocumento::Ignorado:
+          ++resumo.Ignorados;
+          break;
+        case ResultadoDocumento::Erro:
+          ++resumo.ArquivosComErro;
+          break;
+        case ResultadoDocumento::Nota:
+        case ResultadoDocumento::Cancelamento:
+          break;
+      }
+    }
+  }
+  Banco.ConcluirLote();
+}
+
+void Extracao::EscreverPlanilhas(ResumoExecucao& resumo) {
+  EscreverLinhas();
+  if (RelatorioExcel.ExcelAtivo()) {
+    resumo.Autorizadas = RelatorioExcel.NotasEscritas(Situacao::Autorizada);
+    resumo.Canceladas = RelatorioExcel.NotasEscritas(Situacao::Cancelada);
+    resumo.Denegadas = RelatorioExcel.NotasEscritas(Situacao::Denegada);
+  }
+  RelatorioExcel.EscreverTotais();
+  if (!RelatorioExcel.ExcelAtivo()) {
+    mensagens_.Alerta(
+        "Nenhuma nota fiscal encontrada nos arquivos XML; nenhuma planilha foi gerada.");
+  }
+}
+
+void Extracao::SalvarPlanilha(const std::string& caminho, BarraDeProgresso& barra,
+                              ResumoExecucao& resumo) {
+  RelatorioExcel.Salvar(caminho);
+  resumo.PlanilhaSalva = true;
+  mensagens_.Alerta("Dados exportados para Excel com sucesso!");
+  if (mensagens_.Confirme("Você deseja abrir o Arquivo Excel agora?")) mensagens_.Abrir(caminho);
+  barra.DefinirPosicao(0);
+}
+
 ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
   ResumoExecucao resumo;
   BarraDeProgresso barra(mensagens_);
@@ -156,57 +209,14 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
         resumo.Arquivos = n;
         barra.DefinirMaximo(n);
         RelatorioExcel.ZerarTotais();
-        // First pass: every entry read and stored, in listing order, so each
-        // note's final situation is known whatever the files are called. The
-        // files are read ahead on a second thread; this one stores them.
-        Banco.IniciarLote();
-        {
-          LeituraAntecipada leitura(lista, Banco, mensagens_);
-          for (int i = 1; i <= n; ++i) {
-            // Set before the file is processed: the bar shows the file under
-            // way as done.
-            VerificarInterrupcao();
-            barra.DefinirPosicao(i);
-            switch (RegistrarDocumento(leitura.Proximo())) {
-              case ResultadoDocumento::Ignorado:
-                ++resumo.Ignorados;
-                break;
-              case ResultadoDocumento::Erro:
-                ++resumo.ArquivosComErro;
-                break;
-              case ResultadoDocumento::Nota:
-              case ResultadoDocumento::Cancelamento:
-                break;
-            }
-          }
-        }
-        Banco.ConcluirLote();
-        // Second pass: the rows.
-        EscreverLinhas();
-        if (RelatorioExcel.ExcelAtivo()) {
-          resumo.Autorizadas = RelatorioExcel.NotasEscritas(Situacao::Autorizada);
-          resumo.Canceladas = RelatorioExcel.NotasEscritas(Situacao::Cancelada);
-          resumo.Denegadas = RelatorioExcel.NotasEscritas(Situacao::Denegada);
-        }
-        RelatorioExcel.EscreverTotais();
-        if (!RelatorioExcel.ExcelAtivo()) {
-          mensagens_.Alerta(
-              "Nenhuma nota fiscal encontrada nos arquivos XML; nenhuma planilha foi gerada.");
-        }
+        RegistrarTodos(lista, barra, resumo);
+        EscreverPlanilhas(resumo);
       }
     }
     resumo.ParouNaVerificacao = lista.empty();
 
     // Save step: only when the engine was started by this run.
-    if (RelatorioExcel.ExcelAtivo()) {
-      RelatorioExcel.Salvar(opcoes.CaminhoExcel);
-      resumo.PlanilhaSalva = true;
-      mensagens_.Alerta("Dados exportados para Excel com sucesso!");
-      if (mensagens_.Confirme("Você deseja abrir o Arquivo Excel agora?")) {
-        mensagens_.Abrir(opcoes.CaminhoExcel);
-      }
-      barra.DefinirPosicao(0);
-    }
+    if (RelatorioExcel.ExcelAtivo()) SalvarPlanilha(opcoes.CaminhoExcel, barra, resumo);
   } catch (const Interrompido& i) {
     resumo.Interrompida = i.Sinal();
   } catch (const std::exception& e) {

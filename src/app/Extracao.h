@@ -8,6 +8,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "app/LeituraAntecipada.h"
 #include "comum/Mensagens.h"
@@ -19,6 +20,8 @@
 #include "store/BancoNotas.h"
 
 namespace tavolux {
+
+class BarraDeProgresso;
 
 // What one run did, for the command line's summary.
 struct ResumoExecucao {
@@ -72,9 +75,18 @@ class Extracao {
  private:
   // The per-document step for a document already read (LerDocumento).
   ResultadoDocumento RegistrarDocumento(const DocumentoLidoAntes& lido);
-  // The second pass: one row per access key, in the order of the key's first
-  // note read without error, on the sheet of its final situation.
+  // The first pass over the listed files `lista`: each read, stored and
+  // counted in `resumo`, the bar moving once per entry.
+  void RegistrarTodos(const std::vector<std::string>& lista, BarraDeProgresso& barra,
+                      ResumoExecucao& resumo);
+  // The second pass and what follows it: the rows, their counts in `resumo`,
+  // the totals; the alert when no note gave a row.
+  void EscreverPlanilhas(ResumoExecucao& resumo);
+  // The rows: one per access key, in the order of the key's first note read
+  // without error, on the sheet of its final situation.
   void EscreverLinhas();
+  // Saves the workbook at `caminho`, says so and offers to open it.
+  void SalvarPlanilha(const std::string& caminho, BarraDeProgresso& barra, ResumoExecucao& resumo);
   // Reads the key's first note of its final situation into its copy; null
   // when the key has no note left in the store.
   const NotaFiscal* NotaFinal(const std::string& chave, Situacao& situacao);

@@ -9,6 +9,7 @@
 
 #include "app/Extracao.h"
 #include "support/DocumentosTeste.h"
+#include "support/InstalacaoDeTeste.h"
 #include "support/LeituraXlsx.h"
 #include "support/LinhasBanco.h"
 #include "support/MensagensGravadas.h"
@@ -40,19 +41,13 @@ class ExemploCompleto : public ::testing::Test {
  protected:
   // Writes the files (name -> content) and runs once; returns the workbook.
   testes::PastaLida Executar(const std::vector<std::pair<std::string, std::string>>& arquivos) {
-    fs::create_directories(raiz_.Caminho() / "exe" / "Banco");
-    fs::create_directories(raiz_.Caminho() / "xml");
+    const testes::InstalacaoDeTeste instalacao(raiz_);
     banco_ = raiz_ / "exe/Banco/database.sqlite";
-    testes::CriarBancoDeTeste(banco_);
-    for (const auto& [nome, conteudo] : arquivos)
-      testes::GravarArquivo(raiz_ / ("xml/" + nome), conteudo);
-    Extracao extracao(mensagens_, Separadores::PtBR());
-    extracao.Iniciar(raiz_ / "exe");
-    OpcoesExecucao opcoes;
-    opcoes.CaminhoXML = raiz_ / "xml";
+    for (const auto& [nome, conteudo] : arquivos) instalacao.Gravar(nome, conteudo);
+    OpcoesExecucao opcoes = instalacao.Opcoes();
     opcoes.CaminhoExcel = raiz_ / "relatório.xlsx";
     opcoes.EmiteDenegados = true;
-    EXPECT_TRUE(extracao.Executar(opcoes).PlanilhaSalva);
+    EXPECT_TRUE(instalacao.Executar(mensagens_, opcoes).PlanilhaSalva);
     return testes::LerXlsx(opcoes.CaminhoExcel);
   }
 

@@ -9,6 +9,7 @@
 #include "app/ListagemPasta.h"
 #include "comum/Erro.h"
 #include "support/DocumentosTeste.h"
+#include "support/InstalacaoDeTeste.h"
 #include "support/LinhasBanco.h"
 #include "support/MensagensGravadas.h"
 #include "support/Suporte.h"
@@ -288,19 +289,14 @@ namespace {
 // its marks), and the file holds it once the run is over.
 TEST(ExtracaoDocumento, ErroDepoisDaGravacaoMantemALinhaGravada) {
   testes::PastaTemporaria raiz;
-  fs::create_directories(raiz.Caminho() / "xml");
+  const testes::InstalacaoDeTeste instalacao(raiz);
   const std::string banco = raiz / "exe/Banco/database.sqlite";
-  testes::CriarBancoDeTeste(banco);
   testes::OpcoesNotaTeste o;
   o.Motivo = "<b>Uso Denegado</b>";  // a reason that is not plain text
-  testes::GravarArquivo(raiz / "xml/1.xml", testes::NotaTeste(o));
+  instalacao.Gravar("1.xml", testes::NotaTeste(o));
   testes::MensagensGravadas mensagens;
-  Extracao extracao(mensagens, Separadores::PtBR());
-  extracao.Iniciar(raiz / "exe");
-  OpcoesExecucao opcoes;
-  opcoes.CaminhoXML = raiz / "xml";
-  opcoes.CaminhoExcel = raiz / "saida.xlsx";
-  const ResumoExecucao resumo = extracao.Executar(opcoes);
+  const OpcoesExecucao opcoes = instalacao.Opcoes();
+  const ResumoExecucao resumo = instalacao.Executar(mensagens, opcoes);
 
   ASSERT_FALSE(mensagens.Caixas.empty());
   EXPECT_EQ(mensagens.Caixas[0].rfind("Tavolux: Ocorreu um erro: ", 0), 0u) << mensagens.Caixas[0];

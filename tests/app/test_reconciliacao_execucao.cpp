@@ -13,6 +13,7 @@
 
 #include "app/Extracao.h"
 #include "support/DocumentosTeste.h"
+#include "support/InstalacaoDeTeste.h"
 #include "support/LeituraXlsx.h"
 #include "support/MensagensGravadas.h"
 #include "support/Suporte.h"
@@ -138,20 +139,13 @@ TEST(ReconciliacaoNaExecucao, TabelaDeCasos) {
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
     testes::PastaTemporaria raiz;
-    fs::create_directories(raiz.Caminho() / "xml");
-    testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
-    for (const auto& [nome, conteudo] : caso.arquivos) {
-      testes::GravarArquivo(raiz / ("xml/" + nome), conteudo);
-    }
+    const testes::InstalacaoDeTeste instalacao(raiz);
+    for (const auto& [nome, conteudo] : caso.arquivos) instalacao.Gravar(nome, conteudo);
     testes::MensagensGravadas mensagens;
-    Extracao extracao(mensagens, Separadores::PtBR());
-    extracao.Iniciar(raiz / "exe");
-    OpcoesExecucao opcoes;
-    opcoes.CaminhoXML = raiz / "xml";
-    opcoes.CaminhoExcel = raiz / "saida.xlsx";
+    OpcoesExecucao opcoes = instalacao.Opcoes();
     opcoes.EmiteDenegados = true;
     opcoes.EmiteCancelados = caso.emite_cancelados;
-    const ResumoExecucao resumo = extracao.Executar(opcoes);
+    const ResumoExecucao resumo = instalacao.Executar(mensagens, opcoes);
 
     if (caso.linhas.empty()) {
       EXPECT_FALSE(resumo.PlanilhaSalva);
@@ -178,23 +172,15 @@ TEST(ReconciliacaoNaExecucao, TabelaDeCasos) {
 
 TEST(ReconciliacaoNaExecucao, ResumoContaIgnoradosEErros) {
   testes::PastaTemporaria raiz;
-  fs::create_directories(raiz.Caminho() / "xml");
-  testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
+  const testes::InstalacaoDeTeste instalacao(raiz);
   const Arquivos arquivos = {{"1.xml", Nota(1)},
                              {"2.xml", testes::EventoTeste(Chave(1), "110110")},
                              {"3.xml", "<retConsStatServ><cStat>107</cStat></retConsStatServ>"},
                              {"4.xml", "não é XML"},
                              {"5.xml", testes::CancelamentoTeste(Chave(9))}};
-  for (const auto& [nome, conteudo] : arquivos) {
-    testes::GravarArquivo(raiz / ("xml/" + nome), conteudo);
-  }
+  for (const auto& [nome, conteudo] : arquivos) instalacao.Gravar(nome, conteudo);
   testes::MensagensGravadas mensagens;
-  Extracao extracao(mensagens, Separadores::PtBR());
-  extracao.Iniciar(raiz / "exe");
-  OpcoesExecucao opcoes;
-  opcoes.CaminhoXML = raiz / "xml";
-  opcoes.CaminhoExcel = raiz / "saida.xlsx";
-  const ResumoExecucao resumo = extracao.Executar(opcoes);
+  const ResumoExecucao resumo = instalacao.Executar(mensagens, instalacao.Opcoes());
   EXPECT_EQ(resumo.Arquivos, 5);
   EXPECT_EQ(resumo.Autorizadas, 1);
   EXPECT_EQ(resumo.Ignorados, 2);
