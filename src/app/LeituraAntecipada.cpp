@@ -5,10 +5,6 @@
 
 #include "nfe/xml/DocumentoXML.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace tavolux {
 
 DocumentoLidoAntes LerDocumento(LeitorNFe& leitor, const std::string& caminho) {
@@ -23,20 +19,6 @@ DocumentoLidoAntes LerDocumento(LeitorNFe& leitor, const std::string& caminho) {
     lido.Erro = "erro desconhecido.";
   }
   return lido;
-}
-
-unsigned ProcessadoresDisponiveis() {
-#if defined(__linux__)
-  // The affinity mask, not the machine's count: a run pinned to one core
-  // (taskset) gets one reader.
-  cpu_set_t conjunto;
-  if (sched_getaffinity(0, sizeof conjunto, &conjunto) == 0) {
-    const int n = CPU_COUNT(&conjunto);
-    if (n > 0) return static_cast<unsigned>(n);
-  }
-#endif
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? n : 1;
 }
 
 LeituraAntecipada::LeituraAntecipada(const std::vector<std::string>& caminhos, BancoNotas& banco,

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "comum/Plataforma.h"
 #include "nfe/LeitorNFe.h"
 
 namespace tavolux {
@@ -27,9 +28,6 @@ struct DocumentoLidoAntes {
 // Loads `caminho` into `leitor`'s document (created when missing) and reads
 // it without touching the store; every error becomes the result's message.
 DocumentoLidoAntes LerDocumento(LeitorNFe& leitor, const std::string& caminho);
-
-// The processors this process may run on (at least 1).
-unsigned ProcessadoresDisponiveis();
 
 class LeituraAntecipada {
  public:

@@ -148,6 +148,11 @@ class NumerosNoPadraoC {
 
 // --- The program and its console
 
+// The processors this process may run on (at least 1): its affinity, not the
+// machine's count, so a run pinned to one core (taskset, start /affinity)
+// is told one.
+unsigned ProcessadoresDisponiveis();
+
 // The program's arguments, without its name, in UTF-8. On POSIX these are
 // main's `argc`/`argv`; Windows hands main its arguments in the ANSI code
 // page, so there they are read from the UTF-16 command line instead.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "comum/Interrupcao.h"
 #include "comum/Plataforma.h"
@@ -226,6 +228,18 @@ void AbrirComOSistema(const std::string& caminho) {
     int status = 0;
     waitpid(pid, &status, 0);
   }
+}
+
+unsigned ProcessadoresDisponiveis() {
+#if defined(__linux__)
+  cpu_set_t conjunto;
+  if (sched_getaffinity(0, sizeof conjunto, &conjunto) == 0) {
+    const int n = CPU_COUNT(&conjunto);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+#endif
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
 }
 
 }  // namespace tavolux

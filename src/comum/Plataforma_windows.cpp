@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <mutex>
 #include <streambuf>
+#include <thread>
 
 #include "comum/Interrupcao.h"
 #include "comum/Plataforma.h"
@@ -492,6 +493,17 @@ void AbrirComOSistema(const std::string& caminho) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   ShellExecuteW(nullptr, L"open", Largo(caminho).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   if (SUCCEEDED(com)) CoUninitialize();
+}
+
+unsigned ProcessadoresDisponiveis() {
+  DWORD_PTR do_processo = 0, do_sistema = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &do_processo, &do_sistema) && do_processo != 0) {
+    unsigned n = 0;
+    for (; do_processo != 0; do_processo &= do_processo - 1) ++n;
+    return n;
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
 }
 
 }  // namespace tavolux
