@@ -67,12 +67,6 @@ class NumerosComPonto {
   NumerosNoPadraoC c_;
 };
 
-// libxlsxwriter reports its failures on stderr too, in English ("[ERROR]
-// workbook_close(): ..."), besides returning them; the user gets one
-// Portuguese message from us instead: the library's stderr is silenced
-// while it works.
-using SaidaDeErroCalada = SaidaDeErroSilenciada;
-
 // Owns a libxlsxwriter workbook until workbook_close, which both writes the
 // file and frees it; an abandoned workbook is closed and its file discarded.
 class LivroXlsx {
@@ -274,7 +268,10 @@ GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminh
   std::string temporario = CriarTemporario(pasta_alvo, caminho);
   d_ = std::make_unique<Dados>(caminho, std::move(pasta_alvo), std::move(temporario));
   const NumerosComPonto numeros_com_ponto;
-  const SaidaDeErroCalada calada;
+  // libxlsxwriter reports its failures on stderr too, in English ("[ERROR]
+  // workbook_close(): ..."), besides returning them; the user gets one
+  // Portuguese message from us instead.
+  const SaidaDeErroSilenciada calada;
   // constant_memory: by default libxlsxwriter keeps every cell of every
   // sheet in memory (well over 100 bytes a cell) until the file is closed,
   // which would add several hundred megabytes for a report of millions of
@@ -313,7 +310,7 @@ GravacaoXlsx::~GravacaoXlsx() {
   if (d_->concluida || !d_->livro) return;
   // Abandoned: the library still writes what it has when closed; its
   // complaints are nobody's business, and the temporary file goes.
-  const SaidaDeErroCalada calada;
+  const SaidaDeErroSilenciada calada;
   d_->livro.reset();
 }
 
@@ -420,7 +417,7 @@ void GravacaoXlsx::Concluir() {
   std::vector<std::size_t> linhas;  // rows written, sheet by sheet
   {
     const NumerosComPonto numeros_com_ponto;
-    const SaidaDeErroCalada calada;
+    const SaidaDeErroSilenciada calada;
     Formatos& formatos = *d_->formatos;
     // Column widths, and the alignment as the column default so cells typed
     // later in the saved file are aligned as the written ones.
