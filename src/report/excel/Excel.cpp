@@ -7,6 +7,7 @@
 #include <string>
 
 #include "comum/Erro.h"
+#include "comum/TextoUtf8.h"
 #include "report/excel/EstadoExcel.h"
 #include "report/excel/SalvarXlsx.h"
 #include "report/excel/Utf8.h"
@@ -52,7 +53,7 @@ bool MesmoNome(std::string_view a, std::string_view b) {
 void ValidarNome(std::string_view nome) {
   if (nome.empty()) throw Erro("O nome da planilha não pode ficar vazio.");
   const std::string citado = "\"" + std::string(nome) + "\"";
-  if (!utf8::Valido(nome)) throw Erro("O nome da planilha " + citado + " não é texto válido.");
+  if (!EhUtf8Valido(nome)) throw Erro("O nome da planilha " + citado + " não é texto válido.");
   if (utf8::Caracteres(nome) > static_cast<std::size_t>(kMaxNome)) {
     throw Erro("O nome da planilha " + citado + " tem mais de 31 caracteres.");
   }
@@ -206,7 +207,7 @@ void Folha::SetCells(int linha, int coluna, std::string_view texto) {
   } else if (d.tipo == TipoCelula::Texto) {
     // Text that the saved file could not hold faithfully is refused here,
     // where the caller still knows which cell it was.
-    if (!utf8::Valido(d.texto) || d.texto.find('\0') != std::string_view::npos) {
+    if (!EhUtf8Valido(d.texto) || d.texto.find('\0') != std::string_view::npos) {
       throw Erro("O texto da célula (linha " + std::to_string(linha) + ", coluna " +
                  std::to_string(coluna) + ") não é texto válido.");
     }

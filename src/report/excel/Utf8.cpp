@@ -56,8 +56,6 @@ std::int32_t Minuscula(std::int32_t cp) {
 
 }  // namespace
 
-bool Valido(std::string_view texto) { return EhUtf8Valido(texto); }
-
 std::size_t Caracteres(std::string_view texto) {
   std::size_t n = 0;
   for (char c : texto) {

@@ -1,5 +1,6 @@
-// UTF-8 helpers of the spreadsheet engine: validity, length in characters and
-// the letter-case folding by which sheet names are compared.
+// UTF-8 helpers of the spreadsheet engine: length in characters and the
+// letter-case folding by which sheet names are compared (validity is
+// comum/TextoUtf8.h's).
 #pragma once
 
 #include <cstddef>
@@ -7,9 +8,6 @@
 #include <string_view>
 
 namespace tavolux::excel::utf8 {
-
-// True when `texto` is well-formed UTF-8 (no overlong forms, no surrogates).
-bool Valido(std::string_view texto);
 
 // The number of characters (code points) of well-formed UTF-8.
 std::size_t Caracteres(std::string_view texto);
