@@ -87,6 +87,26 @@ class ArquivoParaLer {
   int fd_ = -1;
 };
 
+// A file opened for writing, closed with the object.
+class ArquivoParaGravar {
+ public:
+  ArquivoParaGravar() = default;
+  ~ArquivoParaGravar();
+  ArquivoParaGravar(const ArquivoParaGravar&) = delete;
+  ArquivoParaGravar& operator=(const ArquivoParaGravar&) = delete;
+  // Opens the existing file `caminho` emptied, to write bytes exactly as
+  // given, not inherited by programs started later. Returns 0 or errno.
+  int Abrir(const std::string& caminho);
+  // Writes all `n` bytes of `dados`. Returns 0 or errno (ENOSPC when the
+  // system takes no more bytes and names no cause).
+  int Gravar(const char* dados, std::size_t n);
+  // Closes the file. Returns 0 or errno (a delayed write failure shows here
+  // on some file systems).
+  int Fechar();
+
+ private:
+  int fd_ = -1;
+};
 // Creates a new empty file whose path is `caminho` followed by characters
 // that make it unique in its folder, with the permissions any new file of
 // the user gets. Returns 0 with the full path left in `caminho`, or errno.

@@ -105,6 +105,35 @@ long long ArquivoParaLer::Ler(char* destino, std::size_t n) {
   }
 }
 
+ArquivoParaGravar::~ArquivoParaGravar() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ArquivoParaGravar::Abrir(const std::string& caminho) {
+  fd_ = ::open(caminho.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  return fd_ < 0 ? errno : 0;
+}
+
+int ArquivoParaGravar::Gravar(const char* dados, std::size_t n) {
+  while (n > 0) {
+    const ssize_t gravados = ::write(fd_, dados, n);
+    if (gravados < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (gravados == 0) return ENOSPC;
+    dados += gravados;
+    n -= static_cast<std::size_t>(gravados);
+  }
+  return 0;
+}
+
+int ArquivoParaGravar::Fechar() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd < 0 || ::close(fd) == 0 ? 0 : errno;
+}
+
 int CriarArquivoUnico(std::string& caminho) {
   std::string modelo = caminho + "XXXXXX";
   const int fd = ::mkstemp(modelo.data());

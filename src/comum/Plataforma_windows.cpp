@@ -215,6 +215,34 @@ long long ArquivoParaLer::Ler(char* destino, std::size_t n) {
   return _read(fd_, destino, pedido);
 }
 
+ArquivoParaGravar::~ArquivoParaGravar() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+int ArquivoParaGravar::Abrir(const std::string& caminho) {
+  fd_ = _wopen(Largo(caminho).c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT);
+  return fd_ < 0 ? errno : 0;
+}
+
+int ArquivoParaGravar::Gravar(const char* dados, std::size_t n) {
+  while (n > 0) {
+    // _write counts in unsigned int and answers in int.
+    const auto pedido = static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30));
+    const int gravados = _write(fd_, dados, pedido);
+    if (gravados < 0) return errno;
+    if (gravados == 0) return ENOSPC;
+    dados += gravados;
+    n -= static_cast<std::size_t>(gravados);
+  }
+  return 0;
+}
+
+int ArquivoParaGravar::Fechar() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd < 0 || _close(fd) == 0 ? 0 : errno;
+}
+
 int CriarArquivoUnico(std::string& caminho) {
   // The process, a counter and the clock make the name; one taken already
   // (a leftover of an earlier run) just means another try.

@@ -154,9 +154,7 @@ testes::PastaTemporaria* FalhasTeste::notas_ = nullptr;
 // The disk fills during the save: a tmpfs of 1 MiB mounted by the test where
 // the system allows it, and in any case a file size limit of 256 KiB (writes
 // past it fail with EFBIG, as on a full disk with ENOSPC). Either way one
-// message, the old workbook kept and nothing left beside it. (The case where
-// only the library's unchecked temporary rows are cut, the workbook itself
-// fitting, is the engine's test PlanilhaCortadaPorLimiteDeTamanhoEhDescoberta.)
+// message naming the cause, the old workbook kept and nothing left beside it.
 TEST_F(FalhasTeste, DiscoCheioDuranteOSalvamento) {
   struct Disco {
     const char* nome;
@@ -170,7 +168,7 @@ TEST_F(FalhasTeste, DiscoCheioDuranteOSalvamento) {
   fs::create_directory(raiz_ / "limite");
   // SIGXFSZ is ignored, as a program that checks its writes wants it.
   discos.push_back({"limite de tamanho de arquivo", raiz_ / "limite",
-                    "trap '' XFSZ; ulimit -f 512;", "a gravação parou no meio"});
+                    "trap '' XFSZ; ulimit -f 512;", "o arquivo é grande demais"});
 
   for (const Disco& disco : discos) {
     SCOPED_TRACE(disco.nome);

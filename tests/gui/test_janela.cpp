@@ -28,7 +28,7 @@
 #include "GrupoDeOpcoes.h"
 #include "IconePasta.h"
 #include "QuandoAparecer.h"
-#include "report/excel/ConferirXlsx.h"
+#include "support/ConferirXlsx.h"
 #include "support/LinhasBanco.h"
 #include "support/Suporte.h"
 

@@ -18,8 +18,8 @@
 
 #include "comum/Erro.h"
 #include "comum/Interrupcao.h"
-#include "report/excel/ConferirXlsx.h"
 #include "report/excel/Excel.h"
+#include "support/ConferirXlsx.h"
 #include "support/LeituraXlsx.h"
 #include "support/Suporte.h"
 
@@ -320,9 +320,9 @@ TEST(ExcelSalvar, FalhasDeixamODestinoIntactoENadaParaTras) {
   EXPECT_EQ(entradas, 3u);  // arquivo-comum, destino.xlsx, existente.xlsx
 }
 
-TEST(ExcelSalvar, PlanilhaCortadaPorLimiteDeTamanhoEhDescoberta) {
-  // A sheet of 20,000 rows: the library keeps its rows in a temporary file
-  // of several megabytes, compressed into a workbook far smaller.
+TEST(ExcelSalvar, LimiteDeTamanhoNoMeioDaGravacaoEhDescoberto) {
+  // A sheet of 20,000 rows: its XML is compressed and written in many
+  // pieces, every one of which must reach the file.
   PastaTemporaria tmp;
   auto app = Aplicacao::Criar(Separadores::PtBR());
   auto pasta = app->WorkbooksAdd();
@@ -339,15 +339,15 @@ TEST(ExcelSalvar, PlanilhaCortadaPorLimiteDeTamanhoEhDescoberta) {
   EXPECT_EQ(LinhasPorPlanilha(inteira), std::vector<std::size_t>{20000});
   const auto tamanho = fs::file_size(inteira);
 
-  // A limit above the workbook's size but below the temporary file's: every
-  // write of the library succeeds as far as it can tell.
+  // A file size limit at half the workbook's size: a write fails midway, as
+  // on a full disk, and says so.
   const std::string existente = tmp / "existente.xlsx";
   GravarArquivo(existente, "conteúdo original");
   struct rlimit antes {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
   const auto sinal_antes = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit limite = antes;
-  limite.rlim_cur = tamanho * 2;
+  limite.rlim_cur = tamanho / 2;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
   std::string mensagem;
   try {
@@ -357,15 +357,10 @@ TEST(ExcelSalvar, PlanilhaCortadaPorLimiteDeTamanhoEhDescoberta) {
   }
   ::setrlimit(RLIMIT_FSIZE, &antes);
   std::signal(SIGXFSZ, sinal_antes);
-  EXPECT_EQ(mensagem, "Não foi possível gravar o arquivo \"" + existente +
-                          "\": a gravação parou no meio (o disco pode estar cheio).");
+  EXPECT_EQ(mensagem,
+            "Não foi possível gravar o arquivo \"" + existente + "\": o arquivo é grande demais.");
   EXPECT_EQ(Ler(existente), "conteúdo original");
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Caminho()), fs::directory_iterator{}), 2);
-
-  // A file that is no complete zip is refused by the read-back itself.
-  const std::string cortado = tmp / "cortado.xlsx";
-  GravarArquivo(cortado, Ler(inteira).substr(0, static_cast<std::size_t>(tamanho / 2)));
-  EXPECT_THROW(LinhasPorPlanilha(cortado), Erro);
 }
 
 // The same cells written twice: once all kept until SaveAs, once started

@@ -1,5 +1,4 @@
-// Saving a workbook as .xlsx through libxlsxwriter, atomically (see
-// SalvarXlsx.h).
+// Saving a workbook as .xlsx, atomically (see SalvarXlsx.h).
 #include "report/excel/SalvarXlsx.h"
 
 #include <xlsxwriter.h>
@@ -23,8 +22,10 @@
 #include "comum/Erro.h"
 #include "comum/Interrupcao.h"
 #include "comum/Plataforma.h"
-#include "report/excel/ConferirXlsx.h"
+#include "report/excel/Compressao.h"
 #include "report/excel/EstadoExcel.h"
+#include "report/excel/LinhasXml.h"
+#include "report/excel/MontagemXlsx.h"
 
 namespace tavolux::excel {
 
@@ -104,6 +105,11 @@ class Formatos {
   lxw_format* Coluna(int alinhamento) {
     return alinhamento == 1 ? nullptr : Obter(Chave(0, false, false, alinhamento, false));
   }
+  // The index of `formato` in the file's styles, as a cell refers to it.
+  static int Estilo(lxw_format* formato) {
+    return formato == nullptr ? LinhasXml::kSemFormato
+                              : static_cast<int>(lxw_format_get_xf_index(formato));
+  }
 
  private:
   static int Chave(int decimais, bool agrupado, bool aspas, int alinhamento, bool numero) {
@@ -157,6 +163,20 @@ void VerificarEscrita(lxw_error erro, const std::string& folha) {
   if (erro != LXW_NO_ERROR) {
     throw Erro("Não foi possível gravar a planilha " + Citar(folha) + ": " + lxw_strerror(erro) +
                ".");
+  }
+}
+
+// A cell refused is told as the library would tell it.
+void VerificarCelula(CelulaRecusada recusa, const std::string& folha) {
+  switch (recusa) {
+    case CelulaRecusada::Nenhuma:
+      return;
+    case CelulaRecusada::ForaDosLimites:
+      VerificarEscrita(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE, folha);
+      return;
+    case CelulaRecusada::TextoLongo:
+      VerificarEscrita(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED, folha);
+      return;
   }
 }
 
@@ -215,22 +235,30 @@ std::string CriarTemporario(const fs::path& pasta_alvo, const std::string& camin
 }
 
 // Rows handed over are gathered in batches, which a thread of the recording
-// writes into libxlsxwriter while the run goes on with the next rows.
+// turns into XML and compresses while the run goes on with the next rows.
 constexpr std::size_t kLinhasPorLote = 512;
 // Batches handed over and not yet written; beyond them the run waits, so
 // memory does not grow when it is faster than the writing.
 constexpr std::size_t kLotesEmEspera = 4;
+// XML of rows compressed at a time, and compressed bytes written at a time.
+constexpr std::size_t kXmlPorVez = 1 << 18;
+constexpr std::size_t kComprimidoPorVez = 1 << 20;
 
 }  // namespace
 
-// A sheet of the file being written.
+// A sheet of the file being written. Its rows become XML, compressed as
+// they come into a temporary file of their own; the file is put together
+// when every row is in.
 struct FolhaDoArquivo {
   lxw_worksheet* planilha = nullptr;
   std::string nome;
   std::vector<double> larguras;
   int alinhamento = 1;
-  std::size_t colunas = 0;          // widest row written
-  std::size_t linhas_escritas = 0;  // rows that hold a cell in the file
+  std::size_t colunas = 0;  // widest row written
+  LinhasXml linhas;
+  std::unique_ptr<Compressao> compressao;  // from its first row on
+  std::optional<ArquivoTemporario> arquivo;
+  ArquivoParaGravar gravacao;
 };
 
 struct LinhaPendente {
@@ -246,7 +274,7 @@ struct GravacaoXlsx::Dados {
   std::string pasta_temporarios;
   std::optional<LivroXlsx> livro;
   std::optional<Formatos> formatos;
-  std::vector<FolhaDoArquivo> folhas;
+  std::deque<FolhaDoArquivo> folhas;
   std::vector<LinhaPendente> pendentes;  // the batch being gathered
   bool concluida = false;
 
@@ -272,25 +300,21 @@ GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminh
   // workbook_close(): ..."), besides returning them; the user gets one
   // Portuguese message from us instead.
   const SaidaDeErroSilenciada calada;
-  // constant_memory: by default libxlsxwriter keeps every cell of every
-  // sheet in memory (well over 100 bytes a cell) until the file is closed,
-  // which would add several hundred megabytes for a report of millions of
-  // cells. In this mode each row goes to a temporary file as soon as the
-  // next row of its sheet starts; rows of a sheet must therefore come in
-  // order (they do) and texts are written inline in the cells instead of in
-  // a shared-strings table, which every reader accepts. Its temporary files
-  // go to the target folder: the space checked is the one the workbook
-  // needs, and a memory-backed /tmp is not filled.
+  // The library writes every part of the file but the rows: its sheets
+  // stay empty (so it keeps no cell in memory), and the rows, turned into
+  // XML and compressed here as they come, are put in them when the file is
+  // put together. Its temporary files go to the target folder: the space
+  // checked is the one the workbook needs, and a memory-backed /tmp is not
+  // filled.
   d_->pasta_temporarios = TextoDoCaminho(d_->pasta_alvo);
   lxw_workbook_options opcoes{};
-  opcoes.constant_memory = LXW_TRUE;
   opcoes.tmpdir = d_->pasta_temporarios.data();
   d_->livro.emplace(workbook_new_opt(d_->temporario.Caminho().c_str(), &opcoes));
   if (d_->livro->get() == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
   d_->formatos.emplace(d_->livro->get());
   for (const auto& folha : pasta.folhas) {
     const Folha::Estado& e = folha->estado();
-    FolhaDoArquivo f;
+    FolhaDoArquivo& f = d_->folhas.emplace_back();
     f.planilha = workbook_add_worksheet(d_->livro->get(), e.nome.c_str());
     if (f.planilha == nullptr) {
       throw Erro("Não foi possível criar a planilha " + Citar(e.nome) +
@@ -299,7 +323,6 @@ GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminh
     f.nome = e.nome;
     f.larguras = e.larguras;
     f.alinhamento = e.alinhamento;
-    d_->folhas.push_back(std::move(f));
   }
   d_->pendentes.reserve(kLinhasPorLote);
 }
@@ -309,7 +332,7 @@ GravacaoXlsx::~GravacaoXlsx() {
   Parar();
   if (d_->concluida || !d_->livro) return;
   // Abandoned: the library still writes what it has when closed; its
-  // complaints are nobody's business, and the temporary file goes.
+  // complaints are nobody's business, and the temporary files go.
   const SaidaDeErroSilenciada calada;
   d_->livro.reset();
 }
@@ -335,8 +358,6 @@ void GravacaoXlsx::EscreverLinha(std::size_t folha, int linha, Linha&& conteudo)
 }
 
 void GravacaoXlsx::Escrever() {
-  // This thread prints the numbers of the rows: it takes the C rules too.
-  const NumerosComPonto numeros_com_ponto;
   for (;;) {
     std::vector<LinhaPendente> lote;
     {
@@ -374,47 +395,88 @@ void GravacaoXlsx::EscreverLote(const std::vector<LinhaPendente>& lote) {
     // A request to stop is honoured while saving a large workbook too.
     VerificarInterrupcao();
     FolhaDoArquivo& f = d_->folhas[p.folha];
-    const auto linha = static_cast<lxw_row_t>(p.numero - 1);
-    bool escrita = false;
+    LinhasXml& linhas = f.linhas;
+    linhas.IniciarLinha(static_cast<std::uint32_t>(p.numero - 1));
     const auto& cells = p.conteudo.celulas;
     f.colunas = std::max(f.colunas, cells.size());
     for (std::size_t c = 0; c < cells.size(); ++c) {
       const Celula& celula = cells[c];
-      const auto col = static_cast<lxw_col_t>(c);
-      lxw_error erro = LXW_NO_ERROR;
+      const auto col = static_cast<std::uint32_t>(c);
+      CelulaRecusada recusa = CelulaRecusada::Nenhuma;
       if (celula.tipo == TipoCelula::Numero) {
-        erro = worksheet_write_number(
-            f.planilha, linha, col, celula.numero,
-            formatos.Numero(celula.decimais, (celula.marcas & Celula::kAgrupado) != 0,
-                            f.alinhamento));
-        escrita = true;
+        const bool agrupado = (celula.marcas & Celula::kAgrupado) != 0;
+        recusa = linhas.Numero(
+            col, celula.numero,
+            Formatos::Estilo(formatos.Numero(celula.decimais, agrupado, f.alinhamento)));
       } else if (celula.tipo == TipoCelula::Texto) {
-        lxw_format* formato = formatos.Texto((celula.marcas & Celula::kAspas) != 0, f.alinhamento);
-        const std::string_view texto = p.conteudo.Texto(celula);
-        // libxlsxwriter writes an empty string as nothing; an apostrophe typed
-        // alone keeps its formatted (blank) cell.
-        erro = texto.empty()
-                   ? worksheet_write_blank(f.planilha, linha, col, formato)
-                   : worksheet_write_string(f.planilha, linha, col, texto.data(), formato);
-        // A blank cell without a format is no cell at all.
-        escrita = escrita || !texto.empty() || formato != nullptr;
+        const bool aspas = (celula.marcas & Celula::kAspas) != 0;
+        recusa = linhas.Texto(col, p.conteudo.Texto(celula),
+                              Formatos::Estilo(formatos.Texto(aspas, f.alinhamento)));
       }
-      VerificarEscrita(erro, f.nome);
+      VerificarCelula(recusa, f.nome);
     }
-    if (escrita) ++f.linhas_escritas;
+    linhas.TerminarLinha();
+    if (linhas.Xml().size() >= kXmlPorVez) Comprimir(f);
   }
+}
+
+void GravacaoXlsx::Comprimir(FolhaDoArquivo& f) {
+  if (!f.compressao) {
+    f.compressao = std::make_unique<Compressao>();
+    f.arquivo.emplace(CriarTemporario(d_->pasta_alvo, d_->caminho));
+    VerificarGravacao(f.gravacao.Abrir(f.arquivo->Caminho()));
+  }
+  std::string& xml = f.linhas.Xml();
+  f.compressao->Acrescentar(xml);
+  xml.clear();
+  std::string& saida = f.compressao->Saida();
+  if (saida.size() >= kComprimidoPorVez) {
+    VerificarGravacao(f.gravacao.Gravar(saida.data(), saida.size()));
+    saida.clear();
+  }
+}
+
+void GravacaoXlsx::VerificarGravacao(int numero) const {
+  if (numero != 0) {
+    throw Erro("Não foi possível gravar o arquivo " + Citar(d_->caminho) + ": " +
+               CausaDoSistema(numero) + ".");
+  }
+}
+
+std::optional<LinhasComprimidas> GravacaoXlsx::TerminarLinhas(FolhaDoArquivo& f) {
+  if (f.linhas.Vazia()) return std::nullopt;
+  Comprimir(f);
+  f.compressao->Terminar(false);
+  std::string& saida = f.compressao->Saida();
+  VerificarGravacao(f.gravacao.Gravar(saida.data(), saida.size()));
+  saida.clear();
+  VerificarGravacao(f.gravacao.Fechar());
+  // The range of the cells, widened, as spreadsheets do, by the columns
+  // given a format of their own.
+  std::uint32_t coluna_min = f.linhas.ColunaMin();
+  std::uint32_t coluna_max = f.linhas.ColunaMax();
+  if (f.alinhamento != 1 && f.colunas > 0) {
+    coluna_min = 0;
+    coluna_max = std::max(coluna_max, static_cast<std::uint32_t>(f.colunas - 1));
+  }
+  const std::uint32_t linha_min = f.linhas.LinhaMin(), linha_max = f.linhas.LinhaMax();
+  std::string dimensao = ReferenciaDaCelula(linha_min, coluna_min);
+  if (linha_min != linha_max || coluna_min != coluna_max) {
+    dimensao += ':';
+    dimensao += ReferenciaDaCelula(linha_max, coluna_max);
+  }
+  return LinhasComprimidas{f.arquivo->Caminho(), f.compressao->Crc(), f.compressao->Tamanho(),
+                           f.compressao->TamanhoComprimido(), std::move(dimensao)};
 }
 
 void GravacaoXlsx::Concluir() {
   // The batches handed over are written first, then the last one here.
   Parar();
   if (d_->falha) std::rethrow_exception(d_->falha);
-  {
-    const NumerosComPonto numeros_com_ponto;
-    EscreverLote(d_->pendentes);
-    d_->pendentes.clear();
-  }
-  std::vector<std::size_t> linhas;  // rows written, sheet by sheet
+  EscreverLote(d_->pendentes);
+  d_->pendentes.clear();
+  std::vector<std::optional<LinhasComprimidas>> linhas;
+  for (FolhaDoArquivo& f : d_->folhas) linhas.push_back(TerminarLinhas(f));
   {
     const NumerosComPonto numeros_com_ponto;
     const SaidaDeErroSilenciada calada;
@@ -432,7 +494,6 @@ void GravacaoXlsx::Concluir() {
             worksheet_set_column(f.planilha, col, col, largura, formatos.Coluna(f.alinhamento)),
             f.nome);
       }
-      linhas.push_back(f.linhas_escritas);
     }
     errno = 0;
     const lxw_error erro = d_->livro->Fechar();
@@ -441,27 +502,20 @@ void GravacaoXlsx::Concluir() {
     if (erro != LXW_NO_ERROR) throw Erro(MensagemFechamento(erro, numero, d_->caminho));
   }
   const std::string& caminho = d_->caminho;
-  ArquivoTemporario& temporario = d_->temporario;
-  // libxlsxwriter does not check the writes to the temporary files that
-  // hold the rows: a disk that fills, a quota or a file size limit met while
-  // they go out leaves a cut sheet in a file it calls complete. The file is
-  // read back before it may replace the target.
-  if (LinhasPorPlanilha(temporario.Caminho()) != linhas) {
-    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) +
-               ": a gravação parou no meio (o disco pode estar cheio).");
-  }
+  ArquivoTemporario arquivo(CriarTemporario(d_->pasta_alvo, caminho));
+  MontarXlsx(d_->temporario.Caminho(), linhas, arquivo.Caminho(), caminho);
 
   // The data must be on disk before the rename makes it the target, or a
   // crash could leave an empty file under the target's name.
-  if (const int numero = GravarNoDisco(temporario.Caminho()); numero != 0) {
+  if (const int numero = GravarNoDisco(arquivo.Caminho()); numero != 0) {
     throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) + ": " +
                CausaDoSistema(numero) + ".");
   }
-  if (const int numero = SubstituirArquivo(temporario.Caminho(), caminho); numero != 0) {
+  if (const int numero = SubstituirArquivo(arquivo.Caminho(), caminho); numero != 0) {
     throw Erro("Não foi possível substituir o arquivo " + Citar(caminho) + ": " +
                CausaDoSistema(numero) + ".");
   }
-  temporario.Entregue();
+  arquivo.Entregue();
   d_->concluida = true;
 }
 

@@ -1,12 +1,13 @@
-// Writing a workbook of the spreadsheet engine as an .xlsx file through
-// libxlsxwriter, atomically: the file is written beside the target under a
-// temporary name, read back, synced and renamed over the target; on any
-// failure the temporary is removed, an existing target is left as it was,
-// and Erro says why.
+// Writing a workbook of the spreadsheet engine as an .xlsx file, atomically:
+// the file is written beside the target under a temporary name, every write
+// checked, synced and renamed over the target; on any failure the temporary
+// files are removed, an existing target is left as it was, and Erro says
+// why.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@ namespace tavolux::excel {
 
 struct Linha;
 struct LinhaPendente;
+struct FolhaDoArquivo;
+struct LinhasComprimidas;
 
 // A workbook being written: its sheets fixed when it starts, its rows going
-// out as they come, in batches written by a thread of its own while the
-// caller goes on.
+// out as they come, in batches a thread of its own turns into XML and
+// compresses while the caller goes on.
 class GravacaoXlsx {
  public:
   // Starts the file for `caminho` with the sheets of `pasta` in tab order,
@@ -43,8 +46,15 @@ class GravacaoXlsx {
  private:
   // The writing thread's loop: batches into the library, in the order given.
   void Escrever();
-  // Writes a batch of rows into the library's sheets.
+  // Turns a batch of rows into their sheets' XML.
   void EscreverLote(const std::vector<LinhaPendente>& lote);
+  // Compresses the XML of `f`'s rows gathered so far.
+  void Comprimir(FolhaDoArquivo& f);
+  // Compresses the last of `f`'s rows and closes their file; nothing when
+  // the sheet has no row.
+  std::optional<LinhasComprimidas> TerminarLinhas(FolhaDoArquivo& f);
+  // Throws the message for a write that failed with errno `numero`.
+  void VerificarGravacao(int numero) const;
   // Ends the writing thread once the batches handed over are written.
   void Parar();
 

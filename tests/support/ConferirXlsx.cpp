@@ -1,4 +1,4 @@
-#include "report/excel/ConferirXlsx.h"
+#include "support/ConferirXlsx.h"
 
 #include <zlib.h>
 

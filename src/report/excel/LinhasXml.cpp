@@ -1,0 +1,169 @@
+#include "report/excel/LinhasXml.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <system_error>
+
+namespace tavolux::excel {
+
+namespace {
+
+// Writes the letters of column `coluna` (from 0) at `p`; returns the end.
+char* LetrasDaColuna(char* p, std::uint32_t coluna) {
+  char invertidas[4];
+  int n = 0;
+  for (std::uint32_t c = coluna + 1; c > 0; c = (c - 1) / 26) {
+    invertidas[n++] = static_cast<char>('A' + (c - 1) % 26);
+  }
+  while (n > 0) *p++ = invertidas[--n];
+  return p;
+}
+
+// Characters of a text, UTF-8 continuation bytes not counted.
+std::size_t Caracteres(std::string_view texto) {
+  return static_cast<std::size_t>(std::count_if(texto.begin(), texto.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// The text as the cell holds it: control characters (other than tab and
+// line feed), which XML cannot carry, as _xHHHH_, the way spreadsheets
+// write them, and &, <, > as entities.
+void AcrescentarTextoEscapado(std::string& xml, std::string_view texto) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t inicio = 0;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    const auto c = static_cast<unsigned char>(texto[i]);
+    if (c > '>' || (c >= 0x20 && c != '&' && c != '<' && c != '>') || c == '\t' || c == '\n') {
+      continue;
+    }
+    xml.append(texto, inicio, i - inicio);
+    inicio = i + 1;
+    switch (c) {
+      case '&':
+        xml += "&amp;";
+        break;
+      case '<':
+        xml += "&lt;";
+        break;
+      case '>':
+        xml += "&gt;";
+        break;
+      default: {
+        const char codigo[] = {'_', 'x', '0', '0', kHex[c >> 4], kHex[c & 0xF], '_'};
+        xml.append(codigo, sizeof codigo);
+        break;
+      }
+    }
+  }
+  xml.append(texto, inicio, texto.size() - inicio);
+}
+
+// Space that a reader would drop at either end of a text unless told to keep
+// it (after escaping, only these are left of the C library's space class).
+bool EhEspaco(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+}  // namespace
+
+std::string ReferenciaDaCelula(std::uint32_t linha, std::uint32_t coluna) {
+  char texto[16];
+  char* fim = LetrasDaColuna(texto, coluna);
+  fim = std::to_chars(fim, texto + sizeof texto, linha + 1).ptr;
+  return std::string(texto, fim);
+}
+
+void LinhasXml::IniciarLinha(std::uint32_t linha) {
+  linha_ = linha;
+  linha_aberta_ = false;
+  tamanho_numero_linha_ = static_cast<std::size_t>(
+      std::to_chars(numero_linha_, numero_linha_ + sizeof numero_linha_, linha + 1).ptr -
+      numero_linha_);
+}
+
+CelulaRecusada LinhasXml::Lugar(std::uint32_t coluna) const {
+  // Rows go out one after the other: none may come back above the last
+  // one that got a cell.
+  const bool fora =
+      linha_ >= kLinhasPorFolha || coluna >= kColunasPorFolha || (!Vazia() && linha_ < linha_max_);
+  return fora ? CelulaRecusada::ForaDosLimites : CelulaRecusada::Nenhuma;
+}
+
+CelulaRecusada LinhasXml::Celula(std::uint32_t coluna) {
+  if (const CelulaRecusada r = Lugar(coluna); r != CelulaRecusada::Nenhuma) return r;
+  linha_min_ = std::min(linha_min_, linha_);
+  linha_max_ = std::max(linha_max_, linha_);
+  coluna_min_ = std::min(coluna_min_, coluna);
+  coluna_max_ = std::max(coluna_max_, coluna);
+  if (!linha_aberta_) {
+    xml_ += "<row r=\"";
+    xml_.append(numero_linha_, tamanho_numero_linha_);
+    xml_ += "\">";
+    linha_aberta_ = true;
+  }
+  return CelulaRecusada::Nenhuma;
+}
+
+void LinhasXml::Referencia(std::uint32_t coluna, int estilo) {
+  char texto[48] = "<c r=\"";
+  char* p = LetrasDaColuna(texto + 6, coluna);
+  p = std::copy_n(numero_linha_, tamanho_numero_linha_, p);
+  *p++ = '"';
+  if (estilo > 0) {
+    p = std::copy_n(" s=\"", 4, p);
+    p = std::to_chars(p, texto + sizeof texto, estilo).ptr;
+    *p++ = '"';
+  }
+  xml_.append(texto, static_cast<std::size_t>(p - texto));
+}
+
+CelulaRecusada LinhasXml::Numero(std::uint32_t coluna, double valor, int estilo) {
+  if (const CelulaRecusada r = Celula(coluna); r != CelulaRecusada::Nenhuma) return r;
+  Referencia(coluna, estilo);
+  // 16 significant digits, trailing zeros dropped, an exponent in capitals:
+  // printf's "%.16G", the C rules whatever the locale.
+  char texto[40];
+  char* fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::general, 16).ptr;
+  for (char* p = texto; p < fim; ++p) {
+    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  }
+  xml_ += "><v>";
+  xml_.append(texto, static_cast<std::size_t>(fim - texto));
+  xml_ += "</v></c>";
+  return CelulaRecusada::Nenhuma;
+}
+
+CelulaRecusada LinhasXml::Texto(std::uint32_t coluna, std::string_view texto, int estilo) {
+  // A text ends at its first NUL, as for any C string.
+  texto = texto.substr(0, texto.find('\0'));
+  if (texto.empty()) {
+    // A blank cell is only written with a format.
+    if (estilo == kSemFormato) return CelulaRecusada::Nenhuma;
+    if (const CelulaRecusada r = Celula(coluna); r != CelulaRecusada::Nenhuma) return r;
+    Referencia(coluna, estilo);
+    xml_ += "/>";
+    return CelulaRecusada::Nenhuma;
+  }
+  if (const CelulaRecusada r = Lugar(coluna); r != CelulaRecusada::Nenhuma) return r;
+  if (Caracteres(texto) > kCaracteresPorCelula) return CelulaRecusada::TextoLongo;
+  Celula(coluna);
+  Referencia(coluna, estilo);
+  xml_ += " t=\"inlineStr\"><is><t";
+  const std::size_t inicio = xml_.size() + 1;
+  xml_ += '>';
+  AcrescentarTextoEscapado(xml_, texto);
+  if (EhEspaco(xml_[inicio]) || EhEspaco(xml_.back())) {
+    xml_.insert(inicio - 1, " xml:space=\"preserve\"");
+  }
+  xml_ += "</t></is></c>";
+  return CelulaRecusada::Nenhuma;
+}
+
+bool LinhasXml::TerminarLinha() {
+  if (!linha_aberta_) return false;
+  xml_ += "</row>";
+  linha_aberta_ = false;
+  return true;
+}
+
+}  // namespace tavolux::excel

@@ -1,0 +1,189 @@
+// The rows' XML the save builds itself, compared byte for byte with what
+// libxlsxwriter writes for the same cells in its constant-memory mode, and
+// the cells each refuses.
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "report/excel/LinhasXml.h"
+#include "support/Suporte.h"
+
+namespace tavolux::excel {
+namespace {
+
+struct Numero {
+  double valor;
+};
+struct Texto {
+  std::string valor;
+};
+// A cell: where, what, and its format (0: none, 1: a number format, 2: an
+// alignment).
+struct Caso {
+  std::uint32_t linha, coluna;
+  std::variant<Numero, Texto> valor;
+  int formato = 0;
+};
+
+// Member `membro` of the zip at `caminho`.
+std::string LerMembro(const std::string& caminho, const std::string& membro) {
+  int status = 0;
+  const std::string conteudo = testes::ExecutarComando(
+      "python3 -c 'import sys, zipfile; "
+      "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' '" +
+          caminho + "' '" + membro + "'",
+      status);
+  EXPECT_EQ(status, 0);
+  return conteudo;
+}
+
+std::string Entre(const std::string& texto, const std::string& inicio, const std::string& fim) {
+  const std::size_t a = texto.find(inicio);
+  const std::size_t b = texto.find(fim, a == std::string::npos ? 0 : a + inicio.size());
+  if (a == std::string::npos || b == std::string::npos) return "(ausente)";
+  return texto.substr(a + inicio.size(), b - a - inicio.size());
+}
+
+TEST(LinhasXml, IguaisAsDaBibliotecaCelulaPorCelula) {
+  const std::string espacos = "  dois espaços antes e depois  ";
+  const std::vector<Caso> casos = {
+      {0, 0, Texto{"Número da NF-e"}, 2},
+      {0, 1, Texto{"Empresa Ação & <Cia> Ltda >"}},
+      {0, 28, Numero{148501764.37}, 1},
+      {1, 0, Texto{" espaço antes"}},
+      {1, 1, Texto{"espaço depois "}, 2},
+      {1, 2, Texto{"\ttab antes"}},
+      {1, 3, Texto{"quebra\nno meio e no fim\n"}},
+      {1, 4, Texto{std::string("controle \x01\x08\x0b\x0c\x0d\x1f fim")}},
+      {1, 5,
+       Texto{std::string("\x1f"
+                         "controle no começo")}},
+      {1, 6, Texto{std::string("corte\0depois do NUL", 19)}},
+      {1, 7, Texto{""}, 2},  // blank, with a format: a cell
+      {1, 8, Texto{""}},     // blank, no format: nothing
+      {1, 9, Texto{espacos}, 1},
+      {4, 2, Numero{0.1}},
+      {4, 3, Numero{-0.0}},
+      {4, 4, Numero{1e20}, 1},
+      {4, 5, Numero{1.0 / 3.0}},
+      {4, 6, Numero{-123456789012345678.0}},
+      {4, 7, Numero{5e-324}},
+      {4, 8, Numero{std::numeric_limits<double>::infinity()}},
+      {4, 9, Numero{1234.5}, 2},
+      {4, 26, Numero{0.30000000000000004}},
+      {4, 27, Numero{12345678901234567890.0}},
+      {4, 701, Texto{"coluna ZZ"}},
+      {4, 702, Texto{"coluna AAA"}},
+      {1048575, 16383, Texto{"última célula da folha"}},
+  };
+
+  testes::PastaTemporaria tmp;
+  const std::string caminho = tmp / "biblioteca.xlsx";
+  lxw_workbook_options opcoes{};
+  opcoes.constant_memory = LXW_TRUE;
+  lxw_workbook* livro = workbook_new_opt(caminho.c_str(), &opcoes);
+  ASSERT_NE(livro, nullptr);
+  lxw_worksheet* folha = workbook_add_worksheet(livro, nullptr);
+  lxw_format* formatos[3] = {nullptr, workbook_add_format(livro), workbook_add_format(livro)};
+  format_set_num_format(formatos[1], "#,##0.00");
+  format_set_align(formatos[2], LXW_ALIGN_CENTER);
+  const int estilos[3] = {LinhasXml::kSemFormato, lxw_format_get_xf_index(formatos[1]),
+                          lxw_format_get_xf_index(formatos[2])};
+
+  LinhasXml nossas;
+  std::uint32_t linha_atual = 0;
+  bool em_linha = false;
+  for (const Caso& c : casos) {
+    if (!em_linha || c.linha != linha_atual) {
+      if (em_linha) nossas.TerminarLinha();
+      nossas.IniciarLinha(c.linha);
+      linha_atual = c.linha;
+      em_linha = true;
+    }
+    lxw_error erro = LXW_NO_ERROR;
+    CelulaRecusada recusa = CelulaRecusada::Nenhuma;
+    if (const auto* n = std::get_if<Numero>(&c.valor)) {
+      erro = worksheet_write_number(folha, c.linha, static_cast<lxw_col_t>(c.coluna), n->valor,
+                                    formatos[c.formato]);
+      recusa = nossas.Numero(c.coluna, n->valor, estilos[c.formato]);
+    } else {
+      const std::string& t = std::get<Texto>(c.valor).valor;
+      erro = worksheet_write_string(folha, c.linha, static_cast<lxw_col_t>(c.coluna), t.c_str(),
+                                    formatos[c.formato]);
+      recusa = nossas.Texto(c.coluna, t, estilos[c.formato]);
+    }
+    EXPECT_EQ(erro, LXW_NO_ERROR);
+    EXPECT_EQ(recusa, CelulaRecusada::Nenhuma);
+  }
+  nossas.TerminarLinha();
+  ASSERT_EQ(workbook_close(livro), LXW_NO_ERROR);
+
+  const std::string xml = LerMembro(caminho, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(Entre(xml, "<sheetData>", "</sheetData>"), nossas.Xml());
+  EXPECT_EQ(Entre(xml, "<dimension ref=\"", "\""),
+            ReferenciaDaCelula(nossas.LinhaMin(), nossas.ColunaMin()) + ":" +
+                ReferenciaDaCelula(nossas.LinhaMax(), nossas.ColunaMax()));
+  EXPECT_EQ(ReferenciaDaCelula(nossas.LinhaMax(), nossas.ColunaMax()), "XFD1048576");
+}
+
+TEST(LinhasXml, RecusaOQueABibliotecaRecusa) {
+  testes::PastaTemporaria tmp;
+  lxw_workbook_options opcoes{};
+  opcoes.constant_memory = LXW_TRUE;
+  lxw_workbook* livro = workbook_new_opt((tmp / "recusas.xlsx").c_str(), &opcoes);
+  ASSERT_NE(livro, nullptr);
+  lxw_worksheet* folha = workbook_add_worksheet(livro, nullptr);
+  LinhasXml nossas;
+
+  struct Recusa {
+    const char* nome;
+    std::uint32_t linha, coluna;
+    std::string texto;
+    lxw_error da_biblioteca;
+    CelulaRecusada nossa;
+    // A number in the same place.
+    lxw_error numero_da_biblioteca;
+  };
+  std::string longo;
+  for (std::size_t i = 0; i < kCaracteresPorCelula; ++i) longo += "ç";  // two bytes each
+  constexpr lxw_error kFora = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+  const std::vector<Recusa> recusas = {
+      {"texto no limite (em caracteres, não bytes)", 10, 0, longo, LXW_NO_ERROR,
+       CelulaRecusada::Nenhuma, LXW_NO_ERROR},
+      {"texto além do limite", 10, 1, longo + "a", LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED,
+       CelulaRecusada::TextoLongo, LXW_NO_ERROR},
+      {"coluna além da última", 10, kColunasPorFolha, "x", kFora, CelulaRecusada::ForaDosLimites,
+       kFora},
+      {"linha além da última", kLinhasPorFolha, 0, "x", kFora, CelulaRecusada::ForaDosLimites,
+       kFora},
+      {"linha acima da que já tem células", 9, 0, "x", kFora, CelulaRecusada::ForaDosLimites,
+       kFora},
+      {"vazia sem formato acima: nada a recusar", 9, 0, "", LXW_NO_ERROR, CelulaRecusada::Nenhuma,
+       kFora},
+      {"a mesma linha segue aceita", 10, 2, "x", LXW_NO_ERROR, CelulaRecusada::Nenhuma,
+       LXW_NO_ERROR},
+  };
+  for (const Recusa& r : recusas) {
+    SCOPED_TRACE(r.nome);
+    nossas.IniciarLinha(r.linha);
+    EXPECT_EQ(worksheet_write_string(folha, r.linha, static_cast<lxw_col_t>(r.coluna),
+                                     r.texto.c_str(), nullptr),
+              r.da_biblioteca);
+    EXPECT_EQ(nossas.Texto(r.coluna, r.texto, LinhasXml::kSemFormato), r.nossa);
+    EXPECT_EQ(
+        worksheet_write_number(folha, r.linha, static_cast<lxw_col_t>(r.coluna), 1.0, nullptr),
+        r.numero_da_biblioteca);
+    EXPECT_EQ(nossas.Numero(r.coluna, 1.0, LinhasXml::kSemFormato),
+              r.numero_da_biblioteca == LXW_NO_ERROR ? CelulaRecusada::Nenhuma
+                                                     : CelulaRecusada::ForaDosLimites);
+  }
+  EXPECT_EQ(workbook_close(livro), LXW_NO_ERROR);
+}
+
+}  // namespace
+}  // namespace tavolux::excel
