@@ -51,8 +51,9 @@ class ArquivoTemporario {
   std::string caminho_;
 };
 
-// libxlsxwriter prints every number of the file (cell values, column widths,
-// page margins) with printf, which follows LC_NUMERIC. A program whose locale
+// libxlsxwriter prints the numbers of its parts (column widths, page
+// margins) with printf, which follows LC_NUMERIC (the cells' numbers are
+// printed by LinhasXml, by the C rules always). A program whose locale
 // was set from the environment (the window: Qt does it at start-up) would
 // write "3667,18" under pt_BR, and no reader opens that file. While alive,
 // this thread uses the C rules for numbers and keeps every other category of
@@ -279,7 +280,7 @@ struct GravacaoXlsx::Dados {
   bool concluida = false;
 
   // The writing thread and what it shares with the run's thread. Only it
-  // touches the library's sheets while it runs.
+  // touches the sheets' rows and the formats while it runs.
   std::thread escritor;
   std::mutex mutex;
   std::condition_variable tem_lote, tem_vaga;
