@@ -197,10 +197,11 @@ std::size_t NumeroDaPlanilha(const std::string& nome) {
   return numero;
 }
 
-void PorCabecalhoLocal(std::string& s, const Membro& m) {
-  Por32(s, kAssinaturaLocal);
+// The fields a member's local header and its central directory entry share,
+// from "version needed" to the extra field's length (none).
+void PorCamposDoMembro(std::string& s, const Membro& m) {
   Por16(s, m.versao_exigida);
-  // Sizes and CRC go here, not in a descriptor after the data.
+  // Sizes and CRC go in the header, not in a descriptor after the data.
   Por16(s, m.bandeiras & ~0x0008u);
   Por16(s, m.metodo);
   Por16(s, m.hora);
@@ -210,22 +211,18 @@ void PorCabecalhoLocal(std::string& s, const Membro& m) {
   Por32(s, static_cast<std::uint32_t>(m.tamanho));
   Por16(s, static_cast<std::uint32_t>(m.nome.size()));
   Por16(s, 0);
+}
+
+void PorCabecalhoLocal(std::string& s, const Membro& m) {
+  Por32(s, kAssinaturaLocal);
+  PorCamposDoMembro(s, m);
   s += m.nome;
 }
 
 void PorEntradaCentral(std::string& s, const Membro& m) {
   Por32(s, kAssinaturaCentral);
   Por16(s, m.versao_criada);
-  Por16(s, m.versao_exigida);
-  Por16(s, m.bandeiras & ~0x0008u);
-  Por16(s, m.metodo);
-  Por16(s, m.hora);
-  Por16(s, m.data);
-  Por32(s, m.crc);
-  Por32(s, static_cast<std::uint32_t>(m.comprimido));
-  Por32(s, static_cast<std::uint32_t>(m.tamanho));
-  Por16(s, static_cast<std::uint32_t>(m.nome.size()));
-  Por16(s, 0);  // extra field
+  PorCamposDoMembro(s, m);
   Por16(s, 0);  // comment
   Por16(s, 0);  // disk
   Por16(s, m.atributos_internos);
