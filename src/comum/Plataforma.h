@@ -107,6 +107,7 @@ class ArquivoParaGravar {
  private:
   int fd_ = -1;
 };
+
 // Creates a new empty file whose path is `caminho` followed by characters
 // that make it unique in its folder, with the permissions any new file of
 // the user gets. Returns 0 with the full path left in `caminho`, or errno.

@@ -150,17 +150,15 @@ TEST(LinhasXml, RecusaOQueABibliotecaRecusa) {
     lxw_error numero_da_biblioteca;
   };
   std::string longo;
-  for (std::size_t i = 0; i < kCaracteresPorCelula; ++i) longo += "ç";  // two bytes each
+  for (std::size_t i = 0; i < kMaxTextoCelula; ++i) longo += "ç";  // two bytes each
   constexpr lxw_error kFora = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
   const std::vector<Recusa> recusas = {
       {"texto no limite (em caracteres, não bytes)", 10, 0, longo, LXW_NO_ERROR,
        CelulaRecusada::Nenhuma, LXW_NO_ERROR},
       {"texto além do limite", 10, 1, longo + "a", LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED,
        CelulaRecusada::TextoLongo, LXW_NO_ERROR},
-      {"coluna além da última", 10, kColunasPorFolha, "x", kFora, CelulaRecusada::ForaDosLimites,
-       kFora},
-      {"linha além da última", kLinhasPorFolha, 0, "x", kFora, CelulaRecusada::ForaDosLimites,
-       kFora},
+      {"coluna além da última", 10, kMaxColunas, "x", kFora, CelulaRecusada::ForaDosLimites, kFora},
+      {"linha além da última", kMaxLinhas, 0, "x", kFora, CelulaRecusada::ForaDosLimites, kFora},
       {"linha acima da que já tem células", 9, 0, "x", kFora, CelulaRecusada::ForaDosLimites,
        kFora},
       {"vazia sem formato acima: nada a recusar", 9, 0, "", LXW_NO_ERROR, CelulaRecusada::Nenhuma,

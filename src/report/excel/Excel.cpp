@@ -17,7 +17,6 @@ namespace tavolux::excel {
 namespace {
 
 constexpr int kMaxNome = 31;
-constexpr std::size_t kMaxTextoCelula = 32767;  // characters a cell can hold
 
 [[noreturn]] void Encerrada() {
   throw Erro("A aplicação de planilhas foi encerrada; esta referência não pode mais ser usada.");

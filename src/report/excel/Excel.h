@@ -24,6 +24,8 @@ class Aplicacao;
 
 inline constexpr int kMaxLinhas = 1048576;
 inline constexpr int kMaxColunas = 16384;
+// The characters a cell's text may hold.
+inline constexpr std::size_t kMaxTextoCelula = 32767;
 
 class Folha : public std::enable_shared_from_this<Folha> {
  public:

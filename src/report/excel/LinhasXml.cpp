@@ -1,9 +1,10 @@
 #include "report/excel/LinhasXml.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <system_error>
+
+#include "report/excel/Utf8.h"
 
 namespace tavolux::excel {
 
@@ -18,13 +19,6 @@ char* LetrasDaColuna(char* p, std::uint32_t coluna) {
   }
   while (n > 0) *p++ = invertidas[--n];
   return p;
-}
-
-// Characters of a text, UTF-8 continuation bytes not counted.
-std::size_t Caracteres(std::string_view texto) {
-  return static_cast<std::size_t>(std::count_if(texto.begin(), texto.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
 }
 
 // The text as the cell holds it: control characters (other than tab and
@@ -84,8 +78,9 @@ void LinhasXml::IniciarLinha(std::uint32_t linha) {
 CelulaRecusada LinhasXml::Lugar(std::uint32_t coluna) const {
   // Rows go out one after the other: none may come back above the last
   // one that got a cell.
-  const bool fora =
-      linha_ >= kLinhasPorFolha || coluna >= kColunasPorFolha || (!Vazia() && linha_ < linha_max_);
+  const bool fora = linha_ >= static_cast<std::uint32_t>(kMaxLinhas) ||
+                    coluna >= static_cast<std::uint32_t>(kMaxColunas) ||
+                    (!Vazia() && linha_ < linha_max_);
   return fora ? CelulaRecusada::ForaDosLimites : CelulaRecusada::Nenhuma;
 }
 
@@ -121,11 +116,12 @@ CelulaRecusada LinhasXml::Numero(std::uint32_t coluna, double valor, int estilo)
   if (const CelulaRecusada r = Celula(coluna); r != CelulaRecusada::Nenhuma) return r;
   Referencia(coluna, estilo);
   // 16 significant digits, trailing zeros dropped, an exponent in capitals:
-  // printf's "%.16G", the C rules whatever the locale.
+  // printf's "%.16G", the C rules whatever the locale. The only letters are
+  // the exponent's "e" and those of "inf" and "nan", all ASCII.
   char texto[40];
   char* fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::general, 16).ptr;
   for (char* p = texto; p < fim; ++p) {
-    *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
   }
   xml_ += "><v>";
   xml_.append(texto, static_cast<std::size_t>(fim - texto));
@@ -145,7 +141,10 @@ CelulaRecusada LinhasXml::Texto(std::uint32_t coluna, std::string_view texto, in
     return CelulaRecusada::Nenhuma;
   }
   if (const CelulaRecusada r = Lugar(coluna); r != CelulaRecusada::Nenhuma) return r;
-  if (Caracteres(texto) > kCaracteresPorCelula) return CelulaRecusada::TextoLongo;
+  // Characters are counted only when the bytes alone might be too many.
+  if (texto.size() > kMaxTextoCelula && utf8::Caracteres(texto) > kMaxTextoCelula) {
+    return CelulaRecusada::TextoLongo;
+  }
   Celula(coluna);
   Referencia(coluna, estilo);
   xml_ += " t=\"inlineStr\"><is><t";

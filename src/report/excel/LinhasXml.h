@@ -9,20 +9,17 @@
 #include <string>
 #include <string_view>
 
-namespace tavolux::excel {
+#include "report/excel/Excel.h"
 
-// The limits of a sheet: rows and columns counted from 0.
-inline constexpr std::uint32_t kLinhasPorFolha = 1048576;
-inline constexpr std::uint32_t kColunasPorFolha = 16384;
-// The longest text a cell holds, in characters.
-inline constexpr std::size_t kCaracteresPorCelula = 32767;
+namespace tavolux::excel {
 
 // Why a cell was refused.
 enum class CelulaRecusada {
   Nenhuma,
-  // Outside the sheet's rows or columns, or in a row above the current one.
+  // Outside the sheet's kMaxLinhas rows or kMaxColunas columns, or in a row
+  // above the current one.
   ForaDosLimites,
-  // A text longer than kCaracteresPorCelula.
+  // A text longer than kMaxTextoCelula characters.
   TextoLongo,
 };
 
@@ -64,8 +61,8 @@ class LinhasXml {
   bool linha_aberta_ = false;  // its <row> element written
   char numero_linha_[12] = {};
   std::size_t tamanho_numero_linha_ = 0;
-  std::uint32_t linha_min_ = kLinhasPorFolha, linha_max_ = 0;
-  std::uint32_t coluna_min_ = kColunasPorFolha, coluna_max_ = 0;
+  std::uint32_t linha_min_ = kMaxLinhas, linha_max_ = 0;
+  std::uint32_t coluna_min_ = kMaxColunas, coluna_max_ = 0;
 };
 
 // "A1", "AC10005": the reference of a cell (row and column from 0).

@@ -9,6 +9,7 @@
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
 #include "report/excel/Compressao.h"
+#include "report/excel/MensagensDeGravacao.h"
 
 namespace tavolux::excel {
 
@@ -34,8 +35,6 @@ void Por32(std::string& s, std::uint32_t v) {
   Por16(s, v & 0xFFFF);
   Por16(s, v >> 16);
 }
-
-std::string Citar(const std::string& texto) { return "\"" + texto + "\""; }
 
 [[noreturn]] void ModeloDanificado() {
   throw Erro("A biblioteca de planilhas escreveu um arquivo inesperado; a planilha não foi salva.");
@@ -120,8 +119,7 @@ std::string LerArquivo(const std::string& caminho, const std::string& nome_da_pl
     conteudo.append(bloco, static_cast<std::size_t>(lidos));
   }
   if (numero != 0) {
-    throw Erro("Não foi possível usar os arquivos temporários ao salvar " +
-               Citar(nome_da_planilha) + ": " + CausaDoSistema(numero) + ".");
+    throw Erro(FalhaDosTemporarios(nome_da_planilha, CausaDoSistema(numero)));
   }
   return conteudo;
 }
@@ -167,13 +165,11 @@ class Saida {
   }
   void Verificar(int numero) const {
     if (numero != 0) {
-      throw Erro("Não foi possível gravar o arquivo " + Citar(caminho_) + ": " +
-                 CausaDoSistema(numero) + ".");
+      throw Erro(FalhaAoGravar(caminho_, CausaDoSistema(numero)));
     }
   }
   [[noreturn]] void Temporario(int numero) const {
-    throw Erro("Não foi possível usar os arquivos temporários ao salvar " + Citar(caminho_) + ": " +
-               CausaDoSistema(numero) + ".");
+    throw Erro(FalhaDosTemporarios(caminho_, CausaDoSistema(numero)));
   }
 
   std::string caminho_;
@@ -277,8 +273,7 @@ void MontarXlsx(const std::string& modelo,
     m.tamanho = inicio.tamanho + linhas.tamanho + fim.tamanho;
     m.comprimido = inicio.bytes.size() + linhas.tamanho_comprimido + fim.bytes.size();
     if (m.tamanho > kLimiteZip || m.comprimido > kLimiteZip) {
-      throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) +
-                 ": uma planilha passa de 4 GB, o limite do formato.");
+      throw Erro(FalhaAoGravar(caminho, "uma planilha passa de 4 GB, o limite do formato"));
     }
     m.crc = CombinarCrc(CombinarCrc(inicio.crc, linhas.crc, linhas.tamanho), fim.crc, fim.tamanho);
     cabecalho.clear();
@@ -292,8 +287,7 @@ void MontarXlsx(const std::string& modelo,
   std::string diretorio;
   for (const Membro& m : membros) PorEntradaCentral(diretorio, m);
   if (inicio_diretorio + diretorio.size() > kLimiteZip) {
-    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) +
-               ": o arquivo passa de 4 GB, o limite do formato.");
+    throw Erro(FalhaAoGravar(caminho, "o arquivo passa de 4 GB, o limite do formato"));
   }
   const auto tamanho_diretorio = static_cast<std::uint32_t>(diretorio.size());
   Por32(diretorio, kAssinaturaFim);

@@ -25,6 +25,7 @@
 #include "report/excel/Compressao.h"
 #include "report/excel/EstadoExcel.h"
 #include "report/excel/LinhasXml.h"
+#include "report/excel/MensagensDeGravacao.h"
 #include "report/excel/MontagemXlsx.h"
 
 namespace tavolux::excel {
@@ -32,8 +33,6 @@ namespace tavolux::excel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Citar(const std::string& texto) { return "\"" + texto + "\""; }
 
 // The temporary file beside the target: removed unless handed over.
 class ArquivoTemporario {
@@ -190,11 +189,10 @@ std::string MensagemFechamento(lxw_error erro, int numero, const std::string& ca
       return "Não foi possível criar o arquivo " + Citar(caminho) + ": " + causa + ".";
     case LXW_ERROR_CREATING_TMPFILE:
     case LXW_ERROR_READING_TMPFILE:
-      return "Não foi possível usar os arquivos temporários ao salvar " + Citar(caminho) + ": " +
-             causa + ".";
+      return FalhaDosTemporarios(caminho, causa);
     default:
       if (numero == 0) causa = "erro de gravação (o disco pode estar cheio)";
-      return "Não foi possível gravar o arquivo " + Citar(caminho) + ": " + causa + ".";
+      return FalhaAoGravar(caminho, causa);
   }
 }
 
@@ -439,8 +437,7 @@ void GravacaoXlsx::Comprimir(FolhaDoArquivo& f) {
 
 void GravacaoXlsx::VerificarGravacao(int numero) const {
   if (numero != 0) {
-    throw Erro("Não foi possível gravar o arquivo " + Citar(d_->caminho) + ": " +
-               CausaDoSistema(numero) + ".");
+    throw Erro(FalhaAoGravar(d_->caminho, CausaDoSistema(numero)));
   }
 }
 
@@ -509,8 +506,7 @@ void GravacaoXlsx::Concluir() {
   // The data must be on disk before the rename makes it the target, or a
   // crash could leave an empty file under the target's name.
   if (const int numero = GravarNoDisco(arquivo.Caminho()); numero != 0) {
-    throw Erro("Não foi possível gravar o arquivo " + Citar(caminho) + ": " +
-               CausaDoSistema(numero) + ".");
+    throw Erro(FalhaAoGravar(caminho, CausaDoSistema(numero)));
   }
   if (const int numero = SubstituirArquivo(arquivo.Caminho(), caminho); numero != 0) {
     throw Erro("Não foi possível substituir o arquivo " + Citar(caminho) + ": " +
