@@ -69,7 +69,7 @@ void AbrirNota(Escrita& e, const Nota& nota);
 void EscreverIde(Escrita& e, const Nota& nota);
 void EscreverEmit(Escrita& e, const Nota& nota);
 void EscreverDest(Escrita& e, const Nota& nota);
-// Every det; returns their totals and sets `cstDaLeitura` to the CST a reader
+// Every det; returns their totals and sets `cst_da_leitura` to the CST a reader
 // takes from the first item.
 Totais EscreverItens(Escrita& e, const Nota& nota, const Condicoes& c, std::string& cst_da_leitura);
 void EscreverTotal(Escrita& e, const Totais& t);

@@ -1,6 +1,6 @@
 # Shared by the Windows cross-build scripts (sourced, not run): the folders,
-# apt calls that wait for another apt to finish, and the source packages of
-# the Debian archive this machine already uses.
+# apt calls that wait for another apt to finish, the source packages of the
+# Debian archive this machine already uses, and Wine's name for a path.
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 tripla=x86_64-w64-mingw32
@@ -99,3 +99,6 @@ fonte_debian() {
   [ -n "$pasta" ] || { echo "fonte de $pacote não encontrada em $terceiros" >&2; return 1; }
   echo "$pasta"
 }
+
+# The Windows name of a Linux path (Wine's drive Z: is /).
+windows() { local p="Z:$1"; echo "${p//\//\\}"; }

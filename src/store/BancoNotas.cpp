@@ -194,11 +194,9 @@ class Uso {
 
   // The text of the 0-based column `coluna` of the current row; NULL is "".
   std::string Texto(int coluna) const {
-    const auto* texto = sqlite3_column_text(comando_.get(), coluna);
-    // Bytes are asked after the text so they count the text form.
-    const int tamanho = sqlite3_column_bytes(comando_.get(), coluna);
-    if (texto == nullptr) return {};
-    return std::string(reinterpret_cast<const char*>(texto), static_cast<std::size_t>(tamanho));
+    std::string texto;
+    CopiarTexto(coluna, texto);
+    return texto;
   }
 
  private:
