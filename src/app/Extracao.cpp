@@ -2,24 +2,34 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "app/ListagemPasta.h"
 #include "comum/BarraDeProgresso.h"
-#include "comum/Interrupcao.h"
+#include "comum/Erro.h"
 #include "comum/Plataforma.h"
-#include "nfe/xml/DocumentoXML.h"
 
 namespace tavolux {
 
+namespace {
+// The request to stop of a run nobody can stop.
+const Cancelamento kSemCancelamento{};
+}  // namespace
+
 Extracao::Extracao(Mensagens& mensagens, Separadores sep)
-    : Leitor(Banco, mensagens), RelatorioExcel(mensagens, sep), mensagens_(mensagens) {}
+    : mensagens_(mensagens),
+      relatorio_(mensagens, std::move(sep)),
+      cancelamento_(&kSemCancelamento) {
+  // The reader takes only what the run writes: the note sheets' facts.
+  leitura_.Itens = false;
+}
 
 void Extracao::Iniciar(const std::string& caminho_exe) {
-  CaminhoExe = PastaComSeparador(caminho_exe);
-  CaminhoBanco = PastaComSeparador(CaminhoExe + "Banco") + "database.sqlite";
-  Banco.CaminhoBanco = CaminhoBanco;
+  caminho_exe_ = PastaComSeparador(caminho_exe);
+  caminho_banco_ = PastaComSeparador(caminho_exe_ + "Banco") + "database.sqlite";
+  banco_.CaminhoBanco = caminho_banco_;
   try {
-    Banco.ConectarBanco();
+    banco_.ConectarBanco();
   } catch (const std::exception& e) {
     // The window opens all the same; the first statement of a run tries to
     // open the store again.
@@ -32,27 +42,39 @@ ResultadoDocumento Extracao::ExportarXML(const std::string& caminho) {
     mensagens_.Alerta("Nome do arquivo inválido.");
     return ResultadoDocumento::Erro;
   }
-  return RegistrarDocumento(LerDocumento(Leitor, caminho));
+  return RegistrarDocumento(LerDocumento(documento_, caminho, leitura_));
 }
 
-ResultadoDocumento Extracao::RegistrarDocumento(const DocumentoLidoAntes& lido) {
-  const LeituraNFe& leitura = lido.Leitura;
+void Extracao::Registrar(const ConteudoNFe& conteudo) {
+  if (conteudo.TemNota) {
+    const std::string& chave = conteudo.Nota[campo::ChaveXml];
+    banco_.GravarNotaAutorizada(conteudo.Nota);
+    if (!conteudo.ErroAposGravar.empty()) throw Erro(conteudo.ErroAposGravar);
+    if (conteudo.Denegada) banco_.MarcarNotaDenegada(chave);
+    banco_.MarcarNotaCancelada(chave);
+    banco_.AnotarNota(chave);
+    if (conteudo.Denegada) denegadas_.insert(chave);
+  }
+  for (const std::string& chave : conteudo.Cancelamentos) {
+    banco_.GravarNotaCancelada(chave);
+    // A cancellation read after its note (or in its note's own file) turns
+    // the note's "A" rows into "AC", as the note's own path does for one
+    // read before it.
+    banco_.MarcarNotaCancelada(chave);
+    canceladas_.insert(chave);
+  }
+}
+
+ResultadoDocumento Extracao::RegistrarDocumento(const DocumentoLido& lido) {
+  const ConteudoNFe& conteudo = lido.Conteudo;
   std::string erro = lido.Erro;
   if (erro.empty()) {
-    if (leitura.SemDocumento) {
+    if (conteudo.SemDocumento) {
       mensagens_.Mensagem("Erro: XML não carregado corretamente.");
       return ResultadoDocumento::Ignorado;
     }
     try {
-      Leitor.Registrar(leitura);
-      if (leitura.Tipo == DocumentoLido::Nota) {
-        Banco.AnotarNota(leitura.Nota.ChaveXml);
-        if (leitura.Denegada) denegadas_.insert(leitura.Nota.ChaveXml);
-      } else if (leitura.Tipo == DocumentoLido::Cancelamento) {
-        canceladas_.insert(leitura.ChaveCancelada);
-      }
-    } catch (const PerdaDoLote&) {
-      throw;
+      Registrar(conteudo);
     } catch (const std::exception& e) {
       erro = e.what();
     }
@@ -61,14 +83,8 @@ ResultadoDocumento Extracao::RegistrarDocumento(const DocumentoLidoAntes& lido) 
     mensagens_.Mensagem("Ocorreu um erro: " + erro);
     return ResultadoDocumento::Erro;
   }
-  switch (leitura.Tipo) {
-    case DocumentoLido::Nota:
-      return ResultadoDocumento::Nota;
-    case DocumentoLido::Cancelamento:
-      return ResultadoDocumento::Cancelamento;
-    case DocumentoLido::Ignorado:
-      break;
-  }
+  if (conteudo.TemNota) return ResultadoDocumento::Nota;
+  if (!conteudo.Cancelamentos.empty()) return ResultadoDocumento::Cancelamento;
   return ResultadoDocumento::Ignorado;
 }
 
@@ -76,40 +92,39 @@ const NotaFiscal* Extracao::NotaFinal(const std::string& chave, Situacao& situac
   // Denied when a note of the key was denied; else cancelled when a
   // registered cancellation of the key was read (its notes are "AC"); else
   // authorised.
-  if (denegadas_.count(chave) != 0 && Banco.LerNotaDenegada(chave, D)) {
+  NotaFiscal& denegada = copias_[static_cast<std::size_t>(Situacao::Denegada)];
+  if (denegadas_.count(chave) != 0 && banco_.LerNotaDenegada(chave, denegada)) {
     situacao = Situacao::Denegada;
-    return &D;
+    return &denegada;
   }
-  if (canceladas_.count(chave) != 0 && Banco.LerNotaCancelada(chave, C)) {
+  NotaFiscal& cancelada = copias_[static_cast<std::size_t>(Situacao::Cancelada)];
+  if (canceladas_.count(chave) != 0 && banco_.LerNotaCancelada(chave, cancelada)) {
     situacao = Situacao::Cancelada;
-    return &C;
+    return &cancelada;
   }
-  if (Banco.LerNotaAutorizada(chave, S)) {
+  NotaFiscal& autorizada = copias_[static_cast<std::size_t>(Situacao::Autorizada)];
+  if (banco_.LerNotaAutorizada(chave, autorizada)) {
     situacao = Situacao::Autorizada;
-    return &S;
+    return &autorizada;
   }
   return nullptr;
 }
 
 void Extracao::EscreverLinhas() {
   bool preparadas = false;
-  Banco.PercorrerNotas([&](const std::string& chave) {
-    VerificarInterrupcao();
+  banco_.PercorrerNotas([&](const std::string& chave) {
+    cancelamento_->Verificar();
     try {
       // The first note starts the engine; a failure is reported with the
       // note it stopped and the next note tries again.
       if (!preparadas) {
-        RelatorioExcel.PrepararPlanilhas();
+        relatorio_.PrepararPlanilhas();
         preparadas = true;
       }
       Situacao situacao = Situacao::Autorizada;
       if (const NotaFiscal* nota = NotaFinal(chave, situacao)) {
-        RelatorioExcel.EscreverNota(situacao, *nota);
+        relatorio_.EscreverNota(situacao, *nota);
       }
-    } catch (const PerdaDoLote&) {
-      throw;
-    } catch (const Interrompido&) {
-      throw;
     } catch (const std::exception& e) {
       mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
     }
@@ -122,13 +137,13 @@ void Extracao::RegistrarTodos(const std::vector<std::string>& lista, BarraDeProg
   // situation is known whatever the files are called. The files are read
   // ahead on other threads; this one stores them.
   const int n = static_cast<int>(lista.size());
-  Banco.IniciarLote();
+  banco_.IniciarLote();
   {
-    LeituraAntecipada leitura(lista, Banco, mensagens_);
+    LeituraAntecipada leitura(lista, leitura_);
     for (int i = 1; i <= n; ++i) {
       // Set before the file is processed: the bar shows the file under way
       // as done.
-      VerificarInterrupcao();
+      cancelamento_->Verificar();
       barra.DefinirPosicao(i);
       switch (RegistrarDocumento(leitura.Proximo())) {
         case ResultadoDocumento::Ignorado:
@@ -143,18 +158,18 @@ void Extracao::RegistrarTodos(const std::vector<std::string>& lista, BarraDeProg
       }
     }
   }
-  Banco.ConcluirLote();
+  banco_.ConcluirLote();
 }
 
 void Extracao::EscreverPlanilhas(ResumoExecucao& resumo) {
   EscreverLinhas();
-  if (RelatorioExcel.ExcelAtivo()) {
-    resumo.Autorizadas = RelatorioExcel.NotasEscritas(Situacao::Autorizada);
-    resumo.Canceladas = RelatorioExcel.NotasEscritas(Situacao::Cancelada);
-    resumo.Denegadas = RelatorioExcel.NotasEscritas(Situacao::Denegada);
+  if (relatorio_.ExcelAtivo()) {
+    resumo.Autorizadas = relatorio_.NotasEscritas(Situacao::Autorizada);
+    resumo.Canceladas = relatorio_.NotasEscritas(Situacao::Cancelada);
+    resumo.Denegadas = relatorio_.NotasEscritas(Situacao::Denegada);
   }
-  RelatorioExcel.EscreverTotais();
-  if (!RelatorioExcel.ExcelAtivo()) {
+  relatorio_.EscreverTotais();
+  if (!relatorio_.ExcelAtivo()) {
     mensagens_.Alerta(
         "Nenhuma nota fiscal encontrada nos arquivos XML; nenhuma planilha foi gerada.");
   }
@@ -162,7 +177,7 @@ void Extracao::EscreverPlanilhas(ResumoExecucao& resumo) {
 
 void Extracao::SalvarPlanilha(const std::string& caminho, BarraDeProgresso& barra,
                               ResumoExecucao& resumo) {
-  RelatorioExcel.Salvar(caminho);
+  relatorio_.Salvar(caminho);
   resumo.PlanilhaSalva = true;
   mensagens_.Alerta("Dados exportados para Excel com sucesso!");
   if (mensagens_.Confirme("Você deseja abrir o Arquivo Excel agora?")) mensagens_.Abrir(caminho);
@@ -170,9 +185,14 @@ void Extracao::SalvarPlanilha(const std::string& caminho, BarraDeProgresso& barr
 }
 
 ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
+  return Executar(opcoes, kSemCancelamento);
+}
+
+ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamento& cancelamento) {
   ResumoExecucao resumo;
   BarraDeProgresso barra(mensagens_);
-  RelatorioExcel.IniciarExecucao(opcoes);
+  cancelamento_ = &cancelamento;
+  relatorio_.IniciarExecucao(opcoes, cancelamento);
   denegadas_.clear();
   canceladas_.clear();
   std::vector<std::string> lista;
@@ -191,7 +211,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
     }
 
     if (listar) {
-      Banco.LimparNotas();
+      banco_.LimparNotas();
       armazenou = true;
       mensagens_.HabilitarOpcoes(false);
       mensagens_.Status("Convertendo XML em Planilha do Excel....");
@@ -208,7 +228,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
         const int n = static_cast<int>(lista.size());
         resumo.Arquivos = n;
         barra.DefinirMaximo(n);
-        RelatorioExcel.ZerarTotais();
+        relatorio_.ZerarTotais();
         RegistrarTodos(lista, barra, resumo);
         EscreverPlanilhas(resumo);
       }
@@ -216,9 +236,12 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
     resumo.ParouNaVerificacao = lista.empty();
 
     // Save step: only when the engine was started by this run.
-    if (RelatorioExcel.ExcelAtivo()) SalvarPlanilha(opcoes.CaminhoExcel, barra, resumo);
+    if (relatorio_.ExcelAtivo()) SalvarPlanilha(opcoes.CaminhoExcel, barra, resumo);
   } catch (const Interrompido& i) {
-    resumo.Interrompida = i.Sinal();
+    resumo.Interrompida = i.Motivo();
+  } catch (const Parada& p) {
+    erro = p.Mensagem();
+    escapou = true;
   } catch (const std::exception& e) {
     erro = e.what();
     escapou = true;
@@ -228,11 +251,11 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
   // finished run that got past the path checks, as far as it can be written.
   try {
     // A run stopped in its first pass leaves its transaction open.
-    Banco.ConcluirLote();
-  } catch (const std::exception&) {
+    banco_.ConcluirLote();
+  } catch (...) {
     // Nothing more to say: the run already stopped for its own reason.
   }
-  if (armazenou && resumo.Interrompida == 0) Banco.PublicarNotas();
+  if (armazenou && resumo.Interrompida == 0) banco_.PublicarNotas();
   lista.clear();
   denegadas_.clear();
   canceladas_.clear();
@@ -241,14 +264,15 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes) {
   barra.Mostrar(false);
   mensagens_.Status("");
 
-  if (resumo.Interrompida != 0 && RelatorioExcel.ExcelAtivo()) RelatorioExcel.DescartarExcel();
+  if (resumo.Interrompida != 0 && relatorio_.ExcelAtivo()) relatorio_.DescartarExcel();
   if (escapou) {
     // A workbook left open by a failed run would otherwise be saved, or
     // written into, by the next run: close it unsaved and forget it.
-    if (RelatorioExcel.ExcelAtivo()) RelatorioExcel.DescartarExcel();
+    if (relatorio_.ExcelAtivo()) relatorio_.DescartarExcel();
     resumo.ErroNaExecucao = true;
     mensagens_.ErroPadrao(RelatoErroPadrao(erro));
   }
+  cancelamento_ = &kSemCancelamento;
   return resumo;
 }
 

@@ -6,16 +6,19 @@
 // message port.
 #pragma once
 
+#include <array>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "app/LeituraAntecipada.h"
+#include "comum/Cancelamento.h"
 #include "comum/Mensagens.h"
 #include "comum/NotaFiscal.h"
 #include "comum/OpcoesExecucao.h"
 #include "comum/Separadores.h"
 #include "nfe/LeitorNFe.h"
+#include "nfe/xml/DocumentoXML.h"
 #include "report/Relatorio.h"
 #include "store/BancoNotas.h"
 
@@ -34,7 +37,9 @@ struct ResumoExecucao {
   bool PlanilhaSalva = false;       // the workbook was written
   bool ErroNaExecucao = false;      // an error escaped the run (default report)
   bool ParouNaVerificacao = false;  // ended at a path check or an empty folder
-  int Interrompida = 0;  // the signal that stopped the run (see Interrupcao.h), 0 when none
+  // Why the run was stopped (Cancelamento::Motivo: a signal's number, or
+  // Cancelamento::kPeloUsuario); 0 when it was not.
+  int Interrompida = 0;
 };
 
 // What the per-document step made of one listed entry.
@@ -42,27 +47,22 @@ enum class ResultadoDocumento { Nota, Cancelamento, Ignorado, Erro };
 
 class Extracao {
  public:
-  // The store, reader and report persist across runs of one program.
+  // The store and the report persist across runs of one program.
   Extracao(Mensagens& mensagens, Separadores sep);
 
-  // Start-up: CaminhoExe is the executable's folder with its trailing
-  // separator, CaminhoBanco is CaminhoExe + "Banco/database.sqlite" ('\' on
-  // Windows), and the store is opened; a failure goes to the default error
-  // report and the program goes on (the first statement of a run tries
-  // again).
+  // Start-up: the executable's folder is `caminho_exe` with its trailing
+  // separator, the store is Banco/database.sqlite in it ('\' on Windows), and
+  // the store is opened; a failure goes to the default error report and the
+  // program goes on (the first statement of a run tries again).
   void Iniciar(const std::string& caminho_exe);
-  std::string CaminhoExe;
-  std::string CaminhoBanco;
-
-  BancoNotas Banco;
-  LeitorNFe Leitor;
-  Relatorio RelatorioExcel;
-  // The copies of the note whose row is being written: authorised,
-  // cancelled, denied.
-  NotaFiscal S, C, D;
+  const std::string& CaminhoExe() const { return caminho_exe_; }
+  const std::string& CaminhoBanco() const { return caminho_banco_; }
 
   // One run with `opcoes`, as the window's "Extrair" button and the command
-  // line start it. Reports through the message port only.
+  // line start it. Reports through the message port only. A stop asked of
+  // `cancelamento` ends it where it can clean up: no workbook saved, an
+  // older one kept.
+  ResumoExecucao Executar(const OpcoesExecucao& opcoes, const Cancelamento& cancelamento);
   ResumoExecucao Executar(const OpcoesExecucao& opcoes);
 
   // The per-document step of the first pass: loads `caminho`, reads it and
@@ -72,9 +72,19 @@ class Extracao {
   // rows of the run (PerdaDoLote).
   ResultadoDocumento ExportarXML(const std::string& caminho);
 
+  // True while a workbook is held open: a run that wrote notes and has not
+  // saved or discarded it yet.
+  bool PlanilhaAberta() const { return relatorio_.ExcelAtivo(); }
+  // The report, for those who look at its sheets and counters.
+  const Relatorio& RelatorioExcel() const { return relatorio_; }
+
  private:
   // The per-document step for a document already read (LerDocumento).
-  ResultadoDocumento RegistrarDocumento(const DocumentoLidoAntes& lido);
+  ResultadoDocumento RegistrarDocumento(const DocumentoLido& lido);
+  // The store's statements for what the reader found in one document: the
+  // note (inserted, marked denied, marked cancelled), then each registered
+  // cancellation (inserted, marking the key's notes read earlier).
+  void Registrar(const ConteudoNFe& conteudo);
   // The first pass over the listed files `lista`: each read, stored and
   // counted in `resumo`, the bar moving once per entry.
   void RegistrarTodos(const std::vector<std::string>& lista, BarraDeProgresso& barra,
@@ -92,6 +102,17 @@ class Extracao {
   const NotaFiscal* NotaFinal(const std::string& chave, Situacao& situacao);
 
   Mensagens& mensagens_;
+  std::string caminho_exe_;
+  std::string caminho_banco_;
+  BancoNotas banco_;
+  Relatorio relatorio_;
+  // The documents ExportarXML loads, one after the other.
+  xml::DocumentoXML documento_;
+  // The run under way: its options and the request to stop it.
+  const Cancelamento* cancelamento_ = nullptr;
+  OpcoesLeitura leitura_;
+  // The copies of the note whose row is being written, by situation.
+  std::array<NotaFiscal, kQuantidadeSituacoes> copias_;
   // Keys of the run that some document denied, and keys that a registered
   // cancellation named: only those can have a note on another sheet than
   // the authorised one, so only those are looked for there.

@@ -7,12 +7,12 @@
 
 namespace tavolux {
 
-DocumentoLidoAntes LerDocumento(LeitorNFe& leitor, const std::string& caminho) {
-  DocumentoLidoAntes lido;
+DocumentoLido LerDocumento(xml::DocumentoXML& documento, const std::string& caminho,
+                           const OpcoesLeitura& opcoes) {
+  DocumentoLido lido;
   try {
-    if (!leitor.XMLLeitor) leitor.XMLLeitor = std::make_unique<xml::DocumentoXML>();
-    leitor.XMLLeitor->CarregarArquivo(caminho);
-    lido.Leitura = leitor.Ler();
+    documento.CarregarArquivo(caminho);
+    lido.Conteudo = LerXML(documento, opcoes);
   } catch (const std::exception& e) {
     lido.Erro = e.what();
   } catch (...) {
@@ -21,15 +21,15 @@ DocumentoLidoAntes LerDocumento(LeitorNFe& leitor, const std::string& caminho) {
   return lido;
 }
 
-LeituraAntecipada::LeituraAntecipada(const std::vector<std::string>& caminhos, BancoNotas& banco,
-                                     Mensagens& mensagens, unsigned leitores)
-    : caminhos_(caminhos), anel_(kAdiantados) {
+LeituraAntecipada::LeituraAntecipada(const std::vector<std::string>& caminhos,
+                                     const OpcoesLeitura& opcoes, unsigned leitores)
+    : caminhos_(caminhos), opcoes_(opcoes), anel_(kAdiantados) {
   if (leitores == 0) leitores = 1;
   for (unsigned i = 0; i < leitores; ++i) {
-    leitores_.push_back(std::make_unique<LeitorNFe>(banco, mensagens));
+    documentos_.push_back(std::make_unique<xml::DocumentoXML>());
   }
-  for (auto& leitor : leitores_) {
-    threads_.emplace_back([this, l = leitor.get()] { Ler(*l); });
+  for (auto& documento : documentos_) {
+    threads_.emplace_back([this, d = documento.get()] { Ler(*d); });
   }
 }
 
@@ -51,7 +51,7 @@ std::size_t LeituraAntecipada::ProntosEmSequencia() const {
   return prontos;
 }
 
-void LeituraAntecipada::Ler(LeitorNFe& leitor) {
+void LeituraAntecipada::Ler(xml::DocumentoXML& documento) {
   for (;;) {
     std::size_t indice = 0;
     {
@@ -68,7 +68,7 @@ void LeituraAntecipada::Ler(LeitorNFe& leitor) {
       if (parar_ || proximo_a_ler_ >= caminhos_.size()) return;
       indice = proximo_a_ler_++;
     }
-    DocumentoLidoAntes lido = LerDocumento(leitor, caminhos_[indice]);
+    DocumentoLido lido = LerDocumento(documento, caminhos_[indice], opcoes_);
     bool acordar = false;
     {
       std::lock_guard<std::mutex> trava(mutex_);
@@ -85,7 +85,7 @@ void LeituraAntecipada::Ler(LeitorNFe& leitor) {
   }
 }
 
-DocumentoLidoAntes LeituraAntecipada::Proximo() {
+DocumentoLido LeituraAntecipada::Proximo() {
   std::unique_lock<std::mutex> trava(mutex_);
   const std::size_t vaga = proximo_a_entregar_ % kAdiantados;
   if (!anel_[vaga].has_value()) {
@@ -97,7 +97,7 @@ DocumentoLidoAntes LeituraAntecipada::Proximo() {
     });
     consumidor_esperando_ = false;
   }
-  DocumentoLidoAntes lido = std::move(*anel_[vaga]);
+  DocumentoLido lido = std::move(*anel_[vaga]);
   anel_[vaga].reset();
   ++proximo_a_entregar_;
   // Readers waiting for room are woken once half the window is free, not at

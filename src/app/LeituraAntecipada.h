@@ -16,26 +16,27 @@
 
 #include "comum/Plataforma.h"
 #include "nfe/LeitorNFe.h"
+#include "nfe/xml/DocumentoXML.h"
 
 namespace tavolux {
 
 // One listed entry as read: what the reader made of it, or why it stopped.
-struct DocumentoLidoAntes {
-  LeituraNFe Leitura;
+struct DocumentoLido {
+  ConteudoNFe Conteudo;
   std::string Erro;  // the message of the error that stopped the document; "" when none
 };
 
-// Loads `caminho` into `leitor`'s document (created when missing) and reads
-// it without touching the store; every error becomes the result's message.
-DocumentoLidoAntes LerDocumento(LeitorNFe& leitor, const std::string& caminho);
+// Loads `caminho` into `documento` and reads it with `opcoes`; every error
+// becomes the result's message.
+DocumentoLido LerDocumento(xml::DocumentoXML& documento, const std::string& caminho,
+                           const OpcoesLeitura& opcoes);
 
 class LeituraAntecipada {
  public:
   // Starts reading `caminhos` in order with `leitores` threads, each with a
-  // reader of its own. `banco` and `mensagens` only build those readers:
-  // reading ahead never touches them.
-  LeituraAntecipada(const std::vector<std::string>& caminhos, BancoNotas& banco,
-                    Mensagens& mensagens, unsigned leitores = ProcessadoresDisponiveis());
+  // document of its own, reading what `opcoes` asks.
+  LeituraAntecipada(const std::vector<std::string>& caminhos, const OpcoesLeitura& opcoes,
+                    unsigned leitores = ProcessadoresDisponiveis());
   // Stops the reading, wherever it is, and waits for its threads.
   ~LeituraAntecipada();
   LeituraAntecipada(const LeituraAntecipada&) = delete;
@@ -43,10 +44,10 @@ class LeituraAntecipada {
 
   // The next entry's reading, in listing order, waiting for it if needed.
   // Call it at most once per entry.
-  DocumentoLidoAntes Proximo();
+  DocumentoLido Proximo();
 
  private:
-  void Ler(LeitorNFe& leitor);
+  void Ler(xml::DocumentoXML& documento);
   // Entries ready in a row from the next one to deliver, up to kPorDespertar.
   std::size_t ProntosEmSequencia() const;
 
@@ -57,12 +58,13 @@ class LeituraAntecipada {
   static constexpr std::size_t kPorDespertar = 8;
 
   const std::vector<std::string>& caminhos_;
-  std::vector<std::unique_ptr<LeitorNFe>> leitores_;
+  const OpcoesLeitura opcoes_;
+  std::vector<std::unique_ptr<xml::DocumentoXML>> documentos_;
   std::mutex mutex_;
   std::condition_variable pronto_, livre_;
-  std::vector<std::optional<DocumentoLidoAntes>> anel_;  // entry i at i % kAdiantados
-  std::size_t proximo_a_ler_ = 0;                        // the next entry a reader takes
-  std::size_t proximo_a_entregar_ = 0;                   // the next entry the run takes
+  std::vector<std::optional<DocumentoLido>> anel_;  // entry i at i % kAdiantados
+  std::size_t proximo_a_ler_ = 0;                   // the next entry a reader takes
+  std::size_t proximo_a_entregar_ = 0;              // the next entry the run takes
   bool parar_ = false;
   std::size_t leitores_esperando_ = 0;  // readers waiting for room
   bool consumidor_esperando_ = false;   // the run waits for entries

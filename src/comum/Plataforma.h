@@ -20,6 +20,8 @@
 
 namespace tavolux {
 
+class Cancelamento;
+
 // --- Paths
 
 // The path named by the UTF-8 text `caminho`, for std::filesystem and file
@@ -188,12 +190,12 @@ std::ostream& SaidaDeErro();
 // device is not one).
 bool SaidaDeErroEhTerminal();
 
-// Makes Ctrl+C and a request to end the program call PedirInterrupcao
-// instead of ending it: SIGINT for Ctrl+C (and Ctrl+Break), SIGTERM for
-// SIGTERM, and on Windows for the console window being closed, the user
+// Makes Ctrl+C and a request to end the program ask `destino` to stop
+// (Cancelamento::Pedir with the signal) instead of ending the program: SIGINT for Ctrl+C (and
+// Ctrl+Break), SIGTERM for SIGTERM, and on Windows for the console window being closed, the user
 // logging off or the system shutting down (Windows then ends the program
 // after a few seconds whatever it does).
-void EncaminharPedidosDeInterrupcao();
+void EncaminharPedidosDeInterrupcao(Cancelamento& destino);
 
 // Opens `caminho` with the program the desktop associates with it
 // (xdg-open; the shell's "open" on Windows). The outcome is not reported.

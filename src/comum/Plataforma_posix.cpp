@@ -17,7 +17,7 @@
 #include <iostream>
 #include <thread>
 
-#include "comum/Interrupcao.h"
+#include "comum/Cancelamento.h"
 #include "comum/Plataforma.h"
 
 extern char** environ;
@@ -236,11 +236,15 @@ bool SaidaDeErroEhTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 namespace {
 
-void AoReceberSinal(int sinal) { PedirInterrupcao(sinal); }
+// Where the signals go; set once, before the handlers are installed.
+Cancelamento* destino_dos_sinais = nullptr;
+
+void AoReceberSinal(int sinal) { destino_dos_sinais->Pedir(sinal); }
 
 }  // namespace
 
-void EncaminharPedidosDeInterrupcao() {
+void EncaminharPedidosDeInterrupcao(Cancelamento& destino) {
+  destino_dos_sinais = &destino;
   struct sigaction acao {};
   acao.sa_handler = AoReceberSinal;
   sigemptyset(&acao.sa_mask);

@@ -21,7 +21,7 @@
 #include <streambuf>
 #include <thread>
 
-#include "comum/Interrupcao.h"
+#include "comum/Cancelamento.h"
 #include "comum/Plataforma.h"
 
 namespace tavolux {
@@ -490,16 +490,19 @@ bool SaidaDeErroEhTerminal() {
 
 namespace {
 
+// Where the console's requests go; set once, before the handler is installed.
+Cancelamento* destino_dos_sinais = nullptr;
+
 BOOL WINAPI AoEventoDoConsole(DWORD evento) {
   switch (evento) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      PedirInterrupcao(SIGINT);
+      destino_dos_sinais->Pedir(SIGINT);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      PedirInterrupcao(SIGTERM);
+      destino_dos_sinais->Pedir(SIGTERM);
       // Returning would end the process at once, with a temporary workbook
       // left behind. This thread waits instead while the run stops and
       // cleans up; the run's end ends the process, or Windows does after
@@ -513,7 +516,10 @@ BOOL WINAPI AoEventoDoConsole(DWORD evento) {
 
 }  // namespace
 
-void EncaminharPedidosDeInterrupcao() { SetConsoleCtrlHandler(AoEventoDoConsole, TRUE); }
+void EncaminharPedidosDeInterrupcao(Cancelamento& destino) {
+  destino_dos_sinais = &destino;
+  SetConsoleCtrlHandler(AoEventoDoConsole, TRUE);
+}
 
 void AbrirComOSistema(const std::string& caminho) {
   // Some file associations are COM objects, which the shell expects to find

@@ -1,12 +1,12 @@
 #include "nfe/LeitorNFe.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <initializer_list>
-#include <iterator>
-#include <string_view>
 
 #include "comum/Erro.h"
+#include "nfe/Caminhos.h"
 
 namespace tavolux {
 
@@ -29,223 +29,222 @@ std::size_t AcharSemCaixa(std::string_view texto, std::string_view minusculo) {
   return std::string_view::npos;
 }
 
+// `texto` is one of `aceitos`.
+bool UmDos(const std::string& texto, std::initializer_list<const char*> aceitos) {
+  return std::any_of(aceitos.begin(), aceitos.end(),
+                     [&texto](const char* aceito) { return texto == aceito; });
+}
+
+// The note's facts read by their paths, one walk for all of them.
+const LeituraDeCaminhos& CaminhosDaNota() {
+  static const LeituraDeCaminhos leitura([] {
+    std::array<std::string_view, kQuantidadeCamposNota> caminhos{};
+    for (std::size_t i = 0; i < caminhos.size(); ++i) caminhos[i] = kCamposNota[i].Caminho;
+    return caminhos;
+  }());
+  return leitura;
+}
+
+const LeituraDeCaminhos& CaminhosDoItem() {
+  static const LeituraDeCaminhos leitura([] {
+    std::array<std::string_view, kQuantidadeCamposItem> caminhos{};
+    for (std::size_t i = 0; i < caminhos.size(); ++i) caminhos[i] = kCamposItem[i].Caminho;
+    return caminhos;
+  }());
+  return leitura;
+}
+
+// The CST of the first item: that of its PIS/PISOutr group, unless one of
+// five ICMS groups is present; the first present in the order below decides,
+// even when it has no CST of its own.
+std::string EscolherCST(const xml::ElementoXML& info) {
+  const xml::ElementoXML imposto = info.Localizar("det").Localizar("imposto");
+  static constexpr std::array<std::string_view, 2> kGrupos = {"ICMS", "PIS"};
+  const auto [icms, pis] = imposto.LocalizarVarios(kGrupos);
+  static constexpr std::array<std::string_view, 5> kOrdem = {"ICMS70", "ICMS00", "ICMS40", "ICMS41",
+                                                             "ICMS60"};
+  for (const xml::ElementoXML& grupo : icms.LocalizarVarios(kOrdem)) {
+    if (grupo) return grupo.Localizar("CST").Texto();
+  }
+  return pis.Localizar("PISOutr").Localizar("CST").Texto();
+}
+
+// A registered cancellation's event types and the results that register it.
+bool TipoDeCancelamento(const std::string& tipo) { return UmDos(tipo, {"110111", "110112"}); }
+bool ResultadoQueRegistra(const std::string& status) {
+  return UmDos(status, {"135", "136", "155"});
+}
+
+// The authority's return `ret` (a retEvento) put into `evento`.
+void LerRetorno(const xml::ElementoXML& ret, EventoNFe& evento) {
+  const xml::ElementoXML inf = ret.Localizar("infEvento");
+  static constexpr std::array<std::string_view, 8> kNomes = {
+      "chNFe", "tpEvento", "xEvento", "nSeqEvento", "dhRegEvento", "nProt", "cStat", "xMotivo"};
+  const auto [chave, tipo, descricao, sequencia, data, protocolo, status, motivo] =
+      inf.LocalizarVarios(kNomes);
+  evento.TemRetorno = true;
+  if (evento.Chave.empty()) evento.Chave = chave.Texto();
+  if (evento.Tipo.empty()) evento.Tipo = tipo.Texto();
+  if (evento.Descricao.empty()) evento.Descricao = descricao.Texto();
+  if (evento.Sequencia.empty()) evento.Sequencia = sequencia.Texto();
+  if (evento.Data.empty()) evento.Data = data.Texto();
+  evento.Protocolo = protocolo.Texto();
+  evento.Status = status.Texto();
+  evento.Motivo = motivo.Texto();
+}
+
+void LerNota(const xml::DocumentoXML& documento, const xml::ElementoXML& raiz,
+             const xml::ElementoXML& info, const OpcoesLeitura& opcoes, ConteudoNFe& c) {
+  const auto id = info.Atributo("Id");
+  if (!id) {
+    throw Erro(documento.Origem() + " traz uma nota fiscal sem o atributo Id no elemento " +
+               info.Nome() + "; a nota não foi gravada.");
+  }
+  // Every text is taken before the note is handed over, so an element that
+  // is not plain text stops the document with nothing stored.
+  NotaFiscal& nota = c.Nota;
+  CaminhosDaNota().Ler(info, nota.Valores.data());
+  nota[campo::ChaveXml] = ObterChaveAcesso(*id);
+  nota[campo::CSTXML] = EscolherCST(info);
+  static constexpr std::array<std::string_view, 2> kGruposDaReforma = {"IBSCBSTot", "ISTot"};
+  const auto [ibscbs, is] = info.Localizar("total").LocalizarVarios(kGruposDaReforma);
+  nota.TemReforma = ibscbs || is;
+  if (opcoes.Itens) {
+    for (const xml::ElementoXML det : info.FilhosChamados("det")) {
+      CaminhosDoItem().Ler(det, c.Itens.emplace_back().Valores.data());
+    }
+  }
+  c.TemNota = true;
+
+  // The reason is looked at once the note is taken: a reason that is not
+  // plain text leaves the note stored, unmarked.
+  try {
+    const std::string motivo =
+        raiz.Localizar("protNFe").Localizar("infProt").Localizar("xMotivo").Texto();
+    c.Denegada = AcharSemCaixa(motivo, "denegado") != std::string_view::npos;
+  } catch (const std::exception& e) {
+    c.ErroAposGravar = e.what();
+  }
+}
+
+// The event `evento` with `retorno`, the authority's return of it (or
+// nothing). Only a cancellation the authority registered takes a note off the
+// authorised sheet: event 110111 (cancellation) or 110112 (cancellation by
+// substitution) naming a key, and, when the document carries the authority's
+// answer, one of the results that register an event. A correction letter, a
+// recipient's manifestation, a rejected request is told and cancels nothing.
+EventoNFe LerEvento(const xml::ElementoXML& evento, const xml::ElementoXML& retorno) {
+  const xml::ElementoXML inf = evento.Localizar("infEvento");
+  static constexpr std::array<std::string_view, 5> kNomes = {"chNFe", "tpEvento", "nSeqEvento",
+                                                             "dhEvento", "detEvento"};
+  const auto [chave, tipo, sequencia, data, detalhe] = inf.LocalizarVarios(kNomes);
+  EventoNFe e;
+  e.Chave = chave.Texto();
+  e.Tipo = tipo.Texto();
+  e.Sequencia = sequencia.Texto();
+  e.Data = data.Texto();
+  static constexpr std::array<std::string_view, 4> kDetalhe = {"descEvento", "xCorrecao", "xJust",
+                                                               "chNFeRef"};
+  const auto [descricao, correcao, justificativa, substituta] = detalhe.LocalizarVarios(kDetalhe);
+  e.Descricao = descricao.Texto();
+  e.Texto = correcao ? correcao.Texto() : justificativa.Texto();
+  e.ChaveSubstituta = substituta.Texto();
+  if (retorno) LerRetorno(retorno, e);
+  const xml::ElementoXML resultado = retorno.Localizar("infEvento").Localizar("cStat");
+  e.CancelaNota = TipoDeCancelamento(e.Tipo) && !e.Chave.empty() &&
+                  (!resultado || ResultadoQueRegistra(resultado.Texto()));
+  return e;
+}
+
+// The authority's returns where issuing programs save them: the root itself,
+// a child of the root, or a child of the root's retEnvEvento; `proprio` (an
+// event document's own return, already told) is passed over.
+void LerRetornos(const xml::ElementoXML& raiz, const xml::ElementoXML& proprio, ConteudoNFe& c) {
+  const auto acrescentar = [&c](const xml::ElementoXML& ret) {
+    EventoNFe e;
+    LerRetorno(ret, e);
+    e.CancelaNota =
+        TipoDeCancelamento(e.Tipo) && ResultadoQueRegistra(e.Status) && !e.Chave.empty();
+    if (e.CancelaNota && std::find(c.Cancelamentos.begin(), c.Cancelamentos.end(), e.Chave) ==
+                             c.Cancelamentos.end()) {
+      c.Cancelamentos.push_back(e.Chave);
+    }
+    c.Eventos.push_back(std::move(e));
+  };
+  if (raiz.NomeLocal() == "retEvento") acrescentar(raiz);
+  for (const xml::ElementoXML ret : raiz.FilhosChamados("retEvento")) {
+    if (ret != proprio) acrescentar(ret);
+  }
+  for (const xml::ElementoXML lote : raiz.FilhosChamados("retEnvEvento")) {
+    for (const xml::ElementoXML ret : lote.FilhosChamados("retEvento")) acrescentar(ret);
+  }
+}
+
 }  // namespace
 
-std::string LeitorNFe::ObterChaveAcesso() const {
-  const auto posicao = AcharSemCaixa(InfNFeId, "nfe");
-  if (posicao == std::string::npos) return InfNFeId;
+std::string ObterChaveAcesso(std::string_view id) {
+  const auto posicao = AcharSemCaixa(id, "nfe");
+  if (posicao == std::string_view::npos) return std::string(id);
   std::string chave;
-  chave.reserve(InfNFeId.size() - 3);
-  chave.append(InfNFeId, 0, posicao).append(InfNFeId, posicao + 3);
+  chave.reserve(id.size() - 3);
+  chave.append(id.substr(0, posicao)).append(id.substr(posicao + 3));
   return chave;
 }
 
-DocumentoLido LeitorNFe::LerXML() {
-  const LeituraNFe leitura = Ler();
-  if (leitura.SemDocumento) {
-    mensagens_.Mensagem("Erro: XML não carregado corretamente.");
-    return DocumentoLido::Ignorado;
+ConteudoNFe LerXML(const xml::DocumentoXML& documento, const OpcoesLeitura& opcoes) {
+  ConteudoNFe c;
+  const xml::ElementoXML raiz = documento.Raiz();
+  if (!raiz) {
+    c.SemDocumento = true;
+    return c;
   }
-  Registrar(leitura);
-  return leitura.Tipo;
-}
-
-LeituraNFe LeitorNFe::Ler() {
-  LeituraNFe leitura;
-  if (!XMLLeitor || !XMLLeitor->Raiz()) {
-    leitura.SemDocumento = true;
-    return leitura;
-  }
-  xml::ElementoXML raiz = XMLLeitor->Raiz();
-  raiz.DefinirAtributo("xmlns", kNamespaceNFe);
 
   // The note's info element: the infNFe of an NFe under the root (signed or
   // not, whatever else the NFe holds), or an infNFe directly under the root.
   // An infNFe under the root with exactly 2 or 3 child nodes is taken for a
   // wrapper and replaced by its own infNFe child.
-  xml::ElementoXML nfe = raiz.LocalizarNoNamespace("NFe", kNamespaceNFe);
-  if (nfe) {
-    LocalXML = nfe.LocalizarNoNamespace("infNFe", kNamespaceNFe);
+  xml::ElementoXML info;
+  if (const xml::ElementoXML nfe = raiz.LocalizarNoNamespace("NFe", kNamespaceNFe)) {
+    info = nfe.LocalizarNoNamespace("infNFe", kNamespaceNFe);
   } else {
-    LocalXML = raiz.Localizar("infNFe");
-    if (LocalXML) {
-      const int filhos = LocalXML.QuantidadeFilhos();
-      if (filhos == 2 || filhos == 3)
-        LocalXML = LocalXML.LocalizarNoNamespace("infNFe", kNamespaceNFe);
+    info = raiz.Localizar("infNFe");
+    if (info) {
+      const int filhos = info.QuantidadeFilhos();
+      if (filhos == 2 || filhos == 3) info = info.LocalizarNoNamespace("infNFe", kNamespaceNFe);
     }
   }
 
-  if (LocalXML) {
-    LerNota(leitura);
-  } else {
-    LerEvento(leitura);
+  xml::ElementoXML retorno_proprio;
+  if (info) {
+    LerNota(documento, raiz, info, opcoes, c);
+  } else if (const xml::ElementoXML evento = raiz.Localizar("evento")) {
+    // An event document: the event with, when the root holds one, the
+    // authority's return of it. A lot sent to the authority (envEvento)
+    // tells no event the note had, but its cancellation counts.
+    retorno_proprio = raiz.Localizar("retEvento");
+    EventoNFe e = LerEvento(evento, retorno_proprio);
+    if (e.CancelaNota) c.Cancelamentos.push_back(e.Chave);
+    if (raiz.NomeLocal() != "envEvento") c.Eventos.push_back(std::move(e));
+  } else if (raiz.NomeLocal() == "evento") {
+    // A bare event, saved without the authority's answer: told, never a
+    // registered cancellation.
+    EventoNFe e = LerEvento(raiz, xml::ElementoXML());
+    e.CancelaNota = false;
+    c.Eventos.push_back(std::move(e));
   }
-  return leitura;
-}
 
-namespace {
-
-// The ICMSTot element behind each total of the note record.
-struct TotalNota {
-  const char* Elemento;
-  std::string NotaFiscal::*Campo;
-};
-
-constexpr TotalNota kTotaisICMSTot[] = {
-    {"vBC", &NotaFiscal::BaseCalculo},
-    {"vICMS", &NotaFiscal::ValorIcms},
-    {"vICMSDeson", &NotaFiscal::ValorIcmsDesonerado},
-    {"vICMSUFDest", &NotaFiscal::ValorIcmsUfDest},
-    {"vICMSUFRemet", &NotaFiscal::ValorIcmsUFet},
-    {"vFCP", &NotaFiscal::ValorFundoPO},
-    {"vBCST", &NotaFiscal::ValorBCIcmsST},
-    {"vST", &NotaFiscal::ValorTotIcmsST},
-    {"vFCPST", &NotaFiscal::ValorFCPST},
-    {"vFCPSTRet", &NotaFiscal::ValorFCPSTRet},
-    {"vProd", &NotaFiscal::ValorProduto},
-    {"vFrete", &NotaFiscal::ValorTotFrete},
-    {"vSeg", &NotaFiscal::ValorTotSeguro},
-    {"vDesc", &NotaFiscal::ValorTotDesc},
-    {"vII", &NotaFiscal::ValorII},
-    {"vIPI", &NotaFiscal::ValorTotIpi},
-    {"vIPIDevol", &NotaFiscal::ValorTotIpiDevol},
-    {"vPIS", &NotaFiscal::ValorTotPis},
-    {"vCOFINS", &NotaFiscal::ValorTotConfins},
-    {"vOutro", &NotaFiscal::ValorTotOutros},
-    {"vNF", &NotaFiscal::ValorTotNF},
-};
-
-// The names of the totals' elements, looked up together.
-constexpr auto kElementosTotais = [] {
-  std::array<std::string_view, std::size(kTotaisICMSTot)> nomes{};
-  for (std::size_t i = 0; i < nomes.size(); ++i) nomes[i] = kTotaisICMSTot[i].Elemento;
-  return nomes;
-}();
-
-// `texto` is one of `aceitos`.
-bool UmDos(const std::string& texto, std::initializer_list<const char*> aceitos) {
-  for (const char* aceito : aceitos) {
-    if (texto == aceito) return true;
+  if (!c.TemNota) {
+    LerRetornos(raiz, retorno_proprio, c);
+    return c;
   }
-  return false;
-}
-
-}  // namespace
-
-void LeitorNFe::LerNota(LeituraNFe& leitura) {
-  Denegado = XMLLeitor->Raiz().ChildNode("protNFe").ChildNode("infProt");
-  const auto id = LocalXML.Atributo("Id");
-  if (!id) {
-    throw Erro(XMLLeitor->Origem() + " traz uma nota fiscal sem o atributo Id no elemento " +
-               LocalXML.Nome() + "; a nota não foi gravada.");
-  }
-  InfNFeId = *id;
-
-  // Children of one element are looked up together: one pass over them.
-  static constexpr std::array<std::string_view, 4> kFilhosInfNFe = {"ide", "emit", "total", "det"};
-  auto [ide, emit, total, det] = LocalXML.ChildNodes(kFilhosInfNFe);
-  LocalXMLide = ide;
-  LocalXMLemit = emit;
-  LocalICMSTot = total.ChildNode("ICMSTot");
-  xml::ElementoXML imposto = det.ChildNode("imposto");
-  LocalDetItemICMS = imposto.ChildNode("ICMS");
-  LocalDetItemPIS = imposto.ChildNode("PIS").ChildNode("PISOutr");
-  LocalDetItemICMS00 = LocalDetItemICMS.Localizar("ICMS00");
-  LocalDetItemICMS40 = LocalDetItemICMS.Localizar("ICMS40");
-  LocalDetItemICMS41 = LocalDetItemICMS.Localizar("ICMS41");
-  LocalDetItemICMS60 = LocalDetItemICMS.Localizar("ICMS60");
-  LocalDetItemICMS70 = LocalDetItemICMS.Localizar("ICMS70");
-  EscolherCST();
-
-  static constexpr std::array<std::string_view, 4> kFilhosIde = {"nNF", "mod", "serie", "dhEmi"};
-  const auto [nNF, mod, serie, dhEmi] = LocalXMLide.ChildNodes(kFilhosIde);
-  NumNFXML = nNF;
-  ModeloXML = mod;
-  SerieXML = serie;
-  DataEmissao = dhEmi;
-  static constexpr std::array<std::string_view, 2> kFilhosEmit = {"xNome", "enderEmit"};
-  auto [xNome, enderEmit] = LocalXMLemit.ChildNodes(kFilhosEmit);
-  NomeEmpresa = xNome;
-  UFXML = enderEmit.ChildNode("UF");
-
-  // Every text is taken before the insert, so an element that is not plain
-  // text stops the document with nothing stored.
-  NotaFiscal& nota = leitura.Nota;
-  nota.NUMNF = NumNFXML.Texto();
-  nota.NomeEmpresa = NomeEmpresa.Texto();
-  nota.ModeloXML = ModeloXML.Texto();
-  nota.SerieXml = SerieXML.Texto();
-  nota.DataEmissao = DataEmissao.Texto();
-  nota.UFXml = UFXML.Texto();
-  nota.CSTXML = CSTNode.Texto();
-  nota.ChaveXml = ObterChaveAcesso();
-  const auto totais = LocalICMSTot.ChildNodes(kElementosTotais);
-  for (std::size_t i = 0; i < totais.size(); ++i) {
-    nota.*kTotaisICMSTot[i].Campo = totais[i].Texto();
-  }
-  leitura.Tipo = DocumentoLido::Nota;
-
-  // The reason is looked at once the note is stored: a reason that is not
-  // plain text leaves the note stored, unmarked.
-  MotivoDenegado = Denegado.ChildNode("xMotivo");
+  // A return that is not plain text leaves the note stored, as a reason
+  // that is not does.
   try {
-    leitura.Denegada = AcharSemCaixa(MotivoDenegado.Texto(), "denegado") != std::string::npos;
+    LerRetornos(raiz, retorno_proprio, c);
   } catch (const std::exception& e) {
-    leitura.ErroAposGravar = e.what();
+    if (c.ErroAposGravar.empty()) c.ErroAposGravar = e.what();
   }
-}
-
-void LeitorNFe::LerEvento(LeituraNFe& leitura) {
-  // Only a cancellation the authority registered takes a note off the
-  // authorised sheet: event 110111 (cancellation) or 110112 (cancellation
-  // by substitution) naming a key, and, when the document carries the
-  // authority's answer, one of the results that register an event. A
-  // correction letter, a recipient's manifestation, a rejected request or a
-  // document that is no event at all is none of the run's business.
-  // Absent elements read as empty text.
-  const xml::ElementoXML raiz = XMLLeitor->Raiz();
-  const xml::ElementoXML infEvento = raiz.Localizar("evento").Localizar("infEvento");
-  if (!UmDos(infEvento.Localizar("tpEvento").Texto(), {"110111", "110112"})) return;
-  ChaveNFCancelada = infEvento.Localizar("chNFe");
-  const std::string chave = ChaveNFCancelada.Texto();
-  if (chave.empty()) return;
-  const xml::ElementoXML resultado =
-      raiz.Localizar("retEvento").Localizar("infEvento").Localizar("cStat");
-  if (resultado && !UmDos(resultado.Texto(), {"135", "136", "155"})) return;
-  leitura.Tipo = DocumentoLido::Cancelamento;
-  leitura.ChaveCancelada = chave;
-}
-
-void LeitorNFe::Registrar(const LeituraNFe& leitura) {
-  switch (leitura.Tipo) {
-    case DocumentoLido::Nota:
-      banco_.GravarNotaAutorizada(leitura.Nota);
-      if (!leitura.ErroAposGravar.empty()) throw Erro(leitura.ErroAposGravar);
-      if (leitura.Denegada) banco_.MarcarNotaDenegada(leitura.Nota.ChaveXml);
-      banco_.MarcarNotaCancelada(leitura.Nota.ChaveXml);
-      return;
-    case DocumentoLido::Cancelamento:
-      banco_.GravarNotaCancelada(leitura.ChaveCancelada);
-      // A cancellation read after its note turns the note's "A" rows into
-      // "AC", as the note's own path does for one read before it.
-      banco_.MarcarNotaCancelada(leitura.ChaveCancelada);
-      return;
-    case DocumentoLido::Ignorado:
-      return;
-  }
-}
-
-void LeitorNFe::EscolherCST() {
-  // The PIS/PISOutr CST stands unless one of five ICMS groups is present; the
-  // first present in this order decides, even when it lacks its own CST.
-  CSTNode = LocalDetItemPIS.ChildNode("CST");
-  for (xml::ElementoXML* grupo : {&LocalDetItemICMS70, &LocalDetItemICMS00, &LocalDetItemICMS40,
-                                  &LocalDetItemICMS41, &LocalDetItemICMS60}) {
-    if (*grupo) {
-      CSTNode = grupo->ChildNode("CST");
-      return;
-    }
-  }
+  return c;
 }
 
 }  // namespace tavolux

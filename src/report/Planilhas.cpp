@@ -14,12 +14,23 @@ namespace tavolux {
 namespace {
 // What a report called outside a run reads: the window's defaults.
 const OpcoesExecucao kOpcoesPadrao{};
+// A run stopped by nobody.
+const Cancelamento kSemCancelamento{};
 }  // namespace
 
 Relatorio::Relatorio(Mensagens& mensagens, Separadores sep)
-    : mensagens_(mensagens), sep_(std::move(sep)), opcoes_(&kOpcoesPadrao) {}
+    : Folhas{{{kFolhaAutorizadas, nullptr},
+              {kFolhaCanceladas, &OpcoesExecucao::EmiteCancelados},
+              {kFolhaDenegadas, &OpcoesExecucao::EmiteDenegados}}},
+      mensagens_(mensagens),
+      sep_(std::move(sep)),
+      opcoes_(&kOpcoesPadrao),
+      cancelamento_(&kSemCancelamento) {}
 
-void Relatorio::IniciarExecucao(const OpcoesExecucao& opcoes) { opcoes_ = &opcoes; }
+void Relatorio::IniciarExecucao(const OpcoesExecucao& opcoes, const Cancelamento& cancelamento) {
+  opcoes_ = &opcoes;
+  cancelamento_ = &cancelamento;
+}
 
 std::shared_ptr<excel::Folha> Relatorio::ObterPlanilha(const std::string& Nome) {
   if (ExcelAtivo()) {
@@ -27,13 +38,13 @@ std::shared_ptr<excel::Folha> Relatorio::ObterPlanilha(const std::string& Nome) 
     // counters included.
     ExcelWorkbook = ProgExcel->Workbooks(1);
   } else {
-    ProgExcel = excel::Aplicacao::Criar(sep_);
+    ProgExcel = excel::Aplicacao::Criar(sep_, cancelamento_);
     ProgExcel->SetVisible(false);
     ExcelWorkbook = ProgExcel->WorkbooksAdd();
-    Linha = 2;
-    LinhaCancelados = 2;
-    LinhaDenegados = 2;
-    escritas_ = {};
+    for (FolhaNotas& folha : Folhas) {
+      folha.Linha = 2;
+      folha.Escritas = 0;
+    }
   }
 
   // Exact comparison: the engine's lookup by name ignores letter case, so the
@@ -63,9 +74,11 @@ void Relatorio::ExcluirPlanilha(const std::string& Nome) {
 }
 
 void Relatorio::PrepararPlanilhas() {
-  if (opcoes_->EmiteDenegados) Planilha3 = ObterPlanilha(kFolhaDenegadas);
-  if (opcoes_->EmiteCancelados) Planilha2 = ObterPlanilha(kFolhaCanceladas);
-  Planilha = ObterPlanilha(kFolhaAutorizadas);
+  // A sheet is added before the active one, so asking for them from the
+  // last tab to the first leaves them in tab order.
+  for (std::size_t i = Folhas.size(); i-- > 0;) {
+    if (EmUso(static_cast<Situacao>(i))) Folhas[i].Planilha = ObterPlanilha(Folhas[i].Nome);
+  }
   ExcluirPlanilha("Planilha1");
   FormatarColunas();
   const int modo = opcoes_->ModeloExcel;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "report/Colunas.h"
 #include "report/FolhaEmUso.h"
 #include "report/Somas.h"
 
@@ -17,9 +16,7 @@ namespace {
 
 // Amounts reach the sheet with a decimal comma, every point replaced.
 std::string ComVirgula(std::string texto) {
-  for (char& c : texto) {
-    if (c == '.') c = ',';
-  }
+  std::replace(texto.begin(), texto.end(), '.', ',');
   return texto;
 }
 
@@ -50,25 +47,31 @@ std::string ChaveFormatada(const std::string& chave) {
   return texto;
 }
 
+// A row's cells are typed as a Brazilian spreadsheet takes them, whatever
+// the process locale: an amount, written by the document with a decimal
+// point, goes in with a comma and becomes a number shown with the decimals
+// it had ("0,00", "1234,56"); a code ("00") or a key stays text. So the
+// same documents give the same workbook, cell for cell, in every locale.
 void EscreverLinha(excel::Folha& folha, int linha, const NotaFiscal& nota, bool formatar_chave,
                    const std::vector<colunas::Coluna>& colunas) {
+  static const Separadores kRegras = Separadores::PtBR();
   int numero = 1;
   for (const colunas::Coluna& coluna : colunas) {
-    const std::string& campo = nota.*coluna.Campo;
-    switch (coluna.Tipo) {
-      case colunas::Celula::Texto:
-        folha.SetCells(linha, numero, campo);
+    const std::string& campo = nota[coluna.Campo];
+    switch (coluna.Dados->Celula) {
+      case CelulaCampo::Texto:
+        folha.SetCells(linha, numero, campo, kRegras);
         break;
-      case colunas::Celula::Chave:
+      case CelulaCampo::Chave:
         if (!formatar_chave) {
           // The apostrophe keeps a 44-digit key as text.
-          folha.SetCells(linha, numero, "'" + campo);
+          folha.SetCells(linha, numero, "'" + campo, kRegras);
         } else if (!campo.empty()) {
-          folha.SetCells(linha, numero, ChaveFormatada(campo));
+          folha.SetCells(linha, numero, ChaveFormatada(campo), kRegras);
         }
         break;
-      case colunas::Celula::Valor:
-        folha.SetCells(linha, numero, ComVirgula(campo));
+      case CelulaCampo::Valor:
+        folha.SetCells(linha, numero, ComVirgula(campo), kRegras);
         break;
     }
     ++numero;
@@ -78,80 +81,50 @@ void EscreverLinha(excel::Folha& folha, int linha, const NotaFiscal& nota, bool 
 }  // namespace
 
 bool Relatorio::EmUso(Situacao situacao) const {
-  switch (situacao) {
-    case Situacao::Autorizada:
-      return true;
-    case Situacao::Cancelada:
-      return opcoes_->EmiteCancelados;
-    case Situacao::Denegada:
-      return opcoes_->EmiteDenegados;
-  }
-  return false;
+  const FolhaNotas& folha = Folha(situacao);
+  return folha.Opcao == nullptr || opcoes_->*folha.Opcao;
+}
+
+const std::vector<colunas::Coluna>& Relatorio::Colunas() const {
+  return colunas::ColunasDoModo(opcoes_->ModeloExcel, reforma_);
 }
 
 void Relatorio::EscreverNota(Situacao situacao, const NotaFiscal& nota) {
   const int modo = opcoes_->ModeloExcel;
-  if (EmUso(situacao) && !nota.NUMNF.empty() && (modo == 0 || modo == 1)) {
-    const auto& colunas = colunas::ColunasDoModo(modo);
-    const bool formatar = opcoes_->FormatoChave;
-    switch (situacao) {
-      case Situacao::Autorizada: {
-        excel::Folha& folha = FolhaEmUso(Planilha, kFolhaAutorizadas);
-        EscreverLinha(folha, Linha, nota, formatar, colunas);
-        ConcluirNota(situacao, folha, Linha++);
-        break;
-      }
-      case Situacao::Cancelada: {
-        excel::Folha& folha = FolhaEmUso(Planilha2, kFolhaCanceladas);
-        EscreverLinha(folha, LinhaCancelados, nota, formatar, colunas);
-        ConcluirNota(situacao, folha, LinhaCancelados);
-        UltimaLinhaCancelados = ++LinhaCancelados;
-        break;
-      }
-      case Situacao::Denegada: {
-        excel::Folha& folha = FolhaEmUso(Planilha3, kFolhaDenegadas);
-        EscreverLinha(folha, LinhaDenegados, nota, formatar, colunas);
-        ConcluirNota(situacao, folha, LinhaDenegados);
-        UltimaLinhaDenegados = ++LinhaDenegados;
-        break;
-      }
-    }
-    ++escritas_[static_cast<std::size_t>(situacao)];
+  if (EmUso(situacao) && !nota[campo::NUMNF].empty() && (modo == 0 || modo == 1)) {
+    FolhaNotas& f = Folha(situacao);
+    excel::Folha& folha = FolhaEmUso(f.Planilha, f.Nome);
+    EscreverLinha(folha, f.Linha, nota, opcoes_->FormatoChave, Colunas());
+    ConcluirNota(f, f.Linha);
+    ++f.Linha;
+    if (situacao != Situacao::Autorizada) f.UltimaLinha = f.Linha;
+    ++f.Escritas;
   }
-  UltimaLinha = Linha;
+  FolhaNotas& autorizadas = Folha(Situacao::Autorizada);
+  autorizadas.UltimaLinha = autorizadas.Linha;
 }
 
-void Relatorio::ConcluirNota(Situacao situacao, excel::Folha& folha, int linha) {
-  Totais& total = situacao == Situacao::Autorizada  ? Total
-                  : situacao == Situacao::Cancelada ? CTotal
-                                                    : DTotal;
-  auto& falhas = falhas_[static_cast<std::size_t>(situacao)];
+void Relatorio::ConcluirNota(FolhaNotas& f, int linha) {
+  excel::Folha& folha = *f.Planilha;
   int numero = 1;
-  for (const colunas::Coluna& coluna : colunas::ColunasDoModo(opcoes_->ModeloExcel)) {
-    if (coluna.Acumulador != nullptr) {
-      Dinheiro& acumulador = total.*coluna.Acumulador;
+  for (const colunas::Coluna& coluna : Colunas()) {
+    if (!coluna.Dados->Rotulo.empty()) {
+      Dinheiro& acumulador = f.Total[coluna.Campo];
       // A number cell reads back as its shortest exact digits, which parse
       // back to the same number: it is added as it is, without the text.
-      bool somou = false;
-      if (folha.Tipo(linha, numero) == excel::TipoCelula::Numero) {
-        somou = SomarAoDinheiro(acumulador, folha.Numero(linha, numero));
-      }
+      const bool numerica = folha.Tipo(linha, numero) == excel::TipoCelula::Numero;
+      bool somou = numerica && SomarAoDinheiro(acumulador, folha.Numero(linha, numero));
       if (!somou) {
         std::string texto = folha.Cells(linha, numero);
-        const bool numerica = folha.Tipo(linha, numero) == excel::TipoCelula::Numero;
         if (numerica || !SomarTextoDaCelula(texto, acumulador)) {
           if (numerica) std::replace(texto.begin(), texto.end(), ',', '.');
-          falhas.push_back({numero, linha, std::move(texto)});
+          f.Falhas.push_back({numero, linha, std::move(texto)});
         }
       }
     }
     ++numero;
   }
   folha.ConcluirLinhas(linha);
-}
-
-int Relatorio::NotasEscritas(Situacao situacao) const {
-  return escritas_[static_cast<std::size_t>(situacao)];
 }
 
 }  // namespace tavolux

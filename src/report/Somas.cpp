@@ -22,33 +22,18 @@ bool SomarTextoDaCelula(std::string& texto, Dinheiro& acumulador) {
   return numero && SomarAoDinheiro(acumulador, *numero);
 }
 
-namespace {
-
-void SomarColuna(const std::shared_ptr<excel::Folha>& referencia, const char* nome, int coluna,
-                 int primeira, int ultima, Dinheiro& acumulador, Mensagens& mensagens) {
+void Relatorio::SomarColuna(Situacao situacao, int coluna, int primeira, int ultima,
+                            Dinheiro& acumulador) {
   acumulador = Dinheiro{};
   if (ultima < primeira) return;
-  excel::Folha& folha = FolhaEmUso(referencia, nome);
+  const FolhaNotas& f = Folha(situacao);
+  excel::Folha& folha = FolhaEmUso(f.Planilha, f.Nome);
   for (int linha = primeira; linha <= ultima; ++linha) {
     std::string texto = folha.Cells(linha, coluna);
     if (!SomarTextoDaCelula(texto, acumulador)) {
-      mensagens.Mensagem("Erro ao converter " + texto + " para um número.");
+      mensagens_.Mensagem("Erro ao converter " + texto + " para um número.");
     }
   }
-}
-
-}  // namespace
-
-void Relatorio::SomarColunaAutorizadas(int coluna, int primeira, int ultima, Dinheiro& acumulador) {
-  SomarColuna(Planilha, kFolhaAutorizadas, coluna, primeira, ultima, acumulador, mensagens_);
-}
-
-void Relatorio::SomarColunaCanceladas(int coluna, int primeira, int ultima, Dinheiro& acumulador) {
-  SomarColuna(Planilha2, kFolhaCanceladas, coluna, primeira, ultima, acumulador, mensagens_);
-}
-
-void Relatorio::SomarColunaDenegadas(int coluna, int primeira, int ultima, Dinheiro& acumulador) {
-  SomarColuna(Planilha3, kFolhaDenegadas, coluna, primeira, ultima, acumulador, mensagens_);
 }
 
 }  // namespace tavolux

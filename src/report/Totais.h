@@ -1,16 +1,20 @@
-// The money accumulators of one sheet's totals block, named by their stems:
-// the authorised sheet's are the report's Total, the cancelled sheet's CTotal
-// and the denied sheet's DTotal (TotalICMS, CTotalTotFrete, DTotalNf...).
+// The money accumulators of one sheet's totals block: one per fact of a
+// note, those of the summed columns used.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
+#include "comum/CamposNota.h"
 #include "report/Dinheiro.h"
 
 namespace tavolux {
 
 struct Totais {
-  Dinheiro ICMS, ICMSDesonerado, ICMSUFdest, ICMSUFret, FundoPO, BCICMSST, TotICMSST, FCPST,
-      FCPSTRet, ValorProduto, TotFrete, TotSeguro, TotDesc, II, TotIPI, TotIPIDevol, TotPIS,
-      TotConfins, TotOutros, Nf;
+  std::array<Dinheiro, kQuantidadeCamposNota> PorCampo{};
+
+  Dinheiro& operator[](std::size_t campo) { return PorCampo[campo]; }
+  const Dinheiro& operator[](std::size_t campo) const { return PorCampo[campo]; }
 };
 
 }  // namespace tavolux

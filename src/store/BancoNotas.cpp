@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
+#include "store/Esquema.h"
 #include "store/IniciarSqlite.h"
 
 namespace tavolux {
@@ -24,31 +26,6 @@ namespace tavolux {
 namespace {
 
 constexpr const char* kLimparNotas = "DELETE FROM NotasXML";
-
-// The odd spacing of the two INSERTs ("ValorProduto,ValorTotFrete",
-// ")VALUES") is left as it always was: the statement texts stay the same from
-// version to version, and tidying them would gain nothing.
-constexpr const char* kGravarNotaAutorizada =
-    "INSERT INTO NotasXML (NUMNF, NomeEmpresa, ModeloXML, SerieXml, DataEmissao, UFXml, CSTXML, "
-    "ChaveXml, BaseCalculo, ValorIcms, ValorIcmsDesonerado, ValorIcmsUfDest, ValorIcmsUFet, "
-    "ValorFundoPO, ValorBCIcmsST, ValorTotIcmsST, ValorFCPST, ValorFCPSTRet, "
-    "ValorProduto,ValorTotFrete, ValorTotSeguro, ValorTotDesc, ValorII, ValorTotIpi, "
-    "ValorTotIpiDevol, ValorTotPis, ValorTotConfins, ValorTotOutros, ValorTotNF, Denegado, "
-    "Situacao)VALUES (:NUMNF, :NomeEmpresa, :ModeloXML,:SerieXml, :DataEmissao, :UFXml, :CSTXML, "
-    ":ChaveXml, :BaseCalculo, :ValorIcms,:ValorIcmsDesonerado, :ValorIcmsUfDest, :ValorIcmsUFet, "
-    ":ValorFundoPO, :ValorBCIcmsST,:ValorTotIcmsST, :ValorFCPST, :ValorFCPSTRet, :ValorProduto, "
-    ":ValorTotFrete, :ValorTotSeguro, :ValorTotDesc,:ValorII, :ValorTotIpi, :ValorTotIpiDevol, "
-    ":ValorTotPis, :ValorTotConfins, :ValorTotOutros,:ValorTotNF, NULL, :Situacao)";
-
-constexpr const char* kGravarNotaCancelada =
-    "INSERT INTO NotasXML (NUMNF, NomeEmpresa, ModeloXML, SerieXml, DataEmissao, UFXml, CSTXML, "
-    "ChaveXml, BaseCalculo, ValorIcms, ValorIcmsDesonerado, ValorIcmsUfDest, ValorIcmsUFet, "
-    "ValorFundoPO, ValorBCIcmsST, ValorTotIcmsST, ValorFCPST, ValorFCPSTRet, "
-    "ValorProduto,ValorTotFrete, ValorTotSeguro, ValorTotDesc, ValorII, ValorTotIpi, "
-    "ValorTotIpiDevol, ValorTotPis, ValorTotConfins, ValorTotOutros, ValorTotNF, Denegado, "
-    "Situacao)VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, :ChaveXml, NULL, NULL, NULL, NULL, "
-    "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-    "NULL, NULL, NULL, :Situacao)";
 
 constexpr const char* kProcurarCancelamento =
     "SELECT ChaveXml FROM NotasXML WHERE ChaveXml = :ChaveXml AND Situacao = 'C'";
@@ -99,10 +76,11 @@ class Comando {
  public:
   // Throws Erro naming the table and the file when NotasXML is missing, and
   // with SQLite's message otherwise.
-  Comando(sqlite3* db, const char* sql, const std::string& caminho) : caminho_(caminho) {
+  Comando(sqlite3* db, const std::string& sql, const std::string& caminho) : caminho_(caminho) {
     // PERSISTENT: the statement lives as long as the connection, so SQLite
     // keeps it out of its short-lived lookaside memory.
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
+        SQLITE_OK) {
       const std::string mensagem = MensagemSqlite(db, caminho);
       sqlite3_finalize(stmt_);
       stmt_ = nullptr;
@@ -123,20 +101,22 @@ class Comando {
 
   // The 1-based index of the parameter ":nome"; throws when the statement
   // has none of that name.
-  int Parametro(const std::string& nome) const {
-    const int indice = sqlite3_bind_parameter_index(stmt_, (":" + nome).c_str());
-    if (indice == 0) throw Erro("Parâmetro :" + nome + " ausente na instrução: " + Texto());
+  int Parametro(std::string_view nome) const {
+    const std::string marcador = ":" + std::string(nome);
+    const int indice = sqlite3_bind_parameter_index(stmt_, marcador.c_str());
+    if (indice == 0) throw Erro("Parâmetro " + marcador + " ausente na instrução: " + Texto());
     return indice;
   }
 
   // The 0-based index of the result column `nome`; throws when the row has
   // no such column (a column missing from the table).
-  int Coluna(const char* nome) const {
+  int Coluna(std::string_view nome, const char* tabela = "NotasXML") const {
+    const std::string procurada(nome);
     const int total = sqlite3_column_count(stmt_);
     for (int i = 0; i < total; ++i) {
-      if (sqlite3_stricmp(sqlite3_column_name(stmt_, i), nome) == 0) return i;
+      if (sqlite3_stricmp(sqlite3_column_name(stmt_, i), procurada.c_str()) == 0) return i;
     }
-    throw Erro(std::string("A coluna ") + nome + " não existe na tabela NotasXML em " + caminho_);
+    throw Erro("A coluna " + procurada + " não existe na tabela " + tabela + " em " + caminho_);
   }
 
   std::string Texto() const { return sqlite3_sql(stmt_); }
@@ -205,7 +185,7 @@ class Uso {
 
 // A statement with only the key to bind (and maybe a situation code).
 struct ComandoChave {
-  ComandoChave(sqlite3* db, const char* sql, const std::string& caminho, bool com_situacao)
+  ComandoChave(sqlite3* db, const std::string& sql, const std::string& caminho, bool com_situacao)
       : comando(db, sql, caminho),
         chave(comando.Parametro("ChaveXml")),
         situacao(com_situacao ? comando.Parametro("Situacao") : 0) {}
@@ -223,16 +203,29 @@ struct ComandoMarcarDenegada {
   int denegado;
 };
 
-// The insert of a note: one parameter per data field, and the code.
+// The facts NotasXML keeps, in its column order.
+const std::vector<std::size_t>& CamposDaTabela(TabelaCampo tabela) {
+  static const auto indices = [] {
+    std::array<std::vector<std::size_t>, 2> porTabela;
+    for (std::size_t i = 0; i < kCamposNota.size(); ++i) {
+      porTabela[static_cast<std::size_t>(kCamposNota[i].Tabela)].push_back(i);
+    }
+    return porTabela;
+  }();
+  return indices[static_cast<std::size_t>(tabela)];
+}
+
+// The insert of a note: one parameter per fact NotasXML keeps, and the code.
 struct ComandoGravarNota {
   ComandoGravarNota(sqlite3* db, const std::string& caminho)
-      : comando(db, kGravarNotaAutorizada, caminho), situacao(comando.Parametro("Situacao")) {
-    for (std::size_t i = 0; i < CamposNota.size(); ++i) {
-      campos[i] = comando.Parametro(CamposNota[i].Coluna);
+      : comando(db, esquema::GravarNotaAutorizada(), caminho),
+        situacao(comando.Parametro("Situacao")) {
+    for (std::size_t i : CamposDaTabela(TabelaCampo::NotasXML)) {
+      campos.push_back(comando.Parametro(kCamposNota[i].Coluna));
     }
   }
   Comando comando;
-  std::array<int, CamposNota.size()> campos{};
+  std::vector<int> campos;  // by CamposDaTabela(NotasXML)
   int situacao;
 };
 
@@ -240,13 +233,43 @@ struct ComandoGravarNota {
 struct ComandoLeitura {
   ComandoLeitura(sqlite3* db, const char* sql, const std::string& caminho, bool com_situacao)
       : base(db, sql, caminho, com_situacao), situacao(base.comando.Coluna("Situacao")) {
-    for (std::size_t i = 0; i < CamposNota.size(); ++i) {
-      campos[i] = base.comando.Coluna(CamposNota[i].Coluna);
+    for (std::size_t i : CamposDaTabela(TabelaCampo::NotasXML)) {
+      campos.push_back(base.comando.Coluna(kCamposNota[i].Coluna));
     }
   }
   ComandoChave base;
-  std::array<int, CamposNota.size()> campos{};
+  std::vector<int> campos;  // by CamposDaTabela(NotasXML)
   int situacao;
+};
+
+// The insert of a note's complements: its rowid, the reform's mark and one
+// parameter per fact kept there.
+struct ComandoGravarComplementos {
+  ComandoGravarComplementos(sqlite3* db, const std::string& caminho)
+      : comando(db, esquema::GravarComplementos(), caminho),
+        nota(comando.Parametro("Nota")),
+        reforma(comando.Parametro("Reforma")) {
+    for (std::size_t i : CamposDaTabela(TabelaCampo::Complementos)) {
+      campos.push_back(comando.Parametro(kCamposNota[i].Coluna));
+    }
+  }
+  Comando comando;
+  int nota, reforma;
+  std::vector<int> campos;  // by CamposDaTabela(Complementos)
+};
+
+// The read of a note's complements.
+struct ComandoLerComplementos {
+  ComandoLerComplementos(sqlite3* db, const std::string& caminho)
+      : base(db, esquema::LerComplementos(), caminho, true),
+        reforma(base.comando.Coluna("Reforma", "NotasComplementos")) {
+    for (std::size_t i : CamposDaTabela(TabelaCampo::Complementos)) {
+      campos.push_back(base.comando.Coluna(kCamposNota[i].Coluna, "NotasComplementos"));
+    }
+  }
+  ComandoChave base;
+  int reforma;
+  std::vector<int> campos;  // by CamposDaTabela(Complementos)
 };
 
 }  // namespace
@@ -262,6 +285,11 @@ struct BancoNotas::Estado {
   // after the connection so they are finalized before it closes.
   std::optional<Comando> limpar;
   std::optional<ComandoGravarNota> gravar_nota;
+  std::optional<ComandoGravarComplementos> gravar_complementos;
+  std::optional<ComandoLerComplementos> ler_complementos;
+  // Rows of complements the run has stored: without any, a note's
+  // complements are all empty and not looked for.
+  std::size_t complementos = 0;
   std::optional<ComandoChave> gravar_cancelamento;
   std::optional<ComandoChave> procurar_cancelamento;
   std::optional<ComandoChave> marcar_cancelada;
@@ -269,6 +297,7 @@ struct BancoNotas::Estado {
   std::optional<ComandoLeitura> ler_autorizada;
   std::optional<ComandoLeitura> ler_por_situacao;
   std::optional<Comando> limpar_chaves;
+  std::optional<Comando> limpar_complementos;
   std::optional<ComandoChave> anotar_chave;
   std::optional<Comando> percorrer_chaves;
 
@@ -278,6 +307,9 @@ struct BancoNotas::Estado {
   void Fechar() {
     limpar.reset();
     gravar_nota.reset();
+    gravar_complementos.reset();
+    ler_complementos.reset();
+    complementos = 0;
     gravar_cancelamento.reset();
     procurar_cancelamento.reset();
     marcar_cancelada.reset();
@@ -285,6 +317,7 @@ struct BancoNotas::Estado {
     ler_autorizada.reset();
     ler_por_situacao.reset();
     limpar_chaves.reset();
+    limpar_complementos.reset();
     anotar_chave.reset();
     percorrer_chaves.reset();
     conexao = Conexao();
@@ -316,53 +349,36 @@ BancoNotas::Estado& BancoNotas::Aberto() {
 
 namespace {
 
-// The CREATE statements of NotasXML and its indexes in the file, the table
-// first; throws Erro naming the file when the file has no such table.
-std::vector<std::string> EsquemaDaTabela(sqlite3* db, const std::string& caminho) {
-  constexpr const char* kEsquema =
-      "SELECT type, sql FROM main.sqlite_master WHERE tbl_name = 'NotasXML' COLLATE NOCASE "
-      "AND type IN ('table', 'index') AND sql IS NOT NULL ORDER BY type = 'index', rowid";
+// Throws Erro naming the file when the file has no table NotasXML.
+void VerificarTabela(sqlite3* db, const std::string& caminho) {
+  constexpr const char* kTabela =
+      "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'NotasXML' COLLATE NOCASE";
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, kEsquema, -1, &stmt, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, kTabela, -1, &stmt, nullptr) != SQLITE_OK) {
     throw Erro(MensagemSqlite(db, caminho));
   }
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> dono(stmt, sqlite3_finalize);
-  std::vector<std::string> sql;
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const std::string tipo = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    const std::string texto = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-    if (sql.empty() && tipo != "table") break;
-    sql.push_back(texto);
-  }
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw Erro(MensagemSqlite(db, caminho));
-  if (sql.empty()) throw Erro("A tabela NotasXML não existe em " + caminho);
-  return sql;
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) return;
+  if (rc != SQLITE_DONE) throw Erro(MensagemSqlite(db, caminho));
+  throw Erro("A tabela NotasXML não existe em " + caminho);
 }
 
 }  // namespace
 
 void BancoNotas::CriarCopia() {
-  // The run's rows live in a table of SQLite's temporary schema, private to
-  // this connection, with the file's own columns and indexes. It has the
-  // file's table name and is found first, so the statements keep their
-  // exact text; runs at the same time never see nor lock each other's rows,
-  // and a file that cannot be written serves all the same.
+  // The run's rows live in tables of SQLite's temporary schema, private to
+  // this connection, made from the schema compiled into the program. The
+  // copy of NotasXML has the file's table name and is found first, so the
+  // statements keep their exact text; runs at the same time never see nor
+  // lock each other's rows, and a file that cannot be written serves all the
+  // same. The file must still hold its table: it is where a run publishes.
   Estado& e = *estado_;
   sqlite3* db = e.Db();
-  const std::vector<std::string> esquema = EsquemaDaTabela(db, e.caminho);
-  // SQLite keeps the CREATE text as written after its first two words,
-  // which it stores as "CREATE TABLE" / "CREATE INDEX"; an index on the
-  // temporary table lands in the temporary schema by itself.
-  const std::string prefixo = "CREATE TABLE";
-  std::string tabela = esquema.front();
-  if (tabela.compare(0, prefixo.size(), prefixo) != 0) {
-    throw Erro("A tabela NotasXML de " + e.caminho + " tem uma definição que não foi entendida.");
-  }
-  tabela.replace(0, prefixo.size(), "CREATE TEMP TABLE");
-  std::string sql = "DROP TABLE IF EXISTS temp.NotasXML;" + tabela + ";";
-  for (std::size_t i = 1; i < esquema.size(); ++i) sql += esquema[i] + ";";
-  // Beside it, the keys of the run's notes in the order they were read, so
+  VerificarTabela(db, e.caminho);
+  std::string sql = "DROP TABLE IF EXISTS temp.NotasXML;" + esquema::NotasXML(true) +
+                    "DROP TABLE IF EXISTS temp.NotasComplementos;" + esquema::Complementos();
+  // Beside them, the keys of the run's notes in the order they were read, so
   // a run of a million notes does not hold them all in memory.
   sql +=
       "DROP TABLE IF EXISTS temp.ChavesDaExecucao;"
@@ -382,12 +398,13 @@ void BancoNotas::PublicarNotas() {
   // One transaction: another program sees the earlier rows or these, never
   // a mix. A file that cannot take them (protected folder, full disk,
   // another run holding it too long) keeps what it had.
-  constexpr const char* kPublicar =
-      "BEGIN IMMEDIATE;"
-      "DELETE FROM main.NotasXML;"
-      "INSERT INTO main.NotasXML SELECT * FROM temp.NotasXML;"
-      "COMMIT;";
-  if (sqlite3_exec(db, kPublicar, nullptr, nullptr, nullptr) != SQLITE_OK &&
+  // The columns are named: a file whose table lists them in another order
+  // takes the rows all the same.
+  const std::string colunas = esquema::ColunasNotasXML();
+  const std::string publicar =
+      "BEGIN IMMEDIATE;DELETE FROM main.NotasXML;INSERT INTO main.NotasXML (" + colunas +
+      ") SELECT " + colunas + " FROM temp.NotasXML;COMMIT;";
+  if (sqlite3_exec(db, publicar.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK &&
       sqlite3_get_autocommit(db) == 0) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
@@ -454,6 +471,13 @@ void BancoNotas::ConectarBanco() {
 
 namespace {
 
+// The statement in `slot`, prepared on first use with `argumentos`.
+template <typename T, typename... A>
+T& Preparado(std::optional<T>& slot, A&&... argumentos) {
+  if (!slot) slot.emplace(std::forward<A>(argumentos)...);
+  return *slot;
+}
+
 bool Ler(ComandoLeitura& leitura, const std::string& chave, const char* situacao,
          bool copia_situacao, NotaFiscal& copia) {
   Uso uso(leitura.base.comando);
@@ -463,10 +487,11 @@ bool Ler(ComandoLeitura& leitura, const std::string& chave, const char* situacao
   // but the key NULL) marked denied with its note is passed over. Further
   // rows are ignored; without a row every field is "". The copy's own
   // strings take the texts, so a run reuses their memory note after note.
+  const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::NotasXML);
   while (uso.Passo()) {
     if (uso.Nulo(leitura.campos[0])) continue;
-    for (std::size_t i = 0; i < CamposNota.size(); ++i) {
-      uso.CopiarTexto(leitura.campos[i], copia.*CamposNota[i].Membro);
+    for (std::size_t i = 0; i < campos.size(); ++i) {
+      uso.CopiarTexto(leitura.campos[i], copia[campos[i]]);
     }
     if (copia_situacao) {
       uso.CopiarTexto(leitura.situacao, copia.Situacao);
@@ -475,16 +500,28 @@ bool Ler(ComandoLeitura& leitura, const std::string& chave, const char* situacao
     }
     return true;
   }
-  for (const CampoNota& campo : CamposNota) (copia.*campo.Membro).clear();
+  for (std::string& valor : copia.Valores) valor.clear();
   copia.Situacao.clear();
+  copia.TemReforma = false;
   return false;
 }
 
-// The statement in `slot`, prepared on first use with `argumentos`.
-template <typename T, typename... A>
-T& Preparado(std::optional<T>& slot, A&&... argumentos) {
-  if (!slot) slot.emplace(std::forward<A>(argumentos)...);
-  return *slot;
+// The complements of the note of `chave` with `codigo` that Ler found, into
+// `copia`; all empty when the run stored none.
+void LerComplementos(std::optional<ComandoLerComplementos>& slot, sqlite3* db,
+                     const std::string& caminho, std::size_t guardados, const std::string& chave,
+                     const char* codigo, NotaFiscal& copia) {
+  const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::Complementos);
+  for (std::size_t i : campos) copia[i].clear();
+  copia.TemReforma = false;
+  if (guardados == 0) return;
+  const ComandoLerComplementos& c = Preparado(slot, db, caminho);
+  Uso uso(c.base.comando);
+  uso.Ligar(c.base.chave, chave);
+  uso.Ligar(c.base.situacao, codigo);
+  if (!uso.Passo()) return;
+  copia.TemReforma = uso.Texto(c.reforma) == "S";
+  for (std::size_t i = 0; i < campos.size(); ++i) uso.CopiarTexto(c.campos[i], copia[campos[i]]);
 }
 
 }  // namespace
@@ -514,11 +551,15 @@ void BancoNotas::ConcluirLote() {
 void BancoNotas::LimparNotas() {
   Estado& e = Aberto();
   // A run starts only while the file still holds the table.
-  EsquemaDaTabela(e.Db(), e.caminho);
+  VerificarTabela(e.Db(), e.caminho);
   Uso uso(Preparado(e.limpar, e.Db(), kLimparNotas, e.caminho));
   uso.Passo();
   Uso chaves(Preparado(e.limpar_chaves, e.Db(), "DELETE FROM temp.ChavesDaExecucao", e.caminho));
   chaves.Passo();
+  Uso complementos(
+      Preparado(e.limpar_complementos, e.Db(), "DELETE FROM temp.NotasComplementos", e.caminho));
+  complementos.Passo();
+  e.complementos = 0;
 }
 
 void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
@@ -526,17 +567,34 @@ void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
   const ComandoGravarNota& c = Preparado(e.gravar_nota, e.Db(), e.caminho);
   Uso uso(c.comando);
   // `nota` is not touched until the statement is reset: no copies needed.
-  for (std::size_t i = 0; i < CamposNota.size(); ++i) {
-    uso.Ligar(c.campos[i], nota.*CamposNota[i].Membro, false);
-  }
+  const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::NotasXML);
+  for (std::size_t i = 0; i < campos.size(); ++i) uso.Ligar(c.campos[i], nota[campos[i]], false);
   uso.Ligar(c.situacao, "A");
   uso.Passo();
+  GravarComplementos(e, nota);
+}
+
+void BancoNotas::GravarComplementos(Estado& e, const NotaFiscal& nota) {
+  // A row only for a note that has something to keep there.
+  const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::Complementos);
+  const bool algum =
+      nota.TemReforma ||
+      std::any_of(campos.begin(), campos.end(), [&](std::size_t i) { return !nota[i].empty(); });
+  if (!algum) return;
+  const sqlite3_int64 linha = sqlite3_last_insert_rowid(e.Db());
+  const ComandoGravarComplementos& c = Preparado(e.gravar_complementos, e.Db(), e.caminho);
+  Uso uso(c.comando);
+  uso.Ligar(c.nota, std::to_string(linha));
+  uso.Ligar(c.reforma, nota.TemReforma ? "S" : "");
+  for (std::size_t i = 0; i < campos.size(); ++i) uso.Ligar(c.campos[i], nota[campos[i]], false);
+  uso.Passo();
+  ++e.complementos;
 }
 
 void BancoNotas::GravarNotaCancelada(const std::string& chave) {
   Estado& e = Aberto();
   const ComandoChave& c =
-      Preparado(e.gravar_cancelamento, e.Db(), kGravarNotaCancelada, e.caminho, true);
+      Preparado(e.gravar_cancelamento, e.Db(), esquema::GravarNotaCancelada(), e.caminho, true);
   Uso uso(c.comando);
   uso.Ligar(c.chave, chave);
   uso.Ligar(c.situacao, "C");
@@ -574,20 +632,32 @@ void BancoNotas::MarcarNotaDenegada(const std::string& chave) {
 
 bool BancoNotas::LerNotaAutorizada(const std::string& chave, NotaFiscal& S) {
   Estado& e = Aberto();
-  return Ler(Preparado(e.ler_autorizada, e.Db(), kLerNotaAutorizada, e.caminho, false), chave,
-             nullptr, false, S);
+  if (!Ler(Preparado(e.ler_autorizada, e.Db(), kLerNotaAutorizada, e.caminho, false), chave,
+           nullptr, false, S)) {
+    return false;
+  }
+  LerComplementos(e.ler_complementos, e.Db(), e.caminho, e.complementos, chave, "A", S);
+  return true;
 }
 
 bool BancoNotas::LerNotaCancelada(const std::string& chave, NotaFiscal& C) {
   Estado& e = Aberto();
-  return Ler(Preparado(e.ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave,
-             "AC", true, C);
+  if (!Ler(Preparado(e.ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave, "AC",
+           true, C)) {
+    return false;
+  }
+  LerComplementos(e.ler_complementos, e.Db(), e.caminho, e.complementos, chave, "AC", C);
+  return true;
 }
 
 bool BancoNotas::LerNotaDenegada(const std::string& chave, NotaFiscal& D) {
   Estado& e = Aberto();
-  return Ler(Preparado(e.ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave,
-             "D", true, D);
+  if (!Ler(Preparado(e.ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave, "D",
+           true, D)) {
+    return false;
+  }
+  LerComplementos(e.ler_complementos, e.Db(), e.caminho, e.complementos, chave, "D", D);
+  return true;
 }
 
 void BancoNotas::AnotarNota(const std::string& chave) {

@@ -1,9 +1,10 @@
 // The note store: the notes and cancellations of one run in a table NotasXML,
 // reconciled and given back in the copy of each note's situation. The file
-// Banco/database.sqlite must hold the table; each run works on a private
-// copy of it (same columns and indexes), so runs at the same time never see
-// each other's rows and a file that cannot be written serves all the same.
-// When a run ends its rows replace the file's, if the file can be written.
+// Banco/database.sqlite must hold the table; each run works on private
+// tables made from the schema compiled into the program (Esquema.h), so runs
+// at the same time never see each other's rows and a file that cannot be
+// written serves all the same. When a run ends its notes replace the file's,
+// if the file can be written.
 // One statement per operation, parameters bound by name as text, NULL read
 // back as "".
 #pragma once
@@ -14,15 +15,17 @@
 
 #include "comum/Erro.h"
 #include "comum/NotaFiscal.h"
+#include "comum/Parada.h"
 
 namespace tavolux {
 
 // The store lost the rows of an open transaction (a full disk or an I/O
 // error in its temporary file): every operation after it throws this, and
-// the run cannot go on as if those rows were there.
-class PerdaDoLote : public Erro {
+// the run cannot go on as if those rows were there. It stops the run, not
+// one document.
+class PerdaDoLote : public Parada {
  public:
-  using Erro::Erro;
+  using Parada::Parada;
 };
 
 class BancoNotas {
@@ -57,8 +60,9 @@ class BancoNotas {
   // table the first time. Throws Erro (naming the table and the file) when
   // the file no longer holds the table.
   void LimparNotas();
-  // Inserts `nota` as an "A" row: its 29 fields (ChaveXml is the key), Denegado
-  // NULL.
+  // Inserts `nota` as an "A" row: the facts NotasXML keeps (ChaveXml is the
+  // key), Denegado NULL; the facts kept beside it and the reform's mark go to
+  // a row of the run's complements, when it has any.
   void GravarNotaAutorizada(const NotaFiscal& nota);
   // Inserts a "C" row with `chave` as its only value.
   void GravarNotaCancelada(const std::string& chave);
@@ -69,7 +73,8 @@ class BancoNotas {
   // Fill the copy from the first note row of `chave` with "A" / "AC" / "D"
   // (a cancellation's row, which holds the key alone, is never a note); every
   // field becomes "" when there is none. The cancelled and denied reads also
-  // copy Situacao. True when a note was found.
+  // copy Situacao. The note's complements come with it. True when a note was
+  // found.
   bool LerNotaAutorizada(const std::string& chave, NotaFiscal& S);
   bool LerNotaCancelada(const std::string& chave, NotaFiscal& C);
   bool LerNotaDenegada(const std::string& chave, NotaFiscal& D);
@@ -88,8 +93,10 @@ class BancoNotas {
 
  private:
   struct Estado;
-  // Makes the private copy from the file's schema.
+  // Makes the private tables from the compiled-in schema.
   void CriarCopia();
+  // The complements of the note just inserted.
+  void GravarComplementos(Estado& e, const NotaFiscal& nota);
   // The open connection's state, opening the store first when it is closed.
   Estado& Aberto();
   std::unique_ptr<Estado> estado_;

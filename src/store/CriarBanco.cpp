@@ -3,11 +3,10 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "comum/Erro.h"
+#include "store/Esquema.h"
 #include "store/IniciarSqlite.h"
 
 namespace tavolux {
@@ -34,12 +33,7 @@ void CriarArquivo(const std::string& sql, const fs::path& caminho) {
 
 }  // namespace
 
-void CriarBancoDoSchema(const std::string& schema, const std::string& destino) {
-  std::ifstream arquivo(schema, std::ios::binary);
-  std::stringstream texto;
-  texto << arquivo.rdbuf();
-  if (!arquivo || texto.str().empty()) throw Erro("Não foi possível ler " + schema);
-
+void CriarBanco(const std::string& destino) {
   const fs::path alvo(destino);
   std::error_code ec;
   if (alvo.has_parent_path()) fs::create_directories(alvo.parent_path(), ec);
@@ -54,7 +48,7 @@ void CriarBancoDoSchema(const std::string& schema, const std::string& destino) {
   temporario += ".tmp";
   fs::remove(temporario, ec);
   try {
-    CriarArquivo(texto.str(), temporario);
+    CriarArquivo(esquema::NotasXML(false), temporario);
   } catch (...) {
     fs::remove(temporario, ec);
     throw;

@@ -158,7 +158,8 @@ std::optional<Argumentos> Interpretar(const std::vector<std::string>& args, std:
 }  // namespace
 
 int ExecutarLinhaDeComando(const std::vector<std::string>& argumentos, std::ostream& saida,
-                           std::ostream& erro, const std::string& pasta_exe, bool terminal) {
+                           std::ostream& erro, const std::string& pasta_exe, bool terminal,
+                           const Cancelamento& cancelamento) {
   std::string problema;
   const auto args = Interpretar(argumentos, problema);
   if (!args) {
@@ -177,7 +178,7 @@ int ExecutarLinhaDeComando(const std::vector<std::string>& argumentos, std::ostr
   MensagensTerminal mensagens(erro, terminal && !args->Silencioso, args->Abrir);
   Extracao extracao(mensagens, SeparadoresDoAmbiente());
   extracao.Iniciar(pasta_exe);
-  const ResumoExecucao resumo = extracao.Executar(args->Opcoes);
+  const ResumoExecucao resumo = extracao.Executar(args->Opcoes, cancelamento);
 
   if (resumo.Interrompida != 0) {
     // A workbook already at the output path is left as it was.

@@ -80,10 +80,6 @@ bool Declara(const char* nome_atributo, std::string_view prefixo) {
   return nome_atributo[5] == ':' && prefixo == nome_atributo + 6;
 }
 
-bool EhDeclaracaoDeNamespace(std::string_view nome) {
-  return nome == "xmlns" || nome.substr(0, 6) == "xmlns:";
-}
-
 std::string DescricaoDoParser(pugi::xml_parse_status status) {
   switch (status) {
     case pugi::status_unrecognized_tag:
@@ -310,6 +306,16 @@ std::string Citar(const std::string& caminho) { return "\"" + ComoUtf8Valido(cam
   throw Erro("Não foi possível abrir o arquivo " + aspas + ": " + CausaDoSistema(erro) + ".");
 }
 
+// Refuses a document of `tamanho` bytes above the limit, named `aspas`.
+void VerificarTamanho(std::int64_t tamanho, const std::string& aspas) {
+  if (tamanho > kTamanhoMaximo) {
+    constexpr std::int64_t kMega = 1024 * 1024;
+    throw Erro("O arquivo " + aspas + " tem " + std::to_string((tamanho + kMega - 1) / kMega) +
+               " MB, mais que os " + std::to_string(kTamanhoMaximo / kMega) +
+               " MB aceitos para um documento, e não foi lido.");
+  }
+}
+
 // Refuses what is not a regular file of an acceptable size: a folder, a FIFO
 // (reading one would wait for a writer for ever), a socket, a device, a file
 // too large to be a document.
@@ -322,12 +328,7 @@ void VerificarTipoETamanho(const InfoDeArquivo& info, const std::string& aspas) 
                                                                  : "um arquivo especial";
     throw Erro(aspas + " não é um arquivo comum: é " + tipo + ".");
   }
-  if (info.Tamanho > kTamanhoMaximo) {
-    constexpr std::int64_t kMega = 1024 * 1024;
-    throw Erro("O arquivo " + aspas + " tem " + std::to_string((info.Tamanho + kMega - 1) / kMega) +
-               " MB, mais que os " + std::to_string(kTamanhoMaximo / kMega) +
-               " MB aceitos para um documento, e não foi lido.");
-  }
+  VerificarTamanho(info.Tamanho, aspas);
 }
 
 // Reads the file at `caminho`, quoted in messages as `aspas`, into `destino`.
@@ -387,12 +388,6 @@ struct DocumentoXML::Estado {
   // Where the content came from, for messages: "O arquivo \"...\"" or
   // "O texto".
   std::string origem;
-  // Namespaces are those declared when the document was loaded. Elements added
-  // afterwards carry their namespace here; xmlns attributes set afterwards
-  // keep here what they were at load (nothing when they did not exist).
-  std::unordered_map<pugi::xml_node_struct*, std::string> namespace_dos_acrescentados;
-  std::unordered_map<pugi::xml_attribute_struct*, std::optional<std::string>> declaracoes_originais;
-
   // The last elements whose namespace was resolved, found or asked: the
   // reader goes down from what it has just found, so the parent of one lookup
   // is often the child found by the one before, and resolving it again would
@@ -412,7 +407,7 @@ struct DocumentoXML::Estado {
   }
 
   // Whether some element name may hold a ':' (told from the text at load,
-  // set by ChildNode): without one, a name is matched by its qualified name
+  // ): without one, a name is matched by its qualified name
   // alone.
   bool nome_com_dois_pontos = false;
 
@@ -423,8 +418,6 @@ struct DocumentoXML::Estado {
     EsquecerUris();
     nome_com_dois_pontos = false;
     documento.reset();
-    namespace_dos_acrescentados.clear();
-    declaracoes_originais.clear();
   }
 
   // The text that opens the content of `el`, which the parser keeps in the
@@ -445,15 +438,7 @@ struct DocumentoXML::Estado {
   std::optional<std::string_view> DeclaracaoNoElemento(pugi::xml_node el,
                                                        std::string_view prefixo) const {
     for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-      if (!Declara(a.name(), prefixo)) continue;
-      if (!declaracoes_originais.empty()) {
-        const auto it = declaracoes_originais.find(a.internal_object());
-        if (it != declaracoes_originais.end()) {
-          if (!it->second) continue;
-          return std::string_view(*it->second);
-        }
-      }
-      return std::string_view(a.value());
+      if (Declara(a.name(), prefixo)) return std::string_view(a.value());
     }
     return std::nullopt;
   }
@@ -471,26 +456,18 @@ struct DocumentoXML::Estado {
     for (std::size_t i = 0; i < kUrisLembradas; ++i) {
       if (nos_lembrados[i] == no) return uris_lembradas[i];
     }
-    std::string_view uri;
-    const auto it = namespace_dos_acrescentados.empty()
-                        ? namespace_dos_acrescentados.end()
-                        : namespace_dos_acrescentados.find(el.internal_object());
-    if (it != namespace_dos_acrescentados.end()) {
-      uri = it->second;
-    } else {
-      uri = Resolver(el, PrefixoDoElemento(el));
-    }
+    const std::string_view uri = Resolver(el, PrefixoDoElemento(el));
     LembrarUri(no, uri);
     return uri;
   }
 
   // The URI of a child whose parent's prefix and URI are known: the common case
   // (same prefix, nothing declared on the child) costs no walk up the tree.
-  // Without prefixes or added elements, a child without attributes is in its
-  // parent's namespace: two calls into pugixml tell.
+  // Without prefixes, a child without attributes is in its parent's
+  // namespace: two calls into pugixml tell.
   std::string_view UriDoFilho(pugi::xml_node filho, pugi::xml_node pai,
                               std::string_view prefixo_pai, std::string_view uri_pai) const {
-    if (!nome_com_dois_pontos && namespace_dos_acrescentados.empty() && !filho.first_attribute()) {
+    if (!nome_com_dois_pontos && !filho.first_attribute()) {
       return uri_pai;
     }
     return UriDeclaradaDoFilho(filho, pai, prefixo_pai, uri_pai);
@@ -499,10 +476,6 @@ struct DocumentoXML::Estado {
   std::string_view UriDeclaradaDoFilho(pugi::xml_node filho, pugi::xml_node pai,
                                        std::string_view prefixo_pai,
                                        std::string_view uri_pai) const {
-    if (!namespace_dos_acrescentados.empty()) {
-      const auto it = namespace_dos_acrescentados.find(filho.internal_object());
-      if (it != namespace_dos_acrescentados.end()) return it->second;
-    }
     const std::string_view prefixo = PrefixoDoElemento(filho);
     if (auto uri = DeclaracaoNoElemento(filho, prefixo)) return *uri;
     if (prefixo == prefixo_pai) return uri_pai;
@@ -600,6 +573,27 @@ struct DocumentoXML::Estado {
     return ProcurarFilho(pai, nome, [](std::string_view uri_pai, auto uri_filho) {
       return NoNamespaceDoPai(uri_pai, uri_filho);
     });
+  }
+
+  // The first element after `depois` among the children of `pai` (from the
+  // first child when `depois` is null) that answers to `nome` (any name when
+  // `nome` is empty) and is in the parent's namespace (any when it has none).
+  pugi::xml_node ProximoFilho(pugi::xml_node pai, pugi::xml_node depois,
+                              std::string_view nome) const {
+    const std::string_view prefixo_pai = PrefixoDoElemento(pai);
+    const std::string_view uri_pai = UriDe(pai);
+    for (pugi::xml_node f = depois ? depois.next_sibling() : pai.first_child(); f;
+         f = f.next_sibling()) {
+      if (f.type() != pugi::node_element) continue;
+      if (!nome.empty() && !MesmoNome(f.name(), nome)) continue;
+      const bool aceito = NoNamespaceDoPai(uri_pai, [&] {
+        const std::string_view uri = UriDoFilho(f, pai, prefixo_pai, uri_pai);
+        LembrarUri(f.internal_object(), uri);
+        return uri;
+      });
+      if (aceito) return f;
+    }
+    return {};
   }
 
   [[noreturn]] void Falhar(const std::string& origem, const std::string& motivo,
@@ -833,12 +827,14 @@ void DocumentoXML::CarregarArquivo(const std::string& caminho) {
   e.Analisar(e.origem);
 }
 
-void DocumentoXML::CarregarTexto(std::string_view conteudo) {
+void DocumentoXML::CarregarTexto(std::string_view conteudo, const std::string& nome) {
   Estado& e = *estado_;
   e.Limpar();
+  if (!nome.empty()) VerificarTamanho(static_cast<std::int64_t>(conteudo.size()), Citar(nome));
   e.bruto.assign(conteudo);
-  if (e.bruto.empty()) throw Erro("O texto XML está vazio.");
-  e.origem = "O texto";
+  e.origem = nome.empty() ? "O texto" : "O arquivo " + Citar(nome);
+  if (e.bruto.empty())
+    throw Erro(nome.empty() ? "O texto XML está vazio." : e.origem + " está vazio.");
   e.Analisar(e.origem);
 }
 
@@ -858,40 +854,27 @@ std::string ElementoXML::Namespace() const {
   return no_ ? std::string(documento_->estado_->UriDe(pugi::xml_node(no_))) : "";
 }
 
-ElementoXML ElementoXML::ChildNode(std::string_view nome) {
-  if (!no_) return {};
-  DocumentoXML::Estado& e = *documento_->estado_;
-  pugi::xml_node pai(no_);
-  if (pugi::xml_node achado = e.ProcurarFilho(pai, nome)) {
-    return ElementoXML(documento_, achado.internal_object());
-  }
-  std::string uri(e.UriDe(pai));
-  pugi::xml_node novo = pai.append_child(pugi::node_element);
-  if (!novo || !novo.set_name(std::string(nome).c_str())) {
-    throw Erro("Memória insuficiente para acrescentar o elemento <" + std::string(nome) + ">.");
-  }
-  e.EsquecerUris();
-  if (nome.find(':') != std::string_view::npos) e.nome_com_dois_pontos = true;
-  e.namespace_dos_acrescentados.emplace(novo.internal_object(), std::move(uri));
-  return ElementoXML(documento_, novo.internal_object());
-}
-
 void ElementoXML::ProcurarVarios(const std::string_view* nomes, ElementoXML* filhos,
-                                 std::size_t quantidade) {
-  if (!no_) return;
+                                 std::size_t quantidade) const {
   for (std::size_t i = 0; i < quantidade; ++i) filhos[i] = ElementoXML(documento_, nullptr);
+  if (!no_) return;
   documento_->estado_->ProcurarFilhos(
       pugi::xml_node(no_), nomes, quantidade,
       [](std::string_view uri_pai, auto uri_filho) {
         return DocumentoXML::Estado::NoNamespaceDoPai(uri_pai, uri_filho);
       },
       [filhos](std::size_t i) -> pugi::xml_node_struct*& { return filhos[i].no_; });
-  // What is missing is added as ChildNode adds it, in the order asked; a
-  // name asked again finds what was added for it.
-  for (std::size_t i = 0; i < quantidade; ++i) {
-    if (!filhos[i]) filhos[i] = ChildNode(nomes[i]);
-  }
 }
+
+ElementoXML ElementoXML::Proximo(const ElementoXML& anterior, std::string_view nome) const {
+  if (!no_) return {};
+  return ElementoXML(
+      documento_,
+      documento_->estado_->ProximoFilho(pugi::xml_node(no_), pugi::xml_node(anterior.no_), nome)
+          .internal_object());
+}
+
+ElementoXML ElementoXML::PrimeiroFilho() const { return Proximo(ElementoXML(), ""); }
 
 ElementoXML ElementoXML::Localizar(std::string_view nome) const {
   if (!no_) return {};
@@ -932,32 +915,6 @@ std::optional<std::string> ElementoXML::Atributo(std::string_view nome) const {
     if (nome == a.name()) return std::string(a.value());
   }
   return std::nullopt;
-}
-
-void ElementoXML::DefinirAtributo(std::string_view nome, std::string_view valor) {
-  if (!no_)
-    throw Erro("Não há elemento XML para receber o atributo \"" + std::string(nome) + "\".");
-  if (nome.empty()) throw Erro("O nome de um atributo XML não pode ser vazio.");
-  DocumentoXML::Estado& e = *documento_->estado_;
-  e.EsquecerUris();
-  pugi::xml_node el(no_);
-  pugi::xml_attribute alvo;
-  for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-    if (nome == a.name()) {
-      alvo = a;
-      break;
-    }
-  }
-  const bool existia = static_cast<bool>(alvo);
-  if (!existia) alvo = el.append_attribute(std::string(nome).c_str());
-  if (!alvo) throw Erro("Memória insuficiente para o atributo \"" + std::string(nome) + "\".");
-  if (EhDeclaracaoDeNamespace(nome) && !e.declaracoes_originais.contains(alvo.internal_object())) {
-    e.declaracoes_originais.emplace(
-        alvo.internal_object(), existia ? std::optional<std::string>(alvo.value()) : std::nullopt);
-  }
-  if (!alvo.set_value(valor.data(), valor.size())) {
-    throw Erro("Memória insuficiente para o atributo \"" + std::string(nome) + "\".");
-  }
 }
 
 std::string ElementoXML::Texto() const {

@@ -70,6 +70,8 @@ struct Folha::Estado {
 
 struct Pasta::Estado {
   Separadores sep;
+  // What a save of the workbook looks at to stop; nullptr when nothing does.
+  const Cancelamento* cancelamento = nullptr;
   std::vector<std::shared_ptr<Folha>> folhas;  // tab order
   std::size_t ativa = 0;                       // index into folhas
   int ultimo_numero = 1;                       // N of the last default "PlanilhaN"
@@ -84,6 +86,7 @@ struct Pasta::Estado {
 
 struct Aplicacao::Estado {
   Separadores sep;
+  const Cancelamento* cancelamento = nullptr;
   bool visivel = false;
   bool encerrada = false;
   std::vector<std::shared_ptr<Pasta>> pastas;

@@ -69,6 +69,14 @@ void ValidarNome(std::string_view nome) {
 
 }  // namespace
 
+std::string LetraDaColuna(int numero) {
+  std::string letras;
+  for (int c = numero; c > 0; c = (c - 1) / 26) {
+    letras.insert(letras.begin(), static_cast<char>('A' + (c - 1) % 26));
+  }
+  return letras;
+}
+
 // ---- Folha ----
 
 Folha::Folha(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
@@ -193,10 +201,14 @@ void Folha::SetColumnWidth(std::string_view letra, double largura) {
 
 void Folha::SetCells(int linha, int coluna, std::string_view texto) {
   std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
+  SetCells(linha, coluna, texto, pasta->estado().sep);
+}
+
+void Folha::SetCells(int linha, int coluna, std::string_view texto, const Separadores& regras) {
+  PastaViva(*estado_);
   ValidarCelula(linha, coluna);
   LinhaAindaEmMemoria(*estado_, linha);
-  Pasta::Estado& p = pasta->estado();
-  const Digitacao d = Classificar(texto, p.sep);
+  const Digitacao d = Classificar(texto, regras);
   Celula nova;
   nova.tipo = d.tipo;
   if (d.tipo == TipoCelula::Numero) {
@@ -436,9 +448,11 @@ Aplicacao::Estado& Ativa(const Aplicacao& app) {
 
 }  // namespace
 
-std::shared_ptr<Aplicacao> Aplicacao::Criar(const Separadores& sep) {
+std::shared_ptr<Aplicacao> Aplicacao::Criar(const Separadores& sep,
+                                            const Cancelamento* cancelamento) {
   auto e = std::make_unique<Estado>();
   e->sep = sep;
+  e->cancelamento = cancelamento;
   return std::make_shared<Aplicacao>(std::move(e));
 }
 
@@ -450,6 +464,7 @@ std::shared_ptr<Pasta> Aplicacao::WorkbooksAdd() {
   Estado& e = Ativa(*this);
   auto estado = std::make_unique<Pasta::Estado>();
   estado->sep = e.sep;
+  estado->cancelamento = e.cancelamento;
   auto pasta = std::make_shared<Pasta>(std::move(estado));
   pasta->estado().folhas.push_back(NovaFolha(pasta, "Planilha1"));
   e.pastas.push_back(pasta);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comum/Cancelamento.h"
 #include "comum/Separadores.h"
 #include "report/excel/EntradaDigitada.h"
 
@@ -26,6 +27,9 @@ inline constexpr int kMaxLinhas = 1048576;
 inline constexpr int kMaxColunas = 16384;
 // The characters a cell's text may hold.
 inline constexpr std::size_t kMaxTextoCelula = 32767;
+
+// The letters of column `numero` (1 is "A", 29 "AC", 16384 "XFD").
+std::string LetraDaColuna(int numero);
 
 class Folha : public std::enable_shared_from_this<Folha> {
  public:
@@ -46,6 +50,10 @@ class Folha : public std::enable_shared_from_this<Folha> {
   // Cells(linha, coluna) = texto, as typed input. Rows 1..1048576, columns
   // 1..16384.
   void SetCells(int linha, int coluna, std::string_view texto);
+  // The same, typed as under a locale whose separators are `regras` instead
+  // of the engine's own: a workbook that must read the same whatever the
+  // user's locale types its cells so.
+  void SetCells(int linha, int coluna, std::string_view texto, const Separadores& regras);
   // Cells(linha, coluna) read back as text: "" empty, a number's shortest
   // digits with the locale's decimal separator, a text itself.
   std::string Cells(int linha, int coluna) const;
@@ -115,8 +123,10 @@ class Pasta : public std::enable_shared_from_this<Pasta> {
 class Aplicacao : public std::enable_shared_from_this<Aplicacao> {
  public:
   // A new engine, hidden, with no workbook; numbers are typed and read back
-  // with `sep`.
-  static std::shared_ptr<Aplicacao> Criar(const Separadores& sep);
+  // with `sep`. A save looks at `cancelamento` (when given) and stops,
+  // leaving nothing behind, when a stop is asked for.
+  static std::shared_ptr<Aplicacao> Criar(const Separadores& sep,
+                                          const Cancelamento* cancelamento = nullptr);
 
   void SetVisible(bool visivel);
   bool Visible() const;

@@ -20,7 +20,6 @@
 
 #include "comum/CausaDoSistema.h"
 #include "comum/Erro.h"
-#include "comum/Interrupcao.h"
 #include "comum/Plataforma.h"
 #include "report/excel/Compressao.h"
 #include "report/excel/EstadoExcel.h"
@@ -268,6 +267,7 @@ struct LinhaPendente {
 
 struct GravacaoXlsx::Dados {
   std::string caminho;
+  const Cancelamento* cancelamento = nullptr;
   fs::path pasta_alvo;
   ArquivoTemporario temporario;
   std::string pasta_temporarios;
@@ -294,6 +294,7 @@ GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminh
   fs::path pasta_alvo = PastaDoDestino(caminho);
   std::string temporario = CriarTemporario(pasta_alvo, caminho);
   d_ = std::make_unique<Dados>(caminho, std::move(pasta_alvo), std::move(temporario));
+  d_->cancelamento = pasta.cancelamento;
   const NumerosComPonto numeros_com_ponto;
   // libxlsxwriter reports its failures on stderr too, in English ("[ERROR]
   // workbook_close(): ..."), besides returning them; the user gets one
@@ -392,7 +393,7 @@ void GravacaoXlsx::EscreverLote(const std::vector<LinhaPendente>& lote) {
   Formatos& formatos = *d_->formatos;
   for (const LinhaPendente& p : lote) {
     // A request to stop is honoured while saving a large workbook too.
-    VerificarInterrupcao();
+    if (d_->cancelamento != nullptr) d_->cancelamento->Verificar();
     FolhaDoArquivo& f = d_->folhas[p.folha];
     LinhasXml& linhas = f.linhas;
     linhas.IniciarLinha(static_cast<std::uint32_t>(p.numero - 1));

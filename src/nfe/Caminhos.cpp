@@ -1,0 +1,100 @@
+#include "nfe/Caminhos.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tavolux {
+
+namespace {
+
+// The parts of `texto` between `separador`s.
+std::vector<std::string_view> Partes(std::string_view texto, char separador) {
+  std::vector<std::string_view> partes;
+  std::size_t inicio = 0;
+  for (;;) {
+    const std::size_t fim = texto.find(separador, inicio);
+    partes.push_back(texto.substr(inicio, fim - inicio));
+    if (fim == std::string_view::npos) return partes;
+    inicio = fim + 1;
+  }
+}
+
+}  // namespace
+
+LeituraDeCaminhos::LeituraDeCaminhos(std::span<const std::string_view> caminhos) : nos_(1) {
+  for (std::size_t i = 0; i < caminhos.size(); ++i) {
+    if (caminhos[i].empty()) continue;
+    std::size_t atual = 0;
+    for (std::string_view parte : Partes(caminhos[i], '/')) {
+      const auto& filhos = nos_[atual].filhos;
+      const auto existente = std::find_if(filhos.begin(), filhos.end(),
+                                          [&](std::size_t f) { return nos_[f].parte == parte; });
+      if (existente != filhos.end()) {
+        atual = *existente;
+        continue;
+      }
+      No novo;
+      novo.parte = parte;
+      if (parte.starts_with('@')) {
+        novo.atributo = parte.substr(1);
+      } else if (parte != "*") {
+        novo.nomes = Partes(parte, '|');
+      }
+      nos_.push_back(std::move(novo));
+      nos_[atual].filhos.push_back(nos_.size() - 1);
+      atual = nos_.size() - 1;
+    }
+    nos_[atual].destinos.push_back(i);
+  }
+  for (No& no : nos_) {
+    for (std::size_t f : no.filhos) {
+      no.inicio_do_filho.push_back(no.procurados.size());
+      const No& filho = nos_[f];
+      no.procurados.insert(no.procurados.end(), filho.nomes.begin(), filho.nomes.end());
+      if (filho.nomes.empty() && filho.atributo.empty()) no.algum_qualquer = true;
+    }
+    no.inicio_do_filho.push_back(no.procurados.size());
+  }
+}
+
+void LeituraDeCaminhos::Ler(const xml::ElementoXML& raiz, std::string* destino) const {
+  LerNo(0, raiz, destino);
+}
+
+void LeituraDeCaminhos::LerNo(std::size_t indice, const xml::ElementoXML& elemento,
+                              std::string* destino) const {
+  const No& no = nos_[indice];
+  if (!no.destinos.empty()) {
+    std::string texto =
+        no.atributo.empty() ? elemento.Texto() : elemento.Atributo(no.atributo).value_or("");
+    for (std::size_t d : no.destinos) destino[d] = texto;
+  }
+  if (no.filhos.empty()) return;
+  // Every name asked of the children, in one pass over them.
+  std::array<xml::ElementoXML, 32> poucos;
+  std::vector<xml::ElementoXML> muitos;
+  xml::ElementoXML* achados = poucos.data();
+  if (no.procurados.size() > poucos.size()) {
+    muitos.resize(no.procurados.size());
+    achados = muitos.data();
+  }
+  if (elemento) elemento.LocalizarVarios(no.procurados.data(), achados, no.procurados.size());
+  const xml::ElementoXML primeiro =
+      no.algum_qualquer ? elemento.PrimeiroFilho() : xml::ElementoXML();
+  for (std::size_t k = 0; k < no.filhos.size(); ++k) {
+    const No& filho = nos_[no.filhos[k]];
+    xml::ElementoXML achado;
+    if (!filho.atributo.empty()) {
+      achado = elemento;
+    } else if (filho.nomes.empty()) {
+      achado = primeiro;
+    } else {
+      for (std::size_t a = no.inicio_do_filho[k]; a < no.inicio_do_filho[k + 1] && !achado; ++a) {
+        achado = achados[a];
+      }
+    }
+    LerNo(no.filhos[k], achado, destino);
+  }
+}
+
+}  // namespace tavolux
