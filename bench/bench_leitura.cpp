@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/ListagemPasta.h"
-#include "comum/Mensagens.h"
+#include "app/RegistroNoBanco.h"
 #include "gerador/GeradorNFe.h"
 #include "nfe/LeitorNFe.h"
 #include "nfe/xml/DocumentoXML.h"
@@ -22,20 +22,6 @@
 #include "store/CriarBanco.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-class SemMensagens : public tavolux::Mensagens {
- public:
-  void Alerta(const std::string&) override {}
-  void Aviso(const std::string&) override {}
-  bool Confirme(const std::string&) override { return false; }
-  void Mensagem(const std::string& t) override { std::fprintf(stderr, "%s\n", t.c_str()); }
-  void ErroPadrao(const std::string& t) override { std::fprintf(stderr, "%s\n", t.c_str()); }
-  void Abrir(const std::string&) override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
@@ -46,19 +32,17 @@ int main(int argc, char** argv) {
   fs::create_directories(pasta / "xml");
   tavolux::gerador::GerarPasta((pasta / "xml").string(), n, semente, false);
   const std::string banco_caminho = (pasta / "database.sqlite").string();
-  tavolux::CriarBancoDoSchema(TAVOLUX_SCHEMA, banco_caminho);
+  tavolux::CriarBanco(banco_caminho);
   std::vector<std::string> arquivos;
   for (const auto& nome : tavolux::ListarXML((pasta / "xml").string())) {
     arquivos.push_back((pasta / "xml" / nome).string());
   }
 
-  SemMensagens mensagens;
   tavolux::BancoNotas banco;
   banco.CaminhoBanco = banco_caminho;
   banco.ConectarBanco();
   banco.LimparNotas();
-  tavolux::LeitorNFe leitor(banco, mensagens);
-  leitor.XMLLeitor = std::make_unique<tavolux::xml::DocumentoXML>();
+  tavolux::xml::DocumentoXML documento;
   tavolux::NotaFiscal S, C, D;
 
   int notas = 0;
@@ -67,15 +51,13 @@ int main(int argc, char** argv) {
   // The first pass, on one thread: read, store, note the key.
   banco.IniciarLote();
   for (const auto& arquivo : arquivos) {
-    leitor.XMLLeitor->CarregarArquivo(arquivo);
-    const tavolux::LeituraNFe leitura = leitor.Ler();
-    leitor.Registrar(leitura);
-    if (leitura.Tipo == tavolux::DocumentoLido::Nota) {
-      banco.AnotarNota(leitura.Nota.ChaveXml);
-      if (leitura.Denegada) denegadas.insert(leitura.Nota.ChaveXml);
-    } else if (leitura.Tipo == tavolux::DocumentoLido::Cancelamento) {
-      canceladas.insert(leitura.ChaveCancelada);
+    documento.CarregarArquivo(arquivo);
+    const tavolux::ConteudoNFe conteudo = tavolux::LerXML(documento, {.Itens = false});
+    tavolux::RegistrarNoBanco(banco, conteudo);
+    if (conteudo.TemNota && conteudo.Denegada) {
+      denegadas.insert(conteudo.Nota[tavolux::campo::ChaveXml]);
     }
+    canceladas.insert(conteudo.Cancelamentos.begin(), conteudo.Cancelamentos.end());
   }
   banco.ConcluirLote();
   // The second pass: each note in the copy of its final situation.

@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as one or more XML documents (separated by NUL
 // bytes, which no XML text may hold) through the XML loader and the NF-e
-// reader into a real store on a temporary database, as the run's
-// per-document step does. The errors the program reports to the user (Erro,
+// reader (items included) into a real store on a temporary database, as the
+// run's per-document step does. The errors the program reports to the user (Erro,
 // with a message that is valid UTF-8) are the sound way out; anything else
 // that escapes, a crash, a sanitizer report or a broken promise of the
 // loader aborts.
@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/RegistroNoBanco.h"
 #include "comum/Erro.h"
-#include "comum/Mensagens.h"
 #include "comum/TextoUtf8.h"
 #include "nfe/LeitorNFe.h"
 #include "nfe/xml/DocumentoXML.h"
@@ -33,18 +33,6 @@ using namespace tavolux;
   std::fprintf(stderr, "violação: %s\n", promessa);
   std::abort();
 }
-
-// A port that shows nothing: the reader only ever shows its "not loaded"
-// message through it.
-class MensagensMudas : public Mensagens {
- public:
-  void Alerta(const std::string&) override {}
-  void Aviso(const std::string&) override {}
-  bool Confirme(const std::string&) override { return false; }
-  void Mensagem(const std::string&) override {}
-  void ErroPadrao(const std::string&) override {}
-  void Abrir(const std::string&) override {}
-};
 
 // The temporary folder with the store, removed when the fuzzer exits.
 std::string g_pasta;
@@ -64,14 +52,12 @@ struct Ambiente {
     g_pasta = modelo;
     std::atexit(RemoverPasta);
     const std::string banco = g_pasta + "/database.sqlite";
-    CriarBancoDoSchema(TAVOLUX_SCHEMA, banco);
+    CriarBanco(banco);
     Banco.CaminhoBanco = banco;
     Banco.ConectarBanco();
-    Leitor.XMLLeitor = std::make_unique<xml::DocumentoXML>();
   }
   BancoNotas Banco;
-  MensagensMudas Mensagens;
-  LeitorNFe Leitor{Banco, Mensagens};
+  xml::DocumentoXML Documento;
 };
 
 Ambiente& ObterAmbiente() {
@@ -82,17 +68,27 @@ Ambiente& ObterAmbiente() {
 void LerUmDocumento(Ambiente& a, std::string_view texto) {
   a.Banco.IniciarLote();
   try {
-    a.Leitor.XMLLeitor->CarregarTexto(texto);
+    a.Documento.CarregarTexto(texto);
   } catch (const Erro& e) {
     // A refused text leaves no document behind, and its message can be
     // shown as it is.
-    if (a.Leitor.XMLLeitor->Raiz()) Violacao("uma carga recusada deixou uma raiz");
+    if (a.Documento.Raiz()) Violacao("uma carga recusada deixou uma raiz");
     if (!EhUtf8Valido(e.what())) Violacao("mensagem de erro que não é UTF-8 válido");
     a.Banco.ConcluirLote();
     return;
   }
   try {
-    a.Leitor.LerXML();
+    const ConteudoNFe conteudo = LerXML(a.Documento);
+    // Reading changes nothing: a second reading finds the same.
+    const ConteudoNFe outra = LerXML(a.Documento);
+    if (outra.Nota.Valores != conteudo.Nota.Valores || outra.Itens.size() != conteudo.Itens.size() ||
+        outra.Cancelamentos != conteudo.Cancelamentos || outra.Eventos.size() != conteudo.Eventos.size()) {
+      Violacao("duas leituras do mesmo documento deram resultados diferentes");
+    }
+    for (const std::string& chave : conteudo.Cancelamentos) {
+      if (chave.empty()) Violacao("cancelamento sem chave");
+    }
+    RegistrarNoBanco(a.Banco, conteudo);
   } catch (const Erro& e) {
     if (!EhUtf8Valido(e.what())) Violacao("mensagem de erro que não é UTF-8 válido");
   }

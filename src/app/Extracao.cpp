@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/ListagemPasta.h"
+#include "app/RegistroNoBanco.h"
 #include "comum/BarraDeProgresso.h"
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
@@ -46,23 +47,9 @@ ResultadoDocumento Extracao::ExportarXML(const std::string& caminho) {
 }
 
 void Extracao::Registrar(const ConteudoNFe& conteudo) {
-  if (conteudo.TemNota) {
-    const std::string& chave = conteudo.Nota[campo::ChaveXml];
-    banco_.GravarNotaAutorizada(conteudo.Nota);
-    if (!conteudo.ErroAposGravar.empty()) throw Erro(conteudo.ErroAposGravar);
-    if (conteudo.Denegada) banco_.MarcarNotaDenegada(chave);
-    banco_.MarcarNotaCancelada(chave);
-    banco_.AnotarNota(chave);
-    if (conteudo.Denegada) denegadas_.insert(chave);
-  }
-  for (const std::string& chave : conteudo.Cancelamentos) {
-    banco_.GravarNotaCancelada(chave);
-    // A cancellation read after its note (or in its note's own file) turns
-    // the note's "A" rows into "AC", as the note's own path does for one
-    // read before it.
-    banco_.MarcarNotaCancelada(chave);
-    canceladas_.insert(chave);
-  }
+  RegistrarNoBanco(banco_, conteudo);
+  if (conteudo.TemNota && conteudo.Denegada) denegadas_.insert(conteudo.Nota[campo::ChaveXml]);
+  canceladas_.insert(conteudo.Cancelamentos.begin(), conteudo.Cancelamentos.end());
 }
 
 ResultadoDocumento Extracao::RegistrarDocumento(const DocumentoLido& lido) {

@@ -81,9 +81,8 @@ class Extracao {
  private:
   // The per-document step for a document already read (LerDocumento).
   ResultadoDocumento RegistrarDocumento(const DocumentoLido& lido);
-  // The store's statements for what the reader found in one document: the
-  // note (inserted, marked denied, marked cancelled), then each registered
-  // cancellation (inserted, marking the key's notes read earlier).
+  // What the reader found in one document, handed to the store
+  // (RegistrarNoBanco) and noted for the rows' lookups.
   void Registrar(const ConteudoNFe& conteudo);
   // The first pass over the listed files `lista`: each read, stored and
   // counted in `resumo`, the bar moving once per entry.

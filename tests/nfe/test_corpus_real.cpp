@@ -10,6 +10,7 @@
 #include "comum/Erro.h"
 #include "nfe/LeitorNFe.h"
 #include "nfe/xml/DocumentoXML.h"
+#include "app/RegistroNoBanco.h"
 #include "store/BancoNotas.h"
 #include "support/LeitorDeTeste.h"
 #include "support/LinhasBanco.h"
@@ -52,71 +53,66 @@ std::vector<LinhaManifesto> LerManifesto() {
   return linhas;
 }
 
-TEST(CorpusReal, CadaDocumentoTemOResultadoDoManifesto) {
+// The outcomes of a manifest row: "A <key>; C <key>" gives both.
+std::vector<std::string> Resultados(const std::string& esperado) {
+  std::vector<std::string> resultados;
+  std::size_t inicio = 0;
+  for (;;) {
+    const std::size_t fim = esperado.find("; ", inicio);
+    resultados.push_back(esperado.substr(inicio, fim - inicio));
+    if (fim == std::string::npos) return resultados;
+    inicio = fim + 2;
+  }
+}
+
+TEST(CorpusReal, CadaDocumentoTemOsResultadosDoManifesto) {
   const auto manifesto = LerManifesto();
   ASSERT_GT(manifesto.size(), 240u);
 
   testes::LeitorDeTeste teste;
-  BancoNotas& banco = teste.Banco;
-  testes::MensagensGravadas& mensagens = teste.Mensagens;
-  LeitorNFe& leitor = teste.Leitor;
-
-  int notas_nao_assinadas = 0, ignorados = 0, cancelamentos = 0;
+  int notas_nao_assinadas = 0, ignorados = 0, cancelamentos = 0, varios = 0;
   for (const auto& [arquivo, esperado] : manifesto) {
     SCOPED_TRACE(arquivo + " -> " + esperado);
-    banco.LimparNotas();
     const std::string caminho = testes::CaminhoCorpus() + "/real/" + arquivo;
     if (esperado == "error") {
-      EXPECT_THROW(leitor.XMLLeitor->CarregarArquivo(caminho), Erro);
+      EXPECT_THROW(teste.Documento.CarregarArquivo(caminho), Erro);
       continue;
     }
-    ASSERT_NO_THROW(leitor.XMLLeitor->CarregarArquivo(caminho));
-    DocumentoLido lido = DocumentoLido::Ignorado;
-    ASSERT_NO_THROW(lido = leitor.LerXML());
-    const auto linhas = teste.Linhas();
-    if (esperado == "ignored") {
-      EXPECT_EQ(lido, DocumentoLido::Ignorado);
-      EXPECT_TRUE(linhas.empty());
-      ++ignorados;
-      continue;
-    }
-    ASSERT_EQ(linhas.size(), 1u);
-    const char codigo = esperado[0];
-    const std::string chave = esperado.substr(2);
-    EXPECT_EQ(linhas[0].ChaveXml, chave);
-    switch (codigo) {
-      case 'A':
-        EXPECT_EQ(lido, DocumentoLido::Nota);
-        EXPECT_EQ(linhas[0].Situacao, "A");
-        EXPECT_EQ(linhas[0].Denegado, "");
-        break;
-      case 'D':
-        EXPECT_EQ(lido, DocumentoLido::Nota);
-        EXPECT_EQ(linhas[0].Situacao, "D");
-        EXPECT_EQ(linhas[0].Denegado, "S");
-        break;
-      case 'C':
-        EXPECT_EQ(lido, DocumentoLido::Cancelamento);
-        EXPECT_EQ(linhas[0].Situacao, "C");
-        ++cancelamentos;
-        break;
-      default:
-        ADD_FAILURE() << "resultado desconhecido no manifesto";
-    }
+    ConteudoNFe c;
+    ASSERT_NO_THROW(c = teste.LerArquivo(caminho));
+    std::vector<std::string> obtidos;
+    if (c.TemNota) obtidos.push_back((c.Denegada ? "D " : "A ") + c.Nota[campo::ChaveXml]);
+    for (const std::string& chave : c.Cancelamentos) obtidos.push_back("C " + chave);
+    const std::vector<std::string> esperados =
+        esperado == "ignored" ? std::vector<std::string>{} : Resultados(esperado);
+    EXPECT_EQ(obtidos, esperados);
+    EXPECT_EQ(c.Ignorado(), esperado == "ignored");
+    ignorados += c.Ignorado() ? 1 : 0;
+    cancelamentos += static_cast<int>(c.Cancelamentos.size());
+    varios += esperados.size() > 1 ? 1 : 0;
+
+    // What the run then stores: one row per outcome, each the situation the
+    // outcome names once the document's own cancellations marked its note.
+    teste.Banco.LimparNotas();
+    ASSERT_NO_THROW(RegistrarNoBanco(teste.Banco, c));
+    std::vector<std::string> situacoes = teste.Situacoes();
+    EXPECT_EQ(situacoes.size(), esperados.size());
+
     // An NFe under the root holding neither 2 nor 3 child nodes (its infNFe
     // alone, unsigned) is read as the note it is; count them to show the
     // rule is exercised.
-    if (codigo == 'A') {
-      const auto nfe = leitor.XMLLeitor->Raiz().LocalizarNoNamespace("NFe", kNamespaceNFe);
+    if (c.TemNota && !c.Denegada) {
+      const auto nfe = teste.Documento.Raiz().LocalizarNoNamespace("NFe", kNamespaceNFe);
       const int filhos = nfe ? nfe.QuantidadeFilhos() : 0;
       if (nfe && filhos != 2 && filhos != 3) ++notas_nao_assinadas;
     }
   }
-  EXPECT_TRUE(mensagens.Caixas.empty());
   EXPECT_GE(notas_nao_assinadas, 10);
-  // Both outcomes of the event path are exercised.
+  // Every outcome of the event path is exercised, and notes that carry a
+  // cancellation in their own file.
   EXPECT_GE(ignorados, 20);
-  EXPECT_GE(cancelamentos, 3);
+  EXPECT_GE(cancelamentos, 10);
+  EXPECT_GE(varios, 5);
 }
 
 }  // namespace

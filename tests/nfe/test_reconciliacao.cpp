@@ -1,6 +1,7 @@
 // How notes, cancellations and denials of one key reconcile in the store:
-// each sequence of documents read through the reader, the rows of the key
-// afterwards, and the copy that finds the note when it is read back.
+// each sequence of documents read through the reader and handed to the store
+// as the run does, the rows of the key afterwards, and the copy that finds
+// the note when it is read back.
 #include <gtest/gtest.h>
 
 #include "nfe/LeitorNFe.h"
@@ -15,7 +16,17 @@ namespace {
 
 const std::string kChave = "35240112345678000195550010000000011000000016";
 
-enum class Doc { Nota, NotaSemProtocolo, NotaDenegada, NotaDenegadaMinuscula, Cancelamento };
+enum class Doc {
+  Nota,
+  NotaSemProtocolo,
+  NotaDenegada,
+  NotaDenegadaMinuscula,
+  Cancelamento,
+  // The note with the authority's return of its own cancellation appended.
+  NotaComSeuCancelamento,
+  // The return saved alone.
+  RetornoDoCancelamento,
+};
 
 std::string Documento(Doc d) {
   testes::OpcoesNotaTeste o;
@@ -34,6 +45,11 @@ std::string Documento(Doc d) {
       return testes::NotaTeste(o);
     case Doc::Cancelamento:
       return testes::CancelamentoTeste(kChave);
+    case Doc::NotaComSeuCancelamento:
+      o.Anexos = testes::RetornoTeste(kChave, "110111", "135");
+      return testes::NotaTeste(o);
+    case Doc::RetornoDoCancelamento:
+      return testes::RetornoTeste(kChave, "110111", "135", true);
   }
   return {};
 }
@@ -70,19 +86,24 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
        {Doc::NotaDenegada, Doc::Cancelamento},
        {"D", "C"},
        'D'},
+      // The note is stored first, then the cancellation its file carries.
+      {"nota com o retorno do seu cancelamento", {Doc::NotaComSeuCancelamento}, {"AC", "C"}, 'C'},
+      {"retorno sozinho, depois a nota", {Doc::RetornoDoCancelamento, Doc::Nota}, {"C", "AC"}, 'C'},
+      {"nota, depois o retorno sozinho", {Doc::Nota, Doc::RetornoDoCancelamento}, {"AC", "C"}, 'C'},
   };
 
   testes::LeitorDeTeste teste;
   BancoNotas& banco = teste.Banco;
-  LeitorNFe& leitor = teste.Leitor;
 
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     banco.LimparNotas();
     for (Doc d : caso.documentos) {
-      leitor.XMLLeitor->CarregarTexto(Documento(d));
-      EXPECT_EQ(leitor.LerXML(),
-                d == Doc::Cancelamento ? DocumentoLido::Cancelamento : DocumentoLido::Nota);
+      const ConteudoNFe c = teste.Registrar(Documento(d));
+      const bool cancela = d == Doc::Cancelamento || d == Doc::RetornoDoCancelamento ||
+                           d == Doc::NotaComSeuCancelamento;
+      EXPECT_EQ(c.Cancelamentos, cancela ? std::vector<std::string>{kChave}
+                                         : std::vector<std::string>{});
     }
     std::vector<std::string> situacoes;
     for (const auto& linha : teste.Linhas()) {
@@ -97,12 +118,12 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
     EXPECT_EQ(banco.LerNotaAutorizada(kChave, S), caso.copia == 'S');
     EXPECT_EQ(banco.LerNotaCancelada(kChave, C), caso.copia == 'C');
     EXPECT_EQ(banco.LerNotaDenegada(kChave, D), caso.copia == 'D');
-    EXPECT_EQ(!S.NUMNF.empty(), caso.copia == 'S');
-    EXPECT_EQ(!C.NUMNF.empty(), caso.copia == 'C');
-    EXPECT_EQ(!D.NUMNF.empty(), caso.copia == 'D');
+    EXPECT_EQ(!S[campo::NUMNF].empty(), caso.copia == 'S');
+    EXPECT_EQ(!C[campo::NUMNF].empty(), caso.copia == 'C');
+    EXPECT_EQ(!D[campo::NUMNF].empty(), caso.copia == 'D');
     const NotaFiscal& achada = caso.copia == 'S' ? S : caso.copia == 'C' ? C : D;
-    EXPECT_EQ(achada.ChaveXml, kChave);
-    EXPECT_EQ(achada.ValorTotNF, "100.00");
+    EXPECT_EQ(achada[campo::ChaveXml], kChave);
+    EXPECT_EQ(achada[CampoDaNota("ValorTotNF")], "100.00");
   }
 }
 

@@ -44,7 +44,6 @@ std::string Danificar(std::string texto, std::mt19937& aleatorio) {
 
 TEST(Robustez, DocumentosDanificadosNuncaDerrubamOLeitor) {
   testes::LeitorDeTeste teste;
-  LeitorNFe& leitor = teste.Leitor;
 
   gerador::GeradorNFe gerador(5);
   const std::vector<std::string> originais = {
@@ -58,15 +57,15 @@ TEST(Robustez, DocumentosDanificadosNuncaDerrubamOLeitor) {
   for (int i = 0; i < 3000; ++i) {
     const std::string texto = Danificar(originais[i % originais.size()], aleatorio);
     try {
-      leitor.XMLLeitor->CarregarTexto(texto);
+      teste.Documento.CarregarTexto(texto);
     } catch (const Erro&) {
       ++recusados;
-      EXPECT_FALSE(leitor.XMLLeitor->Raiz());
+      EXPECT_FALSE(teste.Documento.Raiz());
       continue;
     }
     ++carregados;
     try {
-      leitor.LerXML();
+      RegistrarNoBanco(teste.Banco, LerXML(teste.Documento));
     } catch (const Erro&) {
       // A damaged note may lack its Id or hold an element that is not text.
     }

@@ -39,7 +39,7 @@ std::string NotaTeste(const OpcoesNotaTeste& o) {
          nfe + "<protNFe versao=\"4.00\"><infProt><chNFe>" + o.Chave +
          "</chNFe><cStat>100</cStat>"
          "<xMotivo>" +
-         o.Motivo + "</xMotivo></infProt></protNFe></nfeProc>";
+         o.Motivo + "</xMotivo></infProt></protNFe>" + o.Anexos + "</nfeProc>";
 }
 
 std::string ChaveDaNota(int n) {
@@ -57,39 +57,40 @@ std::string DocumentoDaNota(int n, const std::string& vnf, const std::string& mo
 }
 
 NotaFiscal RegistroTeste(const OpcoesNotaTeste& o) {
-  NotaFiscal n;
-  n.NUMNF = o.NumNF;
-  n.NomeEmpresa = "Comércio Ação Ltda";
-  n.ModeloXML = "55";
-  n.SerieXml = "1";
-  n.DataEmissao = "2024-01-15T10:30:00-03:00";
-  n.UFXml = "SP";
   const bool grupo_com_cst = o.GrupoICMS == "ICMS00" || o.GrupoICMS == "ICMS40" ||
                              o.GrupoICMS == "ICMS41" || o.GrupoICMS == "ICMS60" ||
                              o.GrupoICMS == "ICMS70";
-  n.CSTXML = grupo_com_cst ? o.CSTICMS : "99";
-  n.ChaveXml = o.Chave;
-  n.BaseCalculo = "100.00";
-  n.ValorIcms = o.VICMS;
-  n.ValorIcmsDesonerado = "0.00";
-  n.ValorIcmsUfDest = "1.00";
-  n.ValorIcmsUFet = "2.00";
-  n.ValorFundoPO = "3.00";
-  n.ValorBCIcmsST = "4.00";
-  n.ValorTotIcmsST = "5.00";
-  n.ValorFCPST = "6.00";
-  n.ValorFCPSTRet = "7.00";
-  n.ValorProduto = "100.00";
-  n.ValorTotFrete = "8.00";
-  n.ValorTotSeguro = "9.00";
-  n.ValorTotDesc = "10.00";
-  n.ValorII = "11.00";
-  n.ValorTotIpi = "12.00";
-  n.ValorTotIpiDevol = "13.00";
-  n.ValorTotPis = "14.00";
-  n.ValorTotConfins = "15.00";
-  n.ValorTotOutros = "16.00";
-  n.ValorTotNF = o.VNF;
+  // The facts in their table's order; any fact after these is empty.
+  NotaFiscal n;
+  n.Valores = {o.NumNF,
+               "Comércio Ação Ltda",
+               "55",
+               "1",
+               "2024-01-15T10:30:00-03:00",
+               "SP",
+               grupo_com_cst ? o.CSTICMS : "99",
+               o.Chave,
+               "100.00",
+               o.VICMS,
+               "0.00",
+               "1.00",
+               "2.00",
+               "3.00",
+               "4.00",
+               "5.00",
+               "6.00",
+               "7.00",
+               "100.00",
+               "8.00",
+               "9.00",
+               "10.00",
+               "11.00",
+               "12.00",
+               "13.00",
+               "14.00",
+               "15.00",
+               "16.00",
+               o.VNF};
   return n;
 }
 
@@ -114,6 +115,19 @@ std::string EventoTeste(const std::string& chave, const std::string& tipo,
            "</tpEvento></infEvento></retEvento>";
   }
   return xml + "</procEventoNFe>";
+}
+
+std::string RetornoTeste(const std::string& chave, const std::string& tipo,
+                         const std::string& cstat, bool raiz) {
+  const std::string xmlns = raiz ? " xmlns=\"http://www.portalfiscal.inf.br/nfe\"" : "";
+  return std::string(raiz ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" : "") + "<retEvento" +
+         xmlns + " versao=\"1.00\"><infEvento><tpAmb>1</tpAmb><cOrgao>35</cOrgao><cStat>" + cstat +
+         "</cStat><xMotivo>" +
+         (cstat == "135" ? "Evento registrado e vinculado a NF-e" : "Rejeição: Duplicidade de evento") +
+         "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>" + tipo +
+         "</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>"
+         "<dhRegEvento>2024-01-16T09:00:00-03:00</dhRegEvento><nProt>135240000000001</nProt>"
+         "</infEvento></retEvento>";
 }
 
 }  // namespace tavolux::testes

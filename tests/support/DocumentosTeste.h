@@ -17,6 +17,9 @@ struct OpcoesNotaTeste {
   std::string VICMS = "18.00";
   std::string GrupoICMS = "ICMS00";  // the first item's ICMS group
   std::string CSTICMS = "00";
+  // What the issuing program appended to nfeProc after protNFe (the
+  // authority's returns of events, say); only with a protocol.
+  std::string Anexos;
 };
 
 // A note: nfeProc with a signed NFe and its protocol, or a bare NFe root when
@@ -43,5 +46,11 @@ std::string CancelamentoTeste(const std::string& chave);
 // with that result.
 std::string EventoTeste(const std::string& chave, const std::string& tipo,
                         const std::string& cstat = "135");
+
+// The authority's return of an event (a retEvento element, in the NF-e
+// namespace when `raiz`, to be a document of its own): `tipo` (110111,
+// 110110...) for `chave` with result `cstat`.
+std::string RetornoTeste(const std::string& chave, const std::string& tipo,
+                         const std::string& cstat, bool raiz = false);
 
 }  // namespace tavolux::testes

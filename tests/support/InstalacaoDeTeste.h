@@ -13,7 +13,7 @@
 
 namespace tavolux::testes {
 
-// Under `raiz`: the store made from schema.sql at exe/Banco/database.sqlite,
+// Under `raiz`: the store as the build makes it, at exe/Banco/database.sqlite,
 // the documents in xml/, the workbook saida.xlsx.
 class InstalacaoDeTeste {
  public:

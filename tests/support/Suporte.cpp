@@ -25,7 +25,7 @@ PastaTemporaria::~PastaTemporaria() {
   std::filesystem::remove_all(caminho_, ec);
 }
 
-void CriarBancoDeTeste(const std::string& caminho) { CriarBancoDoSchema(TAVOLUX_SCHEMA, caminho); }
+void CriarBancoDeTeste(const std::string& caminho) { CriarBanco(caminho); }
 
 void GravarArquivo(const std::string& caminho, const std::string& conteudo) {
   std::ofstream arquivo(caminho, std::ios::binary);

@@ -1,5 +1,5 @@
-// Helpers shared by the tests: temporary folders, a fresh store built from
-// schema.sql, and the paths of the corpus and of the test data.
+// Helpers shared by the tests: temporary folders, a fresh store made as the
+// build makes it, and the paths of the corpus and of the test data.
 #pragma once
 
 #include <filesystem>
@@ -23,8 +23,8 @@ class PastaTemporaria {
   std::filesystem::path caminho_;
 };
 
-// Creates `caminho` (and its folder) with the table of schema.sql, replacing
-// a file already there.
+// Creates `caminho` (and its folder) with the table NotasXML, replacing a
+// file already there.
 void CriarBancoDeTeste(const std::string& caminho);
 
 // Writes `conteudo` to `caminho` as it is.

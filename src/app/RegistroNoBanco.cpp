@@ -1,0 +1,22 @@
+#include "app/RegistroNoBanco.h"
+
+#include "comum/Erro.h"
+
+namespace tavolux {
+
+void RegistrarNoBanco(BancoNotas& banco, const ConteudoNFe& conteudo) {
+  if (conteudo.TemNota) {
+    const std::string& chave = conteudo.Nota[campo::ChaveXml];
+    banco.GravarNotaAutorizada(conteudo.Nota);
+    if (!conteudo.ErroAposGravar.empty()) throw Erro(conteudo.ErroAposGravar);
+    if (conteudo.Denegada) banco.MarcarNotaDenegada(chave);
+    banco.MarcarNotaCancelada(chave);
+    banco.AnotarNota(chave);
+  }
+  for (const std::string& chave : conteudo.Cancelamentos) {
+    banco.GravarNotaCancelada(chave);
+    banco.MarcarNotaCancelada(chave);
+  }
+}
+
+}  // namespace tavolux
