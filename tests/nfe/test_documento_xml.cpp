@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -86,7 +87,7 @@ TEST(DocumentoXMLCodificacao, CadaCodificacaoAceitaChegaComoUtf8) {
     ASSERT_TRUE(raiz);
     EXPECT_EQ(raiz.Nome(), "nota");
     EXPECT_EQ(raiz.QuantidadeFilhos(), 1);
-    EXPECT_EQ(raiz.ChildNode("xNome").Texto(), c.texto);
+    EXPECT_EQ(raiz.Localizar("xNome").Texto(), c.texto);
   }
 }
 
@@ -311,7 +312,24 @@ TEST(DocumentoXMLCarga, FalhasDeArquivoNomeiamOArquivo) {
 TEST(DocumentoXMLCarga, ArquivoComNomeAcentuado) {
   DocumentoXML doc;
   doc.CarregarArquivo(Dados("nota-ação.xml"));
-  EXPECT_EQ(doc.Raiz().ChildNode("xNome").Texto(), "Situação");
+  EXPECT_EQ(doc.Raiz().Localizar("xNome").Texto(), "Situação");
+}
+
+TEST(DocumentoXMLCarga, TextoDeUmArquivoCompactadoTemONomeDoMembro) {
+  // Bytes read from an archive are named as the file they were.
+  DocumentoXML doc;
+  doc.CarregarTexto("<a><b>1</b></a>", "notas.zip/loja/a.xml");
+  EXPECT_EQ(doc.Origem(), "O arquivo \"notas.zip/loja/a.xml\"");
+  EXPECT_EQ(MensagemDeErro([&] { doc.CarregarTexto("<a>", "notas.zip/b.xml"); }),
+            "O arquivo \"notas.zip/b.xml\" não é um XML válido: o documento termina antes de "
+            "fechar seus elementos (linha 1, coluna 4).");
+  EXPECT_EQ(MensagemDeErro([&] { doc.CarregarTexto("", "notas.zip/c.xml"); }),
+            "O arquivo \"notas.zip/c.xml\" está vazio.");
+  // A file's size limit holds for them too.
+  const std::string grande(100 * 1024 * 1024 + 1, ' ');
+  EXPECT_EQ(MensagemDeErro([&] { doc.CarregarTexto(grande, "notas.zip/d.xml"); }),
+            "O arquivo \"notas.zip/d.xml\" tem 101 MB, mais que os 100 MB aceitos para um "
+            "documento, e não foi lido.");
 }
 
 TEST(DocumentoXMLCarga, NovaCargaSubstituiAAnterior) {
@@ -333,13 +351,13 @@ TEST(DocumentoXMLTexto, EspacosEntidadesEQuebrasDeLinha) {
       "\r\n  <d><![CDATA[ <cru> & ]]></d>\n  <e></e><f/><g>   </g>\n</a>");
   ElementoXML raiz = doc.Raiz();
   EXPECT_EQ(raiz.QuantidadeFilhos(), 6);  // whitespace between elements is not kept
-  EXPECT_EQ(raiz.ChildNode("b").Texto(), "  dois  espaços \n fim ");
-  EXPECT_EQ(raiz.ChildNode("c").Texto(), "<&>\"'éç");
-  EXPECT_EQ(raiz.ChildNode("d").Texto(), " <cru> & ");
-  EXPECT_EQ(raiz.ChildNode("e").Texto(), "");
-  EXPECT_EQ(raiz.ChildNode("f").Texto(), "");
-  EXPECT_EQ(raiz.ChildNode("g").Texto(), "");
-  EXPECT_EQ(raiz.ChildNode("g").QuantidadeFilhos(), 0);
+  EXPECT_EQ(raiz.Localizar("b").Texto(), "  dois  espaços \n fim ");
+  EXPECT_EQ(raiz.Localizar("c").Texto(), "<&>\"'éç");
+  EXPECT_EQ(raiz.Localizar("d").Texto(), " <cru> & ");
+  EXPECT_EQ(raiz.Localizar("e").Texto(), "");
+  EXPECT_EQ(raiz.Localizar("f").Texto(), "");
+  EXPECT_EQ(raiz.Localizar("g").Texto(), "");
+  EXPECT_EQ(raiz.Localizar("g").QuantidadeFilhos(), 0);
 }
 
 TEST(DocumentoXMLTexto, ConteudoQueNaoEhSoTextoEhErroComONomeDoElemento) {
@@ -389,15 +407,13 @@ TEST(DocumentoXMLNamespace, DocumentoComPrefixo) {
   EXPECT_EQ(raiz.Nome(), "nfe:nfeProc");
   EXPECT_EQ(raiz.NomeLocal(), "nfeProc");
   EXPECT_EQ(raiz.Namespace(), kNsNFe);
-  // The reader's first move: setting xmlns on the root changes nothing here.
-  raiz.DefinirAtributo("xmlns", kNsNFe);
   ElementoXML nfe = raiz.LocalizarNoNamespace("NFe", "HTTP://WWW.PORTALFISCAL.INF.BR/NFE");
   ASSERT_TRUE(nfe);
   EXPECT_EQ(nfe.Nome(), "nfe:NFe");
   EXPECT_TRUE(raiz.LocalizarNoNamespace("nfe:NFe", kNsNFe));
   ElementoXML inf = nfe.Localizar("infNFe");
   EXPECT_EQ(inf.Atributo("Id"), "NFe1");
-  EXPECT_EQ(inf.ChildNode("ide").ChildNode("nNF").Texto(), "7");
+  EXPECT_EQ(inf.Localizar("ide").Localizar("nNF").Texto(), "7");
   EXPECT_EQ(inf.QuantidadeFilhos(), 1);
 }
 
@@ -421,41 +437,10 @@ TEST(DocumentoXMLNamespace, NamespaceDeclaradoNumElementoInterno) {
   EXPECT_EQ(nfe.Localizar("infNFe").Atributo("Id"), "NFe2");
 }
 
-TEST(DocumentoXMLNamespace, XmlnsDefinidoDepoisDaCargaNaoMudaOsElementos) {
-  DocumentoXML doc;
-  doc.CarregarTexto("<nfeProc><NFe><infNFe Id=\"NFe3\"/></NFe></nfeProc>");
-  ElementoXML raiz = doc.Raiz();
-  raiz.DefinirAtributo("xmlns", kNsNFe);
-  EXPECT_EQ(raiz.Atributo("xmlns"), kNsNFe);
-  EXPECT_EQ(raiz.Namespace(), "");
-  EXPECT_FALSE(raiz.LocalizarNoNamespace("NFe", kNsNFe));
-  EXPECT_TRUE(raiz.LocalizarNoNamespace("NFe", ""));
-  EXPECT_EQ(raiz.Localizar("NFe").Localizar("infNFe").Atributo("Id"), "NFe3");
-
-  // Changing an xmlns that was there at load does not move elements either.
-  doc.CarregarTexto("<a xmlns=\"urn:um\"><b/></a>");
-  EXPECT_EQ(doc.Raiz().Namespace(), "urn:um");
-  doc.Raiz().DefinirAtributo("xmlns", "urn:dois, mais comprido que o primeiro");
-  EXPECT_EQ(doc.Raiz().Atributo("xmlns"), "urn:dois, mais comprido que o primeiro");
-  EXPECT_EQ(doc.Raiz().Namespace(), "urn:um");
-  EXPECT_EQ(doc.Raiz().Localizar("b").Namespace(), "urn:um");
-  EXPECT_TRUE(doc.Raiz().LocalizarNoNamespace("b", "urn:um"));
-
-  // A shorter value is written over the loaded one: namespaces already
-  // resolved keep the value of the load.
-  doc.CarregarTexto("<a xmlns=\"urn:um-mais-longo\"><b><c/></b></a>");
-  ElementoXML c = doc.Raiz().ChildNode("b").ChildNode("c");
-  EXPECT_EQ(c.Namespace(), "urn:um-mais-longo");
-  doc.Raiz().DefinirAtributo("xmlns", "urn:x");
-  EXPECT_EQ(doc.Raiz().Atributo("xmlns"), "urn:x");
-  EXPECT_EQ(c.Namespace(), "urn:um-mais-longo");
-  EXPECT_EQ(doc.Raiz().ChildNode("b").Namespace(), "urn:um-mais-longo");
-}
-
-TEST(DocumentoXMLNamespace, ChildNodeSoVeFilhosDoNamespaceDoPai) {
+TEST(DocumentoXMLNamespace, LocalizarSoVeFilhosDoNamespaceDoPai) {
   DocumentoXML doc;
   doc.CarregarTexto("<a xmlns=\"urn:a\" xmlns:o=\"urn:outro\"><o:b>fora</o:b><b>dentro</b></a>");
-  EXPECT_EQ(doc.Raiz().ChildNode("b").Texto(), "dentro");
+  EXPECT_EQ(doc.Raiz().Localizar("b").Texto(), "dentro");
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 2);
 }
 
@@ -476,93 +461,89 @@ TEST(DocumentoXMLBusca, NomeQualificadoOuLocalComCaixaEPrimeiroNaOrdem) {
   EXPECT_EQ(raiz.QuantidadeFilhos(), 4);  // lookups added nothing
 }
 
-TEST(DocumentoXMLBusca, ChildNodeAcrescentaElementoVazioNoNamespaceDoPai) {
+TEST(DocumentoXMLBusca, OQueFaltaLeComoVazioENadaEhAcrescentado) {
   DocumentoXML doc;
   doc.CarregarTexto("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe/></NFe>");
-  ElementoXML inf = doc.Raiz().ChildNode("infNFe");
-  ElementoXML tot = inf.ChildNode("total").ChildNode("ICMSTot");
-  ASSERT_TRUE(tot);
+  ElementoXML inf = doc.Raiz().Localizar("infNFe");
+  ElementoXML tot = inf.Localizar("total").Localizar("ICMSTot");
+  EXPECT_FALSE(tot);
   EXPECT_EQ(tot.Texto(), "");
-  EXPECT_EQ(tot.Nome(), "ICMSTot");
-  EXPECT_EQ(tot.Namespace(), kNsNFe);
-  EXPECT_EQ(inf.QuantidadeFilhos(), 1);
-  // Asking again finds the element added, in the namespace, rather than adding another.
-  EXPECT_TRUE(inf.LocalizarNoNamespace("total", kNsNFe));
-  inf.ChildNode("total");
-  EXPECT_EQ(inf.QuantidadeFilhos(), 1);
-  // Localizar never adds.
-  EXPECT_FALSE(inf.Localizar("det"));
-  EXPECT_EQ(inf.QuantidadeFilhos(), 1);
-
-  // Under a prefixed parent the new element takes the parent's namespace, not
-  // the default one.
-  doc.CarregarTexto("<a xmlns=\"urn:padrao\" xmlns:n=\"urn:n\"><n:b/></a>");
-  ElementoXML b = doc.Raiz().LocalizarNoNamespace("b", "urn:n");
-  ASSERT_TRUE(b);
-  EXPECT_FALSE(doc.Raiz().Localizar("b")) << "n:b is not in the root's namespace";
-  EXPECT_EQ(b.ChildNode("c").Namespace(), "urn:n");
-  EXPECT_TRUE(b.LocalizarNoNamespace("c", "urn:n"));
-  EXPECT_EQ(b.ChildNode("c").Namespace(), "urn:n");
-  EXPECT_EQ(b.QuantidadeFilhos(), 1);
+  EXPECT_EQ(tot.Localizar("vNF").Texto(), "");
+  EXPECT_EQ(inf.QuantidadeFilhos(), 0);
+  EXPECT_FALSE(inf.LocalizarNoNamespace("total", kNsNFe));
 }
 
-TEST(DocumentoXMLBusca, ChildNodesDaOQueChildNodeDariaACadaNome) {
+TEST(DocumentoXMLBusca, LocalizarVariosDaOQueLocalizarDariaACadaNome) {
   struct Caso {
     const char* xml;
     std::array<std::string_view, 5> nomes;
     std::array<const char*, 5> textos;
-    int filhos_depois;
   };
   const Caso casos[] = {
       // Names that share a beginning, in another order than the children's.
       {"<t><vICMS>1</vICMS><vBC>2</vBC><vICMSDeson>3</vICMSDeson><vB>4</vB></t>",
        {"vICMSDeson", "vBC", "vICMS", "vST", "vB"},
-       {"3", "2", "1", "", "4"},
-       5},
+       {"3", "2", "1", "", "4"}},
       // Long names of several lengths.
       {"<t><nomeMuitoComprido1>1</nomeMuitoComprido1><nomeMuitoComprido22>2</nomeMuitoComprido22>"
        "<nomeMuitoComprido333>3</nomeMuitoComprido333></t>",
        {"nomeMuitoComprido333", "nomeMuitoComprido1", "x", "nomeMuitoComprido22",
         "nomeMuitoComprido4444"},
-       {"3", "1", "", "2", ""},
-       5},
+       {"3", "1", "", "2", ""}},
       // Another namespace is passed over, a local name matches, a name asked
-      // twice gets the first match, a missing one is added once.
+      // twice gets the first match, a missing one is nothing.
       {"<a xmlns=\"urn:a\" xmlns:o=\"urn:o\" xmlns:p=\"urn:a\">"
        "<o:b>fora</o:b><p:c>3</p:c><b>1</b><b>2</b></a>",
        {"b", "c", "d", "b", "d"},
-       {"1", "3", "", "1", ""},
-       5},
+       {"1", "3", "", "1", ""}},
   };
   DocumentoXML doc;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.xml);
     doc.CarregarTexto(c.xml);
-    ElementoXML raiz = doc.Raiz();
-    auto filhos = raiz.ChildNodes(c.nomes);
+    const ElementoXML raiz = doc.Raiz();
+    const int antes = raiz.QuantidadeFilhos();
+    const auto filhos = raiz.LocalizarVarios(c.nomes);
     for (std::size_t i = 0; i < filhos.size(); ++i) {
-      ASSERT_TRUE(filhos[i]) << c.nomes[i];
       EXPECT_EQ(filhos[i].Texto(), c.textos[i]) << c.nomes[i];
-      EXPECT_EQ(filhos[i].Namespace(), raiz.Namespace()) << c.nomes[i];
-      // Asked alone afterwards, each name finds the same element.
-      filhos[i].DefinirAtributo("pedido", std::to_string(i));
-      EXPECT_EQ(raiz.ChildNode(c.nomes[i]).Atributo("pedido"), filhos[i].Atributo("pedido"));
+      // Asked alone, each name finds the same element (or nothing).
+      EXPECT_TRUE(raiz.Localizar(c.nomes[i]) == filhos[i]) << c.nomes[i];
     }
-    EXPECT_EQ(raiz.QuantidadeFilhos(), c.filhos_depois);
+    EXPECT_EQ(raiz.QuantidadeFilhos(), antes);
   }
   ElementoXML nada;
-  for (const ElementoXML& f : nada.ChildNodes(casos[0].nomes)) EXPECT_FALSE(f);
+  for (const ElementoXML& f : nada.LocalizarVarios(casos[0].nomes)) EXPECT_FALSE(f);
+}
+
+TEST(DocumentoXMLBusca, FilhosDeUmNomeEPrimeiroFilho) {
+  DocumentoXML doc;
+  doc.CarregarTexto(
+      "<infNFe xmlns=\"urn:a\" xmlns:o=\"urn:o\"><!-- c --><ide/><det n=\"1\"/><o:det n=\"x\"/>"
+      "<total/><det n=\"2\"><det n=\"neto\"/></det><det n=\"3\"/></infNFe>");
+  std::vector<std::string> vistos;
+  for (const ElementoXML det : doc.Raiz().FilhosChamados("det")) {
+    vistos.push_back(det.Atributo("n").value_or("?"));
+  }
+  // Only children, in the parent's namespace, in document order.
+  EXPECT_EQ(vistos, (std::vector<std::string>{"1", "2", "3"}));
+  int nenhum = 0;
+  for ([[maybe_unused]] const ElementoXML x : doc.Raiz().FilhosChamados("cobr")) ++nenhum;
+  for ([[maybe_unused]] const ElementoXML x : ElementoXML().FilhosChamados("det")) ++nenhum;
+  EXPECT_EQ(nenhum, 0);
+  // The first child element of the parent's namespace, a comment passed over.
+  EXPECT_EQ(doc.Raiz().PrimeiroFilho().Nome(), "ide");
+  doc.CarregarTexto("<a xmlns=\"urn:a\" xmlns:o=\"urn:o\"><o:x/><y/></a>");
+  EXPECT_EQ(doc.Raiz().PrimeiroFilho().Nome(), "y");
+  EXPECT_FALSE(doc.Raiz().Localizar("y").PrimeiroFilho());
 }
 
 TEST(DocumentoXMLBusca, ElementoVazioDaNadaEAtributos) {
   ElementoXML nada;
   EXPECT_FALSE(nada);
-  EXPECT_FALSE(nada.ChildNode("x"));
   EXPECT_FALSE(nada.Localizar("x"));
   EXPECT_EQ(nada.Texto(), "");
   EXPECT_EQ(nada.QuantidadeFilhos(), 0);
   EXPECT_EQ(nada.Atributo("x"), std::nullopt);
-  EXPECT_THROW(nada.DefinirAtributo("x", "1"), Erro);
 
   DocumentoXML doc;
   doc.CarregarTexto("<a Id=\"NFe9\" vazio=\"\" t=\"x&amp;y\"/>");
@@ -571,10 +552,6 @@ TEST(DocumentoXMLBusca, ElementoVazioDaNadaEAtributos) {
   EXPECT_EQ(a.Atributo("vazio"), "");
   EXPECT_EQ(a.Atributo("t"), "x&y");
   EXPECT_EQ(a.Atributo("id"), std::nullopt);
-  a.DefinirAtributo("Id", "outro valor mais comprido que o primeiro");
-  a.DefinirAtributo("novo", "1");
-  EXPECT_EQ(a.Atributo("Id"), "outro valor mais comprido que o primeiro");
-  EXPECT_EQ(a.Atributo("novo"), "1");
 }
 
 // ---------------------------------------------------------------- corpus
@@ -587,19 +564,31 @@ struct LinhaManifesto {
 std::vector<LinhaManifesto> LerManifesto() {
   std::ifstream manifesto(CaminhoCorpus() + "/real/MANIFEST.tsv");
   std::vector<LinhaManifesto> linhas;
-  std::string linha;
-  std::getline(manifesto, linha);  // header
-  while (std::getline(manifesto, linha)) {
-    if (linha.empty()) continue;
+  auto colunas_de = [](const std::string& linha) {
     std::vector<std::string> colunas;
     std::stringstream campos(linha);
     std::string campo;
     while (std::getline(campos, campo, '\t')) colunas.push_back(campo);
-    if (colunas.size() < 9) {
+    return colunas;
+  };
+  std::string linha;
+  std::getline(manifesto, linha);
+  // The columns are found by their header names.
+  const std::vector<std::string> cabecalho = colunas_de(linha);
+  const auto indice = [&](const std::string& nome) {
+    const auto it = std::find(cabecalho.begin(), cabecalho.end(), nome);
+    if (it == cabecalho.end()) ADD_FAILURE() << "MANIFEST.tsv sem a coluna " << nome;
+    return static_cast<std::size_t>(it - cabecalho.begin());
+  };
+  const std::size_t arquivo = indice("file"), esperado = indice("expected");
+  while (std::getline(manifesto, linha)) {
+    if (linha.empty()) continue;
+    const std::vector<std::string> colunas = colunas_de(linha);
+    if (colunas.size() <= std::max(arquivo, esperado)) {
       ADD_FAILURE() << "linha do manifesto com colunas de menos: " << linha;
       continue;
     }
-    linhas.push_back({colunas[0], colunas[8] == "error"});
+    linhas.push_back({colunas[arquivo], colunas[esperado] == "error"});
   }
   return linhas;
 }
