@@ -17,6 +17,7 @@
 
 #include "comum/Erro.h"
 #include "store/BancoNotas.h"
+#include "store/Esquema.h"
 #include "support/Suporte.h"
 
 namespace tavolux {
@@ -30,16 +31,17 @@ constexpr const char* kOutraChave = "3524011234567800019055001000000987100000987
 // A note whose every field differs, so a column mixed up shows.
 NotaFiscal NotaExemplo(const std::string& chave, const std::string& numero = "123") {
   NotaFiscal nota;
-  for (const auto& campo : CamposNota) nota.*campo.Membro = std::string(campo.Coluna) + "-valor";
-  nota.NUMNF = numero;
-  nota.ChaveXml = chave;
+  for (std::size_t i = 0; i < kCamposNota.size(); ++i) {
+    nota[i] = std::string(kCamposNota[i].Coluna) + "-valor";
+  }
+  nota[campo::NUMNF] = numero;
+  nota[campo::ChaveXml] = chave;
   return nota;
 }
 
-// The 29 data fields and the code, for comparisons with readable failures.
+// The facts and the code, for comparisons with readable failures.
 std::vector<std::string> Campos(const NotaFiscal& nota) {
-  std::vector<std::string> campos;
-  for (const auto& campo : CamposNota) campos.push_back(nota.*campo.Membro);
+  std::vector<std::string> campos(nota.Valores.begin(), nota.Valores.end());
   campos.push_back(nota.Situacao);
   return campos;
 }
@@ -205,8 +207,8 @@ TEST_P(SequenciasDeDocumentos, DeixaAsLinhasEOCopiaCerta) {
   banco_.LerNotaAutorizada(kChave, S);
   banco_.LerNotaCancelada(kChave, C);
   banco_.LerNotaDenegada(kChave, D);
-  const std::string achou = std::string(S.ChaveXml.empty() ? "" : "S") +
-                            (C.ChaveXml.empty() ? "" : "C") + (D.ChaveXml.empty() ? "" : "D");
+  const std::string achou = std::string(S[campo::ChaveXml].empty() ? "" : "S") +
+                            (C[campo::ChaveXml].empty() ? "" : "C") + (D[campo::ChaveXml].empty() ? "" : "D");
   EXPECT_EQ(achou, seq.copia_que_acha);
 }
 
@@ -229,7 +231,7 @@ TEST_F(BancoNotasTeste, LeituraSemLinhaEsvaziaTodaACopia) {
   banco_.GravarNotaAutorizada(NotaExemplo(kChave));
   NotaFiscal S;
   banco_.LerNotaAutorizada(kChave, S);
-  ASSERT_EQ(S.NUMNF, "123");
+  ASSERT_EQ(S[campo::NUMNF], "123");
 
   // The copy still holds the previous document: every field must go.
   NotaFiscal C = NotaExemplo(kChave);
@@ -252,7 +254,7 @@ TEST_F(BancoNotasTeste, LeituraPassaPelaLinhaDoCancelamento) {
   banco_.GravarNotaAutorizada(NotaExemplo(kChave, "7"));
   banco_.MarcarNotaDenegada(kChave);
   EXPECT_TRUE(banco_.LerNotaDenegada(kChave, D));
-  EXPECT_EQ(D.NUMNF, "7");
+  EXPECT_EQ(D[campo::NUMNF], "7");
   EXPECT_EQ(D.Situacao, "D");
 }
 
@@ -261,17 +263,17 @@ TEST_F(BancoNotasTeste, LeituraDevolveAPrimeiraLinhaDaChave) {
   banco_.GravarNotaAutorizada(NotaExemplo(kChave, "2"));
   NotaFiscal S;
   banco_.LerNotaAutorizada(kChave, S);
-  EXPECT_EQ(S.NUMNF, "1");
+  EXPECT_EQ(S[campo::NUMNF], "1");
 }
 
 TEST_F(BancoNotasTeste, TextosVoltamComoForamGravados) {
   NotaFiscal nota = NotaExemplo(kChave);
-  nota.NomeEmpresa = "Comércio de Açúcar \"Pão & Cia\" D'Ávila Ltda.";
-  nota.NUMNF = "'; DROP TABLE NotasXML; --";
-  nota.ValorTotNF = "0010.50";  // a text, not a number: leading zero and decimals stay
-  nota.CSTXML = "00";
-  nota.ValorII = "";
-  nota.DataEmissao = "2024-01-15T10:30:00-03:00";
+  nota[CampoDaNota("NomeEmpresa")] = "Comércio de Açúcar \"Pão & Cia\" D'Ávila Ltda.";
+  nota[campo::NUMNF] = "'; DROP TABLE NotasXML; --";
+  nota[CampoDaNota("ValorTotNF")] = "0010.50";  // a text, not a number: leading zero and decimals stay
+  nota[campo::CSTXML] = "00";
+  nota[CampoDaNota("ValorII")] = "";
+  nota[CampoDaNota("DataEmissao")] = "2024-01-15T10:30:00-03:00";
   banco_.GravarNotaAutorizada(nota);
   const std::string chave_estranha = "chave com ' aspas \" e ç";
   banco_.GravarNotaAutorizada(NotaExemplo(chave_estranha));
@@ -286,7 +288,7 @@ TEST_F(BancoNotasTeste, TextosVoltamComoForamGravados) {
   banco_.MarcarNotaDenegada(chave_estranha);
   NotaFiscal D;
   banco_.LerNotaDenegada(chave_estranha, D);
-  EXPECT_EQ(D.ChaveXml, chave_estranha);
+  EXPECT_EQ(D[campo::ChaveXml], chave_estranha);
 }
 
 TEST_F(BancoNotasTeste, ChaveComparadaPorIgualdadeExata) {
@@ -295,7 +297,7 @@ TEST_F(BancoNotasTeste, ChaveComparadaPorIgualdadeExata) {
   for (const std::string& chave : {std::string(kChave) + " ", std::string(" ") + kChave,
                                    std::string(kChave).substr(1), std::string("NFe") + kChave}) {
     banco_.LerNotaAutorizada(chave, S);
-    EXPECT_TRUE(S.ChaveXml.empty()) << chave;
+    EXPECT_TRUE(S[campo::ChaveXml].empty()) << chave;
   }
 }
 
@@ -318,7 +320,7 @@ TEST(BancoNotasCopia, CadaExecucaoTrabalhaNaSuaCopia) {
   EXPECT_FALSE(um.LerNotaAutorizada(kOutraChave, S));
   EXPECT_FALSE(outro.LerNotaAutorizada(kChave, S));
   EXPECT_TRUE(um.LerNotaAutorizada(kChave, S));
-  EXPECT_EQ(S.NUMNF, "1");
+  EXPECT_EQ(S[campo::NUMNF], "1");
 
   // The run that ends writes its rows over the file's; a later one its own.
   um.PublicarNotas();
@@ -453,7 +455,7 @@ TEST(BancoNotasAbertura, VoltaAFuncionarQuandoACausaSome) {
   banco.GravarNotaAutorizada(NotaExemplo(kChave));
   NotaFiscal S;
   banco.LerNotaAutorizada(kChave, S);
-  EXPECT_EQ(S.NUMNF, "123");
+  EXPECT_EQ(S[campo::NUMNF], "123");
 }
 
 TEST(BancoNotasAbertura, TabelaAusenteEmCadaOperacao) {
@@ -491,48 +493,105 @@ TEST(BancoNotasAbertura, TabelaAusenteEmCadaOperacao) {
   }
 
   // Once the table exists in that file the same store works.
-  {
-    std::ifstream schema(TAVOLUX_SCHEMA);
-    std::stringstream sql;
-    sql << schema.rdbuf();
-    ExecutarNoArquivo(caminho, sql.str());
-  }
+  ExecutarNoArquivo(caminho, esquema::NotasXML(false));
   banco.LimparNotas();
   banco.GravarNotaAutorizada(NotaExemplo(kChave));
   banco.LerNotaAutorizada(kChave, copia);
-  EXPECT_EQ(copia.NUMNF, "123");
+  EXPECT_EQ(copia[campo::NUMNF], "123");
 }
 
-TEST(BancoNotasAbertura, ColunaAusenteNomeadaNaMensagem) {
+// The run's tables come from the schema compiled into the program; the file
+// is only where a run publishes. A file whose table lists the columns in
+// another order takes the rows by name; one whose table lacks a column cannot
+// take them and keeps its own, without stopping the run.
+TEST(BancoNotasAbertura, ArquivoComOutraTabelaNaoAtrapalhaAExecucao) {
   testes::PastaTemporaria pasta;
-  const std::string caminho = pasta / "database.sqlite";
-  testes::CriarBancoDeTeste(caminho);
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(caminho.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(db, "ALTER TABLE NotasXML DROP COLUMN ValorII", nullptr, nullptr, nullptr),
-        SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-  }
-  BancoNotas banco;
-  banco.CaminhoBanco = caminho;
-  NotaFiscal copia;
-  try {
-    banco.LerNotaAutorizada(kChave, copia);
-    ADD_FAILURE() << "leu sem a coluna";
-  } catch (const Erro& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "A coluna ValorII não existe na tabela NotasXML em " + caminho);
-  }
-  try {
+  struct Caso {
+    const char* nome;
+    std::string sql;  // run on the file made by the build
+    bool recebe;      // the file takes the run's rows
+  };
+  const std::vector<Caso> casos = {
+      {"colunas em outra ordem",
+       "DROP TABLE NotasXML; CREATE TABLE NotasXML (Situacao TEXT, Denegado TEXT, ValorTotNF TEXT, "
+       "ChaveXml TEXT, NUMNF TEXT, NomeEmpresa, ModeloXML, SerieXml, DataEmissao, UFXml, CSTXML, "
+       "BaseCalculo, ValorIcms, ValorIcmsDesonerado, ValorIcmsUfDest, ValorIcmsUFet, ValorFundoPO, "
+       "ValorBCIcmsST, ValorTotIcmsST, ValorFCPST, ValorFCPSTRet, ValorProduto, ValorTotFrete, "
+       "ValorTotSeguro, ValorTotDesc, ValorII, ValorTotIpi, ValorTotIpiDevol, ValorTotPis, "
+       "ValorTotConfins, ValorTotOutros);",
+       true},
+      {"coluna a menos", "ALTER TABLE NotasXML DROP COLUMN ValorII;", false},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const std::string caminho = pasta / (std::string(caso.nome) + ".sqlite");
+    testes::CriarBancoDeTeste(caminho);
+    ExecutarNoArquivo(caminho, caso.sql + "INSERT INTO NotasXML (ChaveXml, Situacao) VALUES "
+                                          "('antiga', 'A');");
+    BancoNotas banco;
+    banco.CaminhoBanco = caminho;
+    banco.LimparNotas();
     banco.GravarNotaAutorizada(NotaExemplo(kChave));
-    ADD_FAILURE() << "gravou sem a coluna";
-  } catch (const Erro& e) {
-    EXPECT_NE(std::string(e.what()).find("ValorII"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find(caminho), std::string::npos) << e.what();
+    NotaFiscal copia;
+    ASSERT_TRUE(banco.LerNotaAutorizada(kChave, copia));
+    EXPECT_EQ(Campos(copia), Campos(NotaExemplo(kChave)));
+    banco.PublicarNotas();
+    Espiao espiao(caminho);
+    const auto linhas = espiao.Linhas("SELECT ChaveXml, Situacao, ValorTotNF FROM NotasXML");
+    if (caso.recebe) {
+      EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{{kChave, "A", "ValorTotNF-valor"}}));
+    } else {
+      EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{{"antiga", "A", "<NULL>"}}));
+    }
   }
+}
+
+// The inserts are made from the table of a note's facts, and stay the texts
+// the store has always run, spacing included.
+TEST(BancoNotasInstrucoes, InsercoesSaoOsTextosDeSempre) {
+  EXPECT_EQ(
+      esquema::GravarNotaAutorizada(),
+      "INSERT INTO NotasXML (NUMNF, NomeEmpresa, ModeloXML, SerieXml, DataEmissao, UFXml, CSTXML, "
+      "ChaveXml, BaseCalculo, ValorIcms, ValorIcmsDesonerado, ValorIcmsUfDest, ValorIcmsUFet, "
+      "ValorFundoPO, ValorBCIcmsST, ValorTotIcmsST, ValorFCPST, ValorFCPSTRet, "
+      "ValorProduto,ValorTotFrete, ValorTotSeguro, ValorTotDesc, ValorII, ValorTotIpi, "
+      "ValorTotIpiDevol, ValorTotPis, ValorTotConfins, ValorTotOutros, ValorTotNF, Denegado, "
+      "Situacao)VALUES (:NUMNF, :NomeEmpresa, :ModeloXML,:SerieXml, :DataEmissao, :UFXml, "
+      ":CSTXML, :ChaveXml, :BaseCalculo, :ValorIcms,:ValorIcmsDesonerado, :ValorIcmsUfDest, "
+      ":ValorIcmsUFet, :ValorFundoPO, :ValorBCIcmsST,:ValorTotIcmsST, :ValorFCPST, "
+      ":ValorFCPSTRet, :ValorProduto, :ValorTotFrete, :ValorTotSeguro, :ValorTotDesc,:ValorII, "
+      ":ValorTotIpi, :ValorTotIpiDevol, :ValorTotPis, :ValorTotConfins, :ValorTotOutros,"
+      ":ValorTotNF, NULL, :Situacao)");
+  EXPECT_EQ(
+      esquema::GravarNotaCancelada(),
+      "INSERT INTO NotasXML (NUMNF, NomeEmpresa, ModeloXML, SerieXml, DataEmissao, UFXml, CSTXML, "
+      "ChaveXml, BaseCalculo, ValorIcms, ValorIcmsDesonerado, ValorIcmsUfDest, ValorIcmsUFet, "
+      "ValorFundoPO, ValorBCIcmsST, ValorTotIcmsST, ValorFCPST, ValorFCPSTRet, "
+      "ValorProduto,ValorTotFrete, ValorTotSeguro, ValorTotDesc, ValorII, ValorTotIpi, "
+      "ValorTotIpiDevol, ValorTotPis, ValorTotConfins, ValorTotOutros, ValorTotNF, Denegado, "
+      "Situacao)VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, :ChaveXml, NULL, NULL, NULL, "
+      "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+      "NULL, NULL, NULL, NULL, :Situacao)");
+}
+
+// A note's mark of the tax reform travels with it to whichever copy reads it.
+TEST_F(BancoNotasTeste, MarcaDaReformaVoltaComANota) {
+  NotaFiscal com = NotaExemplo(kChave);
+  com.TemReforma = true;
+  banco_.GravarNotaAutorizada(com);
+  banco_.GravarNotaAutorizada(NotaExemplo(kOutraChave));
+  NotaFiscal S;
+  ASSERT_TRUE(banco_.LerNotaAutorizada(kChave, S));
+  EXPECT_TRUE(S.TemReforma);
+  ASSERT_TRUE(banco_.LerNotaAutorizada(kOutraChave, S));
+  EXPECT_FALSE(S.TemReforma);
+  // Marked denied, the same note is read by the denied copy, mark included.
+  banco_.MarcarNotaDenegada(kChave);
+  NotaFiscal D;
+  ASSERT_TRUE(banco_.LerNotaDenegada(kChave, D));
+  EXPECT_TRUE(D.TemReforma);
+  EXPECT_FALSE(banco_.LerNotaAutorizada(kChave, S));
+  EXPECT_FALSE(S.TemReforma);
 }
 
 // The file the build puts beside the executables: the table with its 31 text
@@ -547,7 +606,9 @@ TEST(BancoDoBuild, TemATabelaEOIndice) {
     colunas.push_back(linha[0]);
   }
   std::vector<std::string> esperadas;
-  for (const auto& campo : CamposNota) esperadas.emplace_back(campo.Coluna);
+  for (const auto& campo : kCamposNota) {
+    if (campo.Tabela == TabelaCampo::NotasXML) esperadas.emplace_back(campo.Coluna);
+  }
   esperadas.emplace_back("Denegado");
   esperadas.emplace_back("Situacao");
   EXPECT_EQ(colunas, esperadas);
@@ -569,13 +630,13 @@ TEST_F(BancoNotasTeste, CustoPorNotaNaoCresceComATabela) {
     NotaFiscal S, C, D;
     const auto inicio = std::chrono::steady_clock::now();
     for (int i = 0; i < notas; ++i) {
-      nota.ChaveXml = "3524011234567800019055001" + std::to_string(1000000000 + i * 7919);
-      if (i % 10 == 0) banco_.GravarNotaCancelada(nota.ChaveXml);
+      nota[campo::ChaveXml] = "3524011234567800019055001" + std::to_string(1000000000 + i * 7919);
+      if (i % 10 == 0) banco_.GravarNotaCancelada(nota[campo::ChaveXml]);
       banco_.GravarNotaAutorizada(nota);
-      banco_.MarcarNotaCancelada(nota.ChaveXml);
-      banco_.LerNotaAutorizada(nota.ChaveXml, S);
-      banco_.LerNotaCancelada(nota.ChaveXml, C);
-      banco_.LerNotaDenegada(nota.ChaveXml, D);
+      banco_.MarcarNotaCancelada(nota[campo::ChaveXml]);
+      banco_.LerNotaAutorizada(nota[campo::ChaveXml], S);
+      banco_.LerNotaCancelada(nota[campo::ChaveXml], C);
+      banco_.LerNotaDenegada(nota[campo::ChaveXml], D);
     }
     const std::chrono::duration<double> tempo = std::chrono::steady_clock::now() - inicio;
     return tempo.count() / notas;
