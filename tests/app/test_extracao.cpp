@@ -166,7 +166,7 @@ TEST_F(ExtracaoTeste, ProgressoDeTresArquivosESalvamento) {
                                       "Confirme: Você deseja abrir o Arquivo Excel agora?"}));
   EXPECT_EQ(mensagens_.Abertos, std::vector<std::string>{opcoes_.CaminhoExcel});
   EXPECT_TRUE(fs::exists(opcoes_.CaminhoExcel));
-  EXPECT_FALSE(extracao_.RelatorioExcel.ExcelAtivo());
+  EXPECT_FALSE(extracao_.RelatorioExcel().ExcelAtivo());
   EsperarLimpeza();
   // Options were locked while the run worked.
   EXPECT_EQ(mensagens_.Eventos[0], "HabilitarOpcoes(false)");
@@ -205,13 +205,13 @@ TEST_F(ExtracaoTeste, ErroAoSalvarLimpaFechaAPlanilhaEReporta) {
   EXPECT_EQ(mensagens_.Caixas[0].back(), '.');
   // The clean-up came before the report, and the engine was closed unsaved.
   EXPECT_EQ(mensagens_.Eventos.back(), "Status()");
-  EXPECT_FALSE(extracao_.RelatorioExcel.ExcelAtivo());
+  EXPECT_FALSE(extracao_.RelatorioExcel().ExcelAtivo());
 
   // The next run starts a workbook of its own.
   mensagens_ = {};
   opcoes_.CaminhoExcel = raiz_ / "saida.xlsx";
   ASSERT_TRUE(extracao_.Executar(opcoes_).PlanilhaSalva);
-  EXPECT_EQ(extracao_.RelatorioExcel.UltimaLinha, 6);
+  EXPECT_EQ(extracao_.RelatorioExcel().Folha(Situacao::Autorizada).UltimaLinha, 6);
 }
 
 // A port that fails when the totals phase reports a cell that does not
@@ -244,7 +244,7 @@ TEST(ExtracaoErros, ErroNosTotaisLimpaEReporta) {
   EXPECT_EQ(mensagens.Caixas[0], "Tavolux: Erro ao converter 1.234.56 para um número.");
   EXPECT_EQ(mensagens.Caixas[1], "Erro: falha simulada nos totais.");
   EXPECT_EQ(mensagens.Eventos.back(), "Status()");
-  EXPECT_FALSE(extracao.RelatorioExcel.ExcelAtivo());
+  EXPECT_FALSE(extracao.RelatorioExcel().ExcelAtivo());
   // The workbook that was being written is gone with its temporary file.
   for (const auto& e : fs::directory_iterator(raiz.Caminho())) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();

@@ -15,7 +15,7 @@ namespace tavolux::testes {
 
 struct AmbienteRelatorio {
   explicit AmbienteRelatorio(Separadores sep = Separadores::PtBR()) : relatorio(mensagens, sep) {
-    relatorio.IniciarExecucao(opcoes);
+    relatorio.IniciarExecucao(opcoes, cancelamento);
   }
   ~AmbienteRelatorio() { relatorio.DescartarExcel(); }
 
@@ -28,6 +28,7 @@ struct AmbienteRelatorio {
 
   MensagensGravadas mensagens;
   OpcoesExecucao opcoes;
+  Cancelamento cancelamento;
   Relatorio relatorio;
 };
 

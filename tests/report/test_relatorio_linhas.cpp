@@ -18,12 +18,12 @@ using testes::NotaNumero;
 TEST(EscreverNota, NotaAutorizadaNoModoAnalitico) {
   AmbienteRelatorio a;
   NotaFiscal n = NotaNumero(7, "1234.56");
-  n.ValorIcms = "18";
+  n[CampoDaNota("ValorIcms")] = "18";
   a.Escrever(Situacao::Autorizada, n);
   ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
 
   const Relatorio& r = a.relatorio;
-  const excel::Folha& f = *r.Planilha;
+  const excel::Folha& f = *r.Folha(Situacao::Autorizada).Planilha;
   EXPECT_EQ(f.Cells(1, 1), "Numero da NF-e/NFC-e");
   EXPECT_EQ(f.Cells(2, 1), "7");
   EXPECT_EQ(f.Cells(2, 2), "Comércio Ação Ltda");
@@ -40,14 +40,14 @@ TEST(EscreverNota, NotaAutorizadaNoModoAnalitico) {
   EXPECT_EQ(f.Tipo(2, 29), excel::TipoCelula::Numero);
   EXPECT_EQ(f.Cells(2, 30), "");
 
-  EXPECT_EQ(r.Linha, 3);
-  EXPECT_EQ(r.UltimaLinha, 3);
-  EXPECT_EQ(r.LinhaCancelados, 2);
-  EXPECT_EQ(r.UltimaLinhaCancelados, 0);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 3);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).UltimaLinha, 3);
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).Linha, 2);
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).UltimaLinha, 0);
   EXPECT_EQ(r.NotasEscritas(Situacao::Autorizada), 1);
   // The cancelled sheet is in use (headers) but got no row; Planilha1 is gone.
-  EXPECT_EQ(r.Planilha2->Cells(1, 8), "Chave de Acesso");
-  EXPECT_EQ(r.Planilha2->UltimaLinha(), 1);
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).Planilha->Cells(1, 8), "Chave de Acesso");
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).Planilha->UltimaLinha(), 1);
   EXPECT_EQ(r.ExcelWorkbook->WorksheetsCount(), 2);
 }
 
@@ -55,7 +55,7 @@ TEST(EscreverNota, ChaveSemFormatacaoFicaTexto) {
   AmbienteRelatorio a;
   a.opcoes.FormatoChave = false;
   a.Escrever(Situacao::Autorizada, NotaNumero(3));
-  const excel::Folha& f = *a.relatorio.Planilha;
+  const excel::Folha& f = *a.relatorio.Folha(Situacao::Autorizada).Planilha;
   EXPECT_EQ(f.Tipo(2, 8), excel::TipoCelula::Texto);
   EXPECT_TRUE(f.PrefixoAspas(2, 8));
   EXPECT_EQ(f.Exibicao(2, 8), ChaveTeste(3));
@@ -77,10 +77,10 @@ TEST(EscreverNota, ChaveFormatadaPorPosicoesFixas) {
     SCOPED_TRACE(c.chave);
     AmbienteRelatorio a;
     NotaFiscal n = NotaNumero(4);
-    n.ChaveXml = c.chave;
+    n[campo::ChaveXml] = c.chave;
     a.Escrever(Situacao::Autorizada, n);
     ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
-    const excel::Folha& f = *a.relatorio.Planilha;
+    const excel::Folha& f = *a.relatorio.Folha(Situacao::Autorizada).Planilha;
     EXPECT_EQ(f.Cells(2, 1), "4");
     if (c.celula == nullptr) {
       EXPECT_EQ(f.Tipo(2, 8), excel::TipoCelula::Vazia);
@@ -94,7 +94,7 @@ TEST(EscreverNota, ModoSinteticoEscreveVinteETresColunas) {
   AmbienteRelatorio a;
   a.opcoes.ModeloExcel = 1;
   a.Escrever(Situacao::Autorizada, NotaNumero(5));
-  const excel::Folha& f = *a.relatorio.Planilha;
+  const excel::Folha& f = *a.relatorio.Folha(Situacao::Autorizada).Planilha;
   EXPECT_EQ(f.Exibicao(2, 11), "2,00");    // vICMSUFRemet
   EXPECT_EQ(f.Exibicao(2, 14), "6,00");    // vFCPST
   EXPECT_EQ(f.Exibicao(2, 17), "10,00");   // vDesc
@@ -111,20 +111,20 @@ TEST(EscreverNota, CanceladaSoComAFolhaDeCanceladas) {
     ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
     const Relatorio& r = a.relatorio;
     // Headers and widths are applied even when no row is written.
-    EXPECT_EQ(r.Planilha->Cells(1, 1), "Numero da NF-e/NFC-e");
-    EXPECT_EQ(r.Planilha->ColumnWidth(8), 50);
-    EXPECT_EQ(r.Planilha->UltimaLinha(), 1);
-    EXPECT_EQ(r.Linha, 2);
-    EXPECT_EQ(r.UltimaLinha, 2);
+    EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->Cells(1, 1), "Numero da NF-e/NFC-e");
+    EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->ColumnWidth(8), 50);
+    EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->UltimaLinha(), 1);
+    EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 2);
+    EXPECT_EQ(r.Folha(Situacao::Autorizada).UltimaLinha, 2);
     EXPECT_EQ(r.NotasEscritas(Situacao::Cancelada), emite ? 1 : 0);
     if (emite) {
-      EXPECT_EQ(r.Planilha2->Cells(2, 1), "2");
-      EXPECT_EQ(r.LinhaCancelados, 3);
-      EXPECT_EQ(r.UltimaLinhaCancelados, 3);
+      EXPECT_EQ(r.Folha(Situacao::Cancelada).Planilha->Cells(2, 1), "2");
+      EXPECT_EQ(r.Folha(Situacao::Cancelada).Linha, 3);
+      EXPECT_EQ(r.Folha(Situacao::Cancelada).UltimaLinha, 3);
     } else {
-      EXPECT_EQ(r.Planilha2, nullptr);
+      EXPECT_EQ(r.Folha(Situacao::Cancelada).Planilha, nullptr);
       EXPECT_EQ(r.ExcelWorkbook->WorksheetsCount(), 1);
-      EXPECT_EQ(r.UltimaLinhaCancelados, 0);
+      EXPECT_EQ(r.Folha(Situacao::Cancelada).UltimaLinha, 0);
     }
   }
 }
@@ -135,20 +135,20 @@ TEST(EscreverNota, DenegadaVaiParaDenegadas) {
   a.Escrever(Situacao::Denegada, NotaNumero(9));
   ASSERT_TRUE(a.mensagens.Caixas.empty()) << a.mensagens.Caixas[0];
   const Relatorio& r = a.relatorio;
-  EXPECT_EQ(r.Planilha3->Cells(2, 1), "9");
-  EXPECT_EQ(r.LinhaDenegados, 3);
-  EXPECT_EQ(r.UltimaLinhaDenegados, 3);
-  EXPECT_EQ(r.Linha, 2);
-  EXPECT_EQ(r.Planilha->UltimaLinha(), 1);
+  EXPECT_EQ(r.Folha(Situacao::Denegada).Planilha->Cells(2, 1), "9");
+  EXPECT_EQ(r.Folha(Situacao::Denegada).Linha, 3);
+  EXPECT_EQ(r.Folha(Situacao::Denegada).UltimaLinha, 3);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 2);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->UltimaLinha(), 1);
 }
 
 TEST(EscreverNota, NotaSemNumeroNaoDaLinha) {
   AmbienteRelatorio a;
   NotaFiscal n = NotaNumero(6);
-  n.NUMNF.clear();
+  n[campo::NUMNF].clear();
   a.Escrever(Situacao::Autorizada, n);
-  EXPECT_EQ(a.relatorio.Linha, 2);
-  EXPECT_EQ(a.relatorio.Planilha->UltimaLinha(), 1);
+  EXPECT_EQ(a.relatorio.Folha(Situacao::Autorizada).Linha, 2);
+  EXPECT_EQ(a.relatorio.Folha(Situacao::Autorizada).Planilha->UltimaLinha(), 1);
   EXPECT_EQ(a.relatorio.NotasEscritas(Situacao::Autorizada), 0);
 }
 
@@ -156,17 +156,17 @@ TEST(EscreverNota, LinhaInterrompidaEhSobrescritaPelaSeguinte) {
   AmbienteRelatorio a;
   // A name longer than a cell holds fails at column 2, after column 1.
   NotaFiscal longa = NotaNumero(11);
-  longa.NomeEmpresa = std::string(40000, 'x');
+  longa[CampoDaNota("NomeEmpresa")] = std::string(40000, 'x');
   EXPECT_THROW(a.Escrever(Situacao::Autorizada, longa), Erro);
   const Relatorio& r = a.relatorio;
-  EXPECT_EQ(r.Planilha->Cells(2, 1), "11");
-  EXPECT_EQ(r.Linha, 2);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->Cells(2, 1), "11");
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 2);
 
   a.Escrever(Situacao::Autorizada, NotaNumero(12));
-  EXPECT_EQ(r.Planilha->Cells(2, 1), "12");
-  EXPECT_EQ(r.Planilha->Cells(2, 2), "Comércio Ação Ltda");
-  EXPECT_EQ(r.Linha, 3);
-  EXPECT_EQ(r.UltimaLinha, 3);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->Cells(2, 1), "12");
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->Cells(2, 2), "Comércio Ação Ltda");
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 3);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).UltimaLinha, 3);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::vector<std::string> NomesDasFolhas(const excel::Pasta& pasta) {
 TEST(ObterPlanilha, PrimeiroPedidoIniciaOMotorEUmaPasta) {
   AmbienteRelatorio a;
   Relatorio& r = a.relatorio;
-  r.Linha = r.LinhaCancelados = r.LinhaDenegados = 40;
+  r.Folha(Situacao::Autorizada).Linha = r.Folha(Situacao::Cancelada).Linha = r.Folha(Situacao::Denegada).Linha = 40;
   auto folha = r.ObterPlanilha(kFolhaAutorizadas);
 
   ASSERT_TRUE(r.ExcelAtivo());
@@ -32,15 +32,15 @@ TEST(ObterPlanilha, PrimeiroPedidoIniciaOMotorEUmaPasta) {
   EXPECT_EQ(folha->Name(), kFolhaAutorizadas);
   EXPECT_EQ(NomesDasFolhas(*r.ExcelWorkbook),
             (std::vector<std::string>{kFolhaAutorizadas, "Planilha1"}));
-  EXPECT_EQ(r.Linha, 2);
-  EXPECT_EQ(r.LinhaCancelados, 2);
-  EXPECT_EQ(r.LinhaDenegados, 2);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 2);
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).Linha, 2);
+  EXPECT_EQ(r.Folha(Situacao::Denegada).Linha, 2);
 
   // Later requests take the running engine's workbook and leave the counters.
-  r.Linha = 9;
+  r.Folha(Situacao::Autorizada).Linha = 9;
   EXPECT_EQ(r.ObterPlanilha(kFolhaAutorizadas), folha);
   EXPECT_EQ(r.ExcelWorkbook->WorksheetsCount(), 2);
-  EXPECT_EQ(r.Linha, 9);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 9);
 }
 
 TEST(ObterPlanilha, OrdemDosPedidosDaAOrdemDasAbas) {
@@ -104,18 +104,18 @@ TEST(DescartarExcel, FechaSemSalvarEEsquece) {
   EXPECT_FALSE(r.ExcelAtivo());
   EXPECT_THROW(folha->SetCells(2, 1, "x"), Erro);
   // The next request starts a new engine with fresh counters.
-  r.Linha = 50;
+  r.Folha(Situacao::Autorizada).Linha = 50;
   r.ObterPlanilha(kFolhaAutorizadas);
   EXPECT_TRUE(r.ExcelAtivo());
-  EXPECT_EQ(r.Linha, 2);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 2);
 }
 
 // Obtains the sheets in use, as the document export does, and lays them out.
 void Preparar(AmbienteRelatorio& a) {
   Relatorio& r = a.relatorio;
-  if (a.opcoes.EmiteDenegados) r.Planilha3 = r.ObterPlanilha(kFolhaDenegadas);
-  if (a.opcoes.EmiteCancelados) r.Planilha2 = r.ObterPlanilha(kFolhaCanceladas);
-  r.Planilha = r.ObterPlanilha(kFolhaAutorizadas);
+  if (a.opcoes.EmiteDenegados) r.Folha(Situacao::Denegada).Planilha = r.ObterPlanilha(kFolhaDenegadas);
+  if (a.opcoes.EmiteCancelados) r.Folha(Situacao::Cancelada).Planilha = r.ObterPlanilha(kFolhaCanceladas);
+  r.Folha(Situacao::Autorizada).Planilha = r.ObterPlanilha(kFolhaAutorizadas);
   r.FormatarColunas();
   r.EscreverCabecalhos();
 }
@@ -127,7 +127,7 @@ TEST(Layout, AnaliticoEmTodasAsFolhas) {
   const Relatorio& r = a.relatorio;
   const int larguras[29] = {20, 40, 12, 12, 25, 15, 12, 50, 17, 21, 28, 64, 50, 45, 40,
                             36, 25, 45, 40, 22, 25, 25, 20, 25, 25, 25, 25, 40, 25};
-  for (const auto& folha : {r.Planilha, r.Planilha2, r.Planilha3}) {
+  for (const auto& folha : {r.Folha(Situacao::Autorizada).Planilha, r.Folha(Situacao::Cancelada).Planilha, r.Folha(Situacao::Denegada).Planilha}) {
     SCOPED_TRACE(folha->Name());
     EXPECT_EQ(folha->HorizontalAlignment(), 3);
     for (int c = 1; c <= 29; ++c) {
@@ -154,9 +154,9 @@ TEST(Layout, SinteticoSoNaFolhaDeAutorizadasEDeixaXAteACIntocadas) {
   a.opcoes.EmiteCancelados = false;
   Preparar(a);
   const Relatorio& r = a.relatorio;
-  EXPECT_EQ(r.Planilha2, nullptr);
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).Planilha, nullptr);
   EXPECT_EQ(r.ExcelWorkbook->WorksheetsCount(), 2);  // with the default sheet
-  const auto& f = *r.Planilha;
+  const auto& f = *r.Folha(Situacao::Autorizada).Planilha;
   EXPECT_EQ(f.ColumnWidth(12), 64);
   EXPECT_EQ(f.ColumnWidth(23), 20);
   for (int c = 24; c <= 29; ++c) {
@@ -173,7 +173,7 @@ TEST(Layout, SinteticoSoNaFolhaDeAutorizadasEDeixaXAteACIntocadas) {
 
 TEST(Layout, FolhaEmUsoNuncaObtidaEhUmErro) {
   AmbienteRelatorio a;
-  a.relatorio.Planilha = a.relatorio.ObterPlanilha(kFolhaAutorizadas);
+  a.relatorio.Folha(Situacao::Autorizada).Planilha = a.relatorio.ObterPlanilha(kFolhaAutorizadas);
   // "Gravar XMLs Cancelados" is ticked by default, but its sheet was not
   // obtained.
   EXPECT_THROW(a.relatorio.FormatarColunas(), Erro);

@@ -69,9 +69,9 @@ struct FolhaComValores : AmbienteRelatorio {
   explicit FolhaComValores(const std::vector<std::string>& valores,
                            Separadores sep = Separadores::PtBR())
       : AmbienteRelatorio(sep) {
-    relatorio.Planilha = relatorio.ObterPlanilha(kFolhaAutorizadas);
+    relatorio.Folha(Situacao::Autorizada).Planilha = relatorio.ObterPlanilha(kFolhaAutorizadas);
     for (std::size_t i = 0; i < valores.size(); ++i) {
-      relatorio.Planilha->SetCells(static_cast<int>(i) + 2, 10, valores[i]);
+      relatorio.Folha(Situacao::Autorizada).Planilha->SetCells(static_cast<int>(i) + 2, 10, valores[i]);
     }
   }
 };
@@ -79,9 +79,9 @@ struct FolhaComValores : AmbienteRelatorio {
 TEST(SomarColuna, TextoENumeroComQualquerSeparador) {
   // Typed "1234,56" becomes a number under pt_BR; the apostrophe keeps text.
   FolhaComValores f({"1234,56", "'1234.56", "'1234,56", "", "-10,5", "'1.234,56", "0,0001"});
-  ASSERT_EQ(f.relatorio.Planilha->Tipo(2, 10), excel::TipoCelula::Numero);
+  ASSERT_EQ(f.relatorio.Folha(Situacao::Autorizada).Planilha->Tipo(2, 10), excel::TipoCelula::Numero);
   Dinheiro total{999};
-  f.relatorio.SomarColunaAutorizadas(10, 2, 8, total);
+  f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 8, total);
   EXPECT_EQ(total.DezMilesimos, 3 * 12345600 - 105000 + 1);
   // Grouping is refused and quoted after the commas became points; the empty
   // cell is skipped in silence.
@@ -89,15 +89,15 @@ TEST(SomarColuna, TextoENumeroComQualquerSeparador) {
             std::vector<std::string>{"Tavolux: Erro ao converter 1.234.56 para um número."});
 
   // A second sum starts from zero again.
-  f.relatorio.SomarColunaAutorizadas(10, 2, 8, total);
+  f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 8, total);
   EXPECT_EQ(total.DezMilesimos, 3 * 12345600 - 105000 + 1);
 }
 
 TEST(SomarColuna, NumeroLidoComPontoEmLocaleIngles) {
   FolhaComValores f({"1234.56", "'1234,56"}, Separadores::EnUS());
-  ASSERT_EQ(f.relatorio.Planilha->Tipo(2, 10), excel::TipoCelula::Numero);
+  ASSERT_EQ(f.relatorio.Folha(Situacao::Autorizada).Planilha->Tipo(2, 10), excel::TipoCelula::Numero);
   Dinheiro total;
-  f.relatorio.SomarColunaAutorizadas(10, 2, 3, total);
+  f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 3, total);
   EXPECT_EQ(total.DezMilesimos, 2 * 12345600);
   EXPECT_TRUE(f.mensagens.Caixas.empty());
 }
@@ -106,19 +106,19 @@ TEST(SomarColuna, SemLinhasZeraSemLerAFolha) {
   AmbienteRelatorio a;
   Dinheiro total{12345};
   // No sheet was obtained: reading any cell would fail.
-  a.relatorio.SomarColunaCanceladas(10, 2, 1, total);
+  a.relatorio.SomarColuna(Situacao::Cancelada, 10, 2, 1, total);
   EXPECT_EQ(total.DezMilesimos, 0);
   total.DezMilesimos = 7;
-  a.relatorio.SomarColunaDenegadas(10, 2, -1, total);
+  a.relatorio.SomarColuna(Situacao::Denegada, 10, 2, -1, total);
   EXPECT_EQ(total.DezMilesimos, 0);
-  EXPECT_THROW(a.relatorio.SomarColunaDenegadas(10, 2, 2, total), std::exception);
+  EXPECT_THROW(a.relatorio.SomarColuna(Situacao::Denegada, 10, 2, 2, total), std::exception);
 }
 
 TEST(SomarColuna, ValorQueEstouraOAcumuladorEhRelatadoEDeixadoDeFora) {
   // 9e14 fits in the accumulator; twice that does not; 1e300 never does.
   FolhaComValores f({"'9e14", "'9e14", "'1e300", "1,5"});
   Dinheiro total;
-  f.relatorio.SomarColunaAutorizadas(10, 2, 5, total);
+  f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 5, total);
   EXPECT_EQ(total.DezMilesimos, 9'000'000'000'000'000'000 + 15000);
   EXPECT_EQ(f.mensagens.Caixas,
             (std::vector<std::string>{"Tavolux: Erro ao converter 9e14 para um número.",

@@ -22,8 +22,8 @@ TEST(EscreverTotais, SemNotaNaoEscreveNada) {
   AmbienteRelatorio a;
   a.relatorio.EscreverTotais();
   EXPECT_FALSE(a.relatorio.ExcelAtivo());
-  EXPECT_EQ(a.relatorio.Linha, 0);
-  EXPECT_EQ(a.relatorio.UltimaLinha, 0);
+  EXPECT_EQ(a.relatorio.Folha(Situacao::Autorizada).Linha, 0);
+  EXPECT_EQ(a.relatorio.Folha(Situacao::Autorizada).UltimaLinha, 0);
   EXPECT_TRUE(a.mensagens.Caixas.empty());
 }
 
@@ -37,9 +37,9 @@ TEST(EscreverTotais, PosicoesDoBlocoNoModoAnalitico) {
 
   const Relatorio& r = a.relatorio;
   // Two note rows (2, 3): blank rows 4 and 5, labels in 6, totals in 7.
-  const excel::Folha& f = *r.Planilha;
-  EXPECT_EQ(r.Linha, 7);
-  EXPECT_EQ(r.UltimaLinha, 7);
+  const excel::Folha& f = *r.Folha(Situacao::Autorizada).Planilha;
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 7);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).UltimaLinha, 7);
   EXPECT_EQ(f.UltimaLinha(), 7);
   for (int c = 1; c <= 29; ++c) {
     EXPECT_EQ(f.Cells(4, c), "") << c;
@@ -54,12 +54,12 @@ TEST(EscreverTotais, PosicoesDoBlocoNoModoAnalitico) {
   EXPECT_EQ(f.Exibicao(7, 10), "36,00");
   EXPECT_EQ(f.Exibicao(7, 13), "4,00");
   EXPECT_EQ(f.Exibicao(7, 29), "1.334,57");
-  EXPECT_EQ(r.Total.Nf.DezMilesimos, 13345678);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Total[CampoDaNota("ValorTotNF")].DezMilesimos, 13345678);
 
   // The cancelled sheet, in use without rows: labels in 4, zero totals in 5.
-  const excel::Folha& c = *r.Planilha2;
-  EXPECT_EQ(r.LinhaCancelados, 5);
-  EXPECT_EQ(r.UltimaLinhaCancelados, 5);
+  const excel::Folha& c = *r.Folha(Situacao::Cancelada).Planilha;
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).Linha, 5);
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).UltimaLinha, 5);
   EXPECT_EQ(c.Cells(4, 11), "Total Somado ICMS Desonerado");
   EXPECT_EQ(c.Exibicao(5, 29), "0,00");
   EXPECT_EQ(c.Cells(2, 10), "");
@@ -74,7 +74,7 @@ TEST(EscreverTotais, RotulosSeguemOsCabecalhos) {
     a.opcoes.ModeloExcel = modo;
     a.Escrever(Situacao::Autorizada, NotaNumero(1));
     a.relatorio.EscreverTotais();
-    const excel::Folha& f = *a.relatorio.Planilha;
+    const excel::Folha& f = *a.relatorio.Folha(Situacao::Autorizada).Planilha;
     const int primeira = modo == 0 ? 12 : 11;
     const int ultima = 17 - (modo == 0 ? 0 : 3);
     for (int c = primeira; c <= ultima; ++c) {
@@ -91,7 +91,7 @@ TEST(EscreverTotais, SinteticoParaNaColunaW) {
   a.opcoes.ModeloExcel = 1;
   a.Escrever(Situacao::Autorizada, NotaNumero(1, "50.5"));
   a.relatorio.EscreverTotais();
-  const excel::Folha& f = *a.relatorio.Planilha;
+  const excel::Folha& f = *a.relatorio.Folha(Situacao::Autorizada).Planilha;
   // One note row: labels in 5, totals in 6.
   EXPECT_EQ(f.Cells(5, 23), "Total Somado de Totas NFs");
   EXPECT_EQ(f.Cells(5, 11), "Total Somado ICMS de Partilha para a UF do Remetente");
@@ -116,11 +116,11 @@ TEST(EscreverTotais, SoDenegadasSemFolhaDeCanceladas) {
   EXPECT_EQ(r.ExcelWorkbook->WorksheetsCount(), 2);
   EXPECT_EQ(r.ExcelWorkbook->Worksheets(1)->Name(), kFolhaAutorizadas);
   EXPECT_EQ(r.ExcelWorkbook->Worksheets(2)->Name(), kFolhaDenegadas);
-  EXPECT_EQ(r.Planilha2, nullptr);
-  EXPECT_EQ(r.Planilha->Exibicao(6, 29), "100,00");
-  EXPECT_EQ(r.Planilha3->Cells(2, 1), "3");
-  EXPECT_EQ(r.Planilha3->Exibicao(6, 29), "70,00");
-  EXPECT_EQ(r.UltimaLinhaDenegados, 6);
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).Planilha, nullptr);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->Exibicao(6, 29), "100,00");
+  EXPECT_EQ(r.Folha(Situacao::Denegada).Planilha->Cells(2, 1), "3");
+  EXPECT_EQ(r.Folha(Situacao::Denegada).Planilha->Exibicao(6, 29), "70,00");
+  EXPECT_EQ(r.Folha(Situacao::Denegada).UltimaLinha, 6);
 }
 
 TEST(EscreverTotais, ExecucaoCompletaComAsTresFolhas) {
@@ -137,7 +137,7 @@ TEST(EscreverTotais, ExecucaoCompletaComAsTresFolhas) {
 
   const Relatorio& r = a.relatorio;
   const std::vector<std::pair<const excel::Folha*, std::string>> folhas = {
-      {r.Planilha.get(), "10,00"}, {r.Planilha2.get(), "20,00"}, {r.Planilha3.get(), "30,00"}};
+      {r.Folha(Situacao::Autorizada).Planilha.get(), "10,00"}, {r.Folha(Situacao::Cancelada).Planilha.get(), "20,00"}, {r.Folha(Situacao::Denegada).Planilha.get(), "30,00"}};
   for (const auto& [f, total] : folhas) {
     SCOPED_TRACE(f->Name());
     EXPECT_FALSE(f->Cells(2, 1).empty());
@@ -146,9 +146,9 @@ TEST(EscreverTotais, ExecucaoCompletaComAsTresFolhas) {
     EXPECT_EQ(f->Exibicao(6, 29), total);
     EXPECT_EQ(f->UltimaLinha(), 6);
   }
-  EXPECT_EQ(r.UltimaLinha, 6);
-  EXPECT_EQ(r.UltimaLinhaCancelados, 6);
-  EXPECT_EQ(r.UltimaLinhaDenegados, 6);
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).UltimaLinha, 6);
+  EXPECT_EQ(r.Folha(Situacao::Cancelada).UltimaLinha, 6);
+  EXPECT_EQ(r.Folha(Situacao::Denegada).UltimaLinha, 6);
 }
 
 TEST(EscreverTotais, CelulaInconvertivelEhRelatadaEOBlocoSaiMesmoAssim) {
@@ -158,7 +158,7 @@ TEST(EscreverTotais, CelulaInconvertivelEhRelatadaEOBlocoSaiMesmoAssim) {
   a.relatorio.EscreverTotais();
   EXPECT_EQ(a.mensagens.Caixas,
             std::vector<std::string>{"Tavolux: Erro ao converter 1.234.56 para um número."});
-  EXPECT_EQ(a.relatorio.Planilha->Exibicao(7, 29), "5,00");
+  EXPECT_EQ(a.relatorio.Folha(Situacao::Autorizada).Planilha->Exibicao(7, 29), "5,00");
 }
 
 }  // namespace
