@@ -256,7 +256,7 @@ TEST(ExtracaoInicio, BancoAusenteEhReportadoEOProgramaSegue) {
   testes::MensagensGravadas mensagens;
   Extracao extracao(mensagens, Separadores::PtBR());
   extracao.Iniciar(raiz.Caminho().string());
-  EXPECT_EQ(extracao.CaminhoBanco, raiz / "Banco/database.sqlite");
+  EXPECT_EQ(extracao.CaminhoBanco(), raiz / "Banco/database.sqlite");
   ASSERT_EQ(mensagens.Caixas.size(), 1u);
   EXPECT_NE(mensagens.Caixas[0].find("Banco"), std::string::npos) << mensagens.Caixas[0];
 
@@ -323,23 +323,22 @@ TEST(LeituraAntecipada, EntregaNaOrdemDaListagemComQualquerNumeroDeLeitores) {
     testes::GravarArquivo(caminho, i % 3 == 0 ? "não é XML " + std::to_string(i) : Nota(i + 1));
     caminhos.push_back(caminho);
   }
-  testes::MensagensGravadas mensagens;
-  BancoNotas banco;
+  const OpcoesLeitura opcoes;
   for (unsigned leitores : {1u, 2u, 5u}) {
     SCOPED_TRACE(leitores);
-    LeituraAntecipada leitura(caminhos, banco, mensagens, leitores);
+    LeituraAntecipada leitura(caminhos, opcoes, leitores);
     for (int i = 0; i < 300; ++i) {
-      const DocumentoLidoAntes lido = leitura.Proximo();
+      const DocumentoLido lido = leitura.Proximo();
       if (i % 3 == 0) {
         EXPECT_NE(lido.Erro.find(std::to_string(1000 + i) + ".xml"), std::string::npos) << i;
       } else {
         ASSERT_TRUE(lido.Erro.empty()) << lido.Erro;
-        EXPECT_EQ(lido.Leitura.Nota.NUMNF, std::to_string(i + 1));
+        EXPECT_EQ(lido.Conteudo.Nota[campo::NUMNF], std::to_string(i + 1));
       }
     }
   }
   // Stopped half way, the readers end without waiting for the rest.
-  LeituraAntecipada interrompida(caminhos, banco, mensagens, 2);
+  LeituraAntecipada interrompida(caminhos, opcoes, 2);
   interrompida.Proximo();
 }
 

@@ -38,10 +38,11 @@ class LinhaDeComandoTeste : public ::testing::Test {
   int Executar(std::vector<std::string> args) {
     saida_.str("");
     erro_.str("");
-    return ExecutarLinhaDeComando(args, saida_, erro_, raiz_ / "exe/", false);
+    return ExecutarLinhaDeComando(args, saida_, erro_, raiz_ / "exe/", false, cancelamento_);
   }
 
   testes::PastaTemporaria raiz_;
+  Cancelamento cancelamento_;
   std::ostringstream saida_, erro_;
 };
 

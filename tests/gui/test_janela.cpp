@@ -154,7 +154,7 @@ class TesteJanela : public QObject {
     QVERIFY2(Caixas::Mostradas.empty(), qPrintable(CaixasMostradas().join(" | ")));
     VerificarOcioso();
     QCOMPARE(janela_->TextoStatus(1), QString("v1.0"));
-    QCOMPARE(QString::fromStdString(janela_->Execucao().CaminhoBanco), Em("Banco/database.sqlite"));
+    QCOMPARE(QString::fromStdString(janela_->Execucao().CaminhoBanco()), Em("Banco/database.sqlite"));
 
     janela_->show();
     QVERIFY(QTest::qWaitForWindowActive(janela_.get()));
@@ -562,7 +562,7 @@ class TesteJanela : public QObject {
                             "Confirme: Você deseja abrir o Arquivo Excel agora?"}));
       VerificarOcioso();
       QCOMPARE(testes::LinhasDoBanco(*pasta_ / "Banco/database.sqlite").size(), 300u);
-      QVERIFY(!j.Execucao().RelatorioExcel.ExcelAtivo());
+      QVERIFY(!j.Execucao().PlanilhaAberta());
       const qint64 tamanho = QFileInfo(Em("saída.xlsx")).size();
       const auto linhas = tavolux::excel::LinhasPorPlanilha(*pasta_ / "saída.xlsx");
       if (execucao == 1) {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "comum/Erro.h"
-#include "comum/Interrupcao.h"
+#include "comum/Cancelamento.h"
 #include "report/excel/Excel.h"
 #include "support/ConferirXlsx.h"
 #include "support/LeituraXlsx.h"
@@ -429,18 +429,23 @@ TEST(ExcelSalvar, GravacaoAbandonadaOuImpossivelNaoDeixaNada) {
 
 TEST(ExcelSalvar, PedidoDeInterrupcaoParaOSalvamentoSemDeixarNada) {
   PastaTemporaria tmp;
-  std::shared_ptr<Aplicacao> app;
-  auto pasta = PastaDeExemplo(app);
+  Cancelamento cancelamento;
+  // Each engine looks at the request it was given, and only at that one.
+  auto pasta = Aplicacao::Criar(Separadores::PtBR(), &cancelamento)->WorkbooksAdd();
+  std::shared_ptr<Aplicacao> outra_app;
+  auto outra = PastaDeExemplo(outra_app);
+  for (auto* p : {pasta.get(), outra.get()}) {
+    for (int linha = 1; linha <= 3; ++linha) p->Worksheets(1)->SetCells(linha, 1, "x");
+  }
   const std::string existente = tmp / "notas.xlsx";
   GravarArquivo(existente, "versão anterior");
-  PedirInterrupcao(SIGINT);
+  cancelamento.Pedir(SIGINT);
   try {
     pasta->SaveAs(existente);
     ADD_FAILURE() << "salvou depois do pedido de interrupção";
   } catch (const Interrompido& i) {
-    EXPECT_EQ(i.Sinal(), SIGINT);
+    EXPECT_EQ(i.Motivo(), SIGINT);
   }
-  LimparInterrupcao();
   EXPECT_EQ(Ler(existente), "versão anterior");
   std::size_t entradas = 0;
   for (const auto& e : fs::directory_iterator(tmp.Caminho())) {
@@ -448,6 +453,8 @@ TEST(ExcelSalvar, PedidoDeInterrupcaoParaOSalvamentoSemDeixarNada) {
     ++entradas;
   }
   EXPECT_EQ(entradas, 1u);
+  // The other engine's save was not asked to stop.
+  EXPECT_NO_THROW(outra->SaveAs(tmp / "outra.xlsx"));
 }
 
 }  // namespace
