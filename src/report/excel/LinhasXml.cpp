@@ -4,6 +4,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "report/excel/Libxlsxwriter.h"
 #include "report/excel/Utf8.h"
 
 namespace tavolux::excel {
@@ -91,21 +92,22 @@ CelulaRecusada LinhasXml::Celula(std::uint32_t coluna) {
   coluna_min_ = std::min(coluna_min_, coluna);
   coluna_max_ = std::max(coluna_max_, coluna);
   if (!linha_aberta_) {
-    xml_ += "<row r=\"";
+    xml_ += xlsxwriter::kAbreLinha;
     xml_.append(numero_linha_, tamanho_numero_linha_);
-    xml_ += "\">";
+    xml_ += xlsxwriter::kFechaAberturaDaLinha;
     linha_aberta_ = true;
   }
   return CelulaRecusada::Nenhuma;
 }
 
 void LinhasXml::Referencia(std::uint32_t coluna, int estilo) {
-  char texto[48] = "<c r=\"";
-  char* p = LetrasDaColuna(texto + 6, coluna);
+  char texto[48];
+  char* p = std::copy(xlsxwriter::kAbreCelula.begin(), xlsxwriter::kAbreCelula.end(), texto);
+  p = LetrasDaColuna(p, coluna);
   p = std::copy_n(numero_linha_, tamanho_numero_linha_, p);
   *p++ = '"';
   if (estilo > 0) {
-    p = std::copy_n(" s=\"", 4, p);
+    p = std::copy(xlsxwriter::kEstilo.begin(), xlsxwriter::kEstilo.end(), p);
     p = std::to_chars(p, texto + sizeof texto, estilo).ptr;
     *p++ = '"';
   }
@@ -119,13 +121,15 @@ CelulaRecusada LinhasXml::Numero(std::uint32_t coluna, double valor, int estilo)
   // printf's "%.16G", the C rules whatever the locale. The only letters are
   // the exponent's "e" and those of "inf" and "nan", all ASCII.
   char texto[40];
-  char* fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::general, 16).ptr;
+  char* fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::general,
+                            xlsxwriter::kDigitosDoNumero)
+                  .ptr;
   for (char* p = texto; p < fim; ++p) {
     if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
   }
-  xml_ += "><v>";
+  xml_ += xlsxwriter::kAbreNumero;
   xml_.append(texto, static_cast<std::size_t>(fim - texto));
-  xml_ += "</v></c>";
+  xml_ += xlsxwriter::kFechaNumero;
   return CelulaRecusada::Nenhuma;
 }
 
@@ -137,7 +141,7 @@ CelulaRecusada LinhasXml::Texto(std::uint32_t coluna, std::string_view texto, in
     if (estilo == kSemFormato) return CelulaRecusada::Nenhuma;
     if (const CelulaRecusada r = Celula(coluna); r != CelulaRecusada::Nenhuma) return r;
     Referencia(coluna, estilo);
-    xml_ += "/>";
+    xml_ += xlsxwriter::kCelulaVazia;
     return CelulaRecusada::Nenhuma;
   }
   if (const CelulaRecusada r = Lugar(coluna); r != CelulaRecusada::Nenhuma) return r;
@@ -147,20 +151,20 @@ CelulaRecusada LinhasXml::Texto(std::uint32_t coluna, std::string_view texto, in
   }
   Celula(coluna);
   Referencia(coluna, estilo);
-  xml_ += " t=\"inlineStr\"><is><t";
+  xml_ += xlsxwriter::kAbreTexto;
   const std::size_t inicio = xml_.size() + 1;
   xml_ += '>';
   AcrescentarTextoEscapado(xml_, texto);
   if (EhEspaco(xml_[inicio]) || EhEspaco(xml_.back())) {
-    xml_.insert(inicio - 1, " xml:space=\"preserve\"");
+    xml_.insert(inicio - 1, xlsxwriter::kPreservarEspacos);
   }
-  xml_ += "</t></is></c>";
+  xml_ += xlsxwriter::kFechaTexto;
   return CelulaRecusada::Nenhuma;
 }
 
 bool LinhasXml::TerminarLinha() {
   if (!linha_aberta_) return false;
-  xml_ += "</row>";
+  xml_ += xlsxwriter::kFechaLinha;
   linha_aberta_ = false;
   return true;
 }

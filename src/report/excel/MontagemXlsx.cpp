@@ -9,6 +9,7 @@
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
 #include "report/excel/Compressao.h"
+#include "report/excel/Libxlsxwriter.h"
 #include "report/excel/MensagensDeGravacao.h"
 
 namespace tavolux::excel {
@@ -180,13 +181,14 @@ class Saida {
 
 // The sheet number of "xl/worksheets/sheetN.xml", or 0.
 std::size_t NumeroDaPlanilha(const std::string& nome) {
-  constexpr std::string_view kPrefixo = "xl/worksheets/sheet";
-  if (nome.size() <= kPrefixo.size() + 4 || nome.compare(0, kPrefixo.size(), kPrefixo) != 0 ||
-      nome.compare(nome.size() - 4, 4, ".xml") != 0) {
+  constexpr std::string_view kPrefixo = xlsxwriter::kPrefixoDaPlanilha;
+  constexpr std::string_view kSufixo = xlsxwriter::kSufixoDaPlanilha;
+  if (nome.size() <= kPrefixo.size() + kSufixo.size() || !nome.starts_with(kPrefixo) ||
+      !nome.ends_with(kSufixo)) {
     return 0;
   }
   std::size_t numero = 0;
-  for (std::size_t i = kPrefixo.size(); i < nome.size() - 4; ++i) {
+  for (std::size_t i = kPrefixo.size(); i < nome.size() - kSufixo.size(); ++i) {
     if (nome[i] < '0' || nome[i] > '9' || numero > 100000) return 0;
     numero = numero * 10 + static_cast<std::size_t>(nome[i] - '0');
   }
@@ -198,7 +200,7 @@ std::size_t NumeroDaPlanilha(const std::string& nome) {
 void PorCamposDoMembro(std::string& s, const Membro& m) {
   Por16(s, m.versao_exigida);
   // Sizes and CRC go in the header, not in a descriptor after the data.
-  Por16(s, m.bandeiras & ~0x0008u);
+  Por16(s, m.bandeiras & ~xlsxwriter::kBandeiraDescritor);
   Por16(s, m.metodo);
   Por16(s, m.hora);
   Por16(s, m.data);
@@ -230,15 +232,16 @@ void PorEntradaCentral(std::string& s, const Membro& m) {
 // The sheet's XML around its rows: up to "<sheetData>" and from
 // "</sheetData>", with the range of the rows in <dimension>.
 std::pair<std::string, std::string> Moldura(std::string xml, const std::string& dimensao) {
-  constexpr std::string_view kDimensao = "<dimension ref=\"";
+  constexpr std::string_view kDimensao = xlsxwriter::kDimensao;
   const std::size_t d = xml.find(kDimensao);
   const std::size_t fim_d = d == std::string::npos ? d : xml.find('"', d + kDimensao.size());
-  constexpr std::string_view kVazia = "<sheetData/>";
+  constexpr std::string_view kVazia = xlsxwriter::kSemLinhas;
   const std::size_t s = xml.find(kVazia);
   if (fim_d == std::string::npos || s == std::string::npos || s < fim_d) ModeloDanificado();
-  std::string depois = "</sheetData>" + xml.substr(s + kVazia.size());
+  std::string depois(xlsxwriter::kFechaLinhas);
+  depois.append(xml, s + kVazia.size());
   xml.resize(s);
-  xml += "<sheetData>";
+  xml += xlsxwriter::kAbreLinhas;
   xml.replace(d + kDimensao.size(), fim_d - d - kDimensao.size(), dimensao);
   return {std::move(xml), std::move(depois)};
 }

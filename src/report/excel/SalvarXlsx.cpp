@@ -23,6 +23,7 @@
 #include "comum/Plataforma.h"
 #include "report/excel/Compressao.h"
 #include "report/excel/EstadoExcel.h"
+#include "report/excel/Libxlsxwriter.h"
 #include "report/excel/LinhasXml.h"
 #include "report/excel/MensagensDeGravacao.h"
 #include "report/excel/MontagemXlsx.h"
@@ -106,8 +107,7 @@ class Formatos {
   }
   // The index of `formato` in the file's styles, as a cell refers to it.
   static int Estilo(lxw_format* formato) {
-    return formato == nullptr ? LinhasXml::kSemFormato
-                              : static_cast<int>(lxw_format_get_xf_index(formato));
+    return formato == nullptr ? LinhasXml::kSemFormato : xlsxwriter::IndiceDoEstilo(formato);
   }
 
  private:
@@ -130,13 +130,14 @@ class Formatos {
       if (decimais > 0) padrao += "." + std::string(static_cast<std::size_t>(decimais), '0');
       format_set_num_format(formato, padrao.c_str());
     }
+    // Without the library's mark (before 1.1.5) the cell is still written
+    // as a string, so "040" or a key stays text in the file; only the
+    // apostrophe a user would see on editing the cell is not kept.
+    if constexpr (xlsxwriter::kMarcaAspas) {
 #if LXW_VERSION_ID >= 115
-    if ((chave & (1 << 9)) != 0) format_set_quote_prefix(formato);
-#else
-    // libxlsxwriter before 1.1.5 cannot mark a quote prefix. The cell is
-    // still written as a string, so "040" or a key stays text in the file;
-    // only the apostrophe a user would see on editing the cell is not kept.
+      if ((chave & (1 << 9)) != 0) format_set_quote_prefix(formato);
 #endif
+    }
     switch (chave >> 11) {
       case 2:
         format_set_align(formato, LXW_ALIGN_LEFT);
