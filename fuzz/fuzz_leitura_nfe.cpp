@@ -81,8 +81,10 @@ void LerUmDocumento(Ambiente& a, std::string_view texto) {
     const ConteudoNFe conteudo = LerXML(a.Documento);
     // Reading changes nothing: a second reading finds the same.
     const ConteudoNFe outra = LerXML(a.Documento);
-    if (outra.Nota.Valores != conteudo.Nota.Valores || outra.Itens.size() != conteudo.Itens.size() ||
-        outra.Cancelamentos != conteudo.Cancelamentos || outra.Eventos.size() != conteudo.Eventos.size()) {
+    if (outra.Nota.Valores != conteudo.Nota.Valores ||
+        outra.Itens.size() != conteudo.Itens.size() ||
+        outra.Cancelamentos != conteudo.Cancelamentos ||
+        outra.Eventos.size() != conteudo.Eventos.size()) {
       Violacao("duas leituras do mesmo documento deram resultados diferentes");
     }
     for (const std::string& chave : conteudo.Cancelamentos) {

@@ -228,6 +228,45 @@ TEST(LinhaDeComandoBinario, PastaGeradaNosDoisModos) {
   }
 }
 
+// The same folder gives the same workbook under every locale: the note rows
+// are typed by the workbook's own rules, so every amount is a number shown
+// with its decimals, and only the totals row is written in the locale's form
+// (which a reader takes as the same number and format).
+TEST(LinhaDeComandoBinario, MesmaPlanilhaEmQualquerLocale) {
+  testes::PastaTemporaria raiz;
+  const std::string pasta = raiz / "notas";
+  gerador::GerarPasta(pasta, 80, 21, true);
+  const std::vector<std::string> locales = {"pt_BR.UTF-8", "C.UTF-8", "en_US.UTF-8"};
+  std::vector<std::string> arquivos;
+  for (const std::string& locale : locales) {
+    arquivos.push_back(raiz / (locale + ".xlsx"));
+    ASSERT_EQ(ExecutarBinario("LC_ALL=" + locale, "--silencioso --denegados --xml '" + pasta +
+                                                      "' --saida '" + arquivos.back() + "'"),
+              0)
+        << locale;
+  }
+  for (std::size_t i = 1; i < arquivos.size(); ++i) {
+    EXPECT_EQ(testes::LerArquivo(arquivos[i]), testes::LerArquivo(arquivos[0])) << locales[i];
+  }
+  const testes::PastaLida lida = testes::LerXlsx(arquivos[1]);
+  int valores = 0;
+  for (const auto& [endereco, celula] : lida.Celulas) {
+    // The value columns J to AC of the note rows (rows 2 on, above the
+    // totals block, whose rows have an empty column A).
+    const std::string folha = endereco.substr(0, endereco.find('!'));
+    std::string ref = endereco.substr(endereco.find('!') + 1);
+    const std::size_t digito = ref.find_first_of("0123456789");
+    const std::string coluna = ref.substr(0, digito);
+    const int linha = std::stoi(ref.substr(digito));
+    const bool de_valor = coluna.size() == 2 ? coluna <= "AC" : coluna >= "J";
+    if (linha < 2 || !de_valor || lida.Valor(folha, "A" + std::to_string(linha)).empty()) continue;
+    EXPECT_EQ(celula.Tipo, 'n') << endereco << " " << celula.Valor;
+    EXPECT_EQ(celula.Formato, "0.00") << endereco;
+    ++valores;
+  }
+  EXPECT_GT(valores, 20 * 20);
+}
+
 // A copy of the built program and its store in a folder of its own, as an
 // installation is.
 std::string Instalar(const testes::PastaTemporaria& raiz) {

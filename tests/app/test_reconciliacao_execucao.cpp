@@ -34,6 +34,21 @@ std::string Nota(int n, const std::string& vnf = "100.00",
 
 std::string Denegada(int n) { return Nota(n, "100.00", "Uso Denegado : Irregularidade fiscal"); }
 
+// Note n with what the issuing program appended to its nfeProc.
+std::string NotaCom(int n, const std::string& anexos) {
+  testes::OpcoesNotaTeste o;
+  o.Chave = Chave(n);
+  o.NumNF = std::to_string(n);
+  o.Anexos = anexos;
+  return testes::NotaTeste(o);
+}
+
+// The authority's return of event `tipo` for note n, with result `cstat`.
+std::string Retorno(int n, const std::string& tipo = "110111", const std::string& cstat = "135",
+                    bool raiz = false) {
+  return testes::RetornoTeste(Chave(n), tipo, cstat, raiz);
+}
+
 // The usual file names: "<key>-nfe.xml", "<key>-procEventoNFe.xml", and the
 // event's own identifier "<type><key><sequence>-procEventoNFe.xml", which
 // lists before the notes.
@@ -134,6 +149,30 @@ TEST(ReconciliacaoNaExecucao, TabelaDeCasos) {
        {{NomeEventoDepois(1), testes::CancelamentoTeste(Chave(1))},
         {NomeEventoDepois(2), testes::EventoTeste(Chave(2), "110110")}},
        {}},
+      // The authority's return of a cancellation counts wherever issuing
+      // programs keep it.
+      {"nota com o retorno do seu cancelamento",
+       {{NomeNota(1), NotaCom(1, Retorno(1))}, {NomeNota(2), Nota(2)}},
+       {{kAut, {"2 100"}}, {kCan, {"1 100"}}, {kDen, {}}}},
+      {"nota com o retorno dentro de retEnvEvento",
+       {{NomeNota(1),
+         NotaCom(1, "<retEnvEvento><cStat>128</cStat>" + Retorno(1) + "</retEnvEvento>")}},
+       {{kAut, {}}, {kCan, {"1 100"}}, {kDen, {}}}},
+      {"nota com retorno rejeitado (573)",
+       {{NomeNota(1), NotaCom(1, Retorno(1, "110111", "573"))}},
+       {{kAut, {"1 100"}}, {kCan, {}}, {kDen, {}}}},
+      {"nota com retorno de carta de correção",
+       {{NomeNota(1), NotaCom(1, Retorno(1, "110110"))}},
+       {{kAut, {"1 100"}}, {kCan, {}}, {kDen, {}}}},
+      {"retorno sozinho listado antes da nota",
+       {{"1-retEvento.xml", Retorno(1, "110111", "135", true)}, {NomeNota(1), Nota(1)}},
+       {{kAut, {}}, {kCan, {"1 100"}}, {kDen, {}}}},
+      {"retorno sozinho listado depois da nota",
+       {{NomeNota(1), Nota(1)}, {NomeEventoDepois(1), Retorno(1, "110111", "135", true)}},
+       {{kAut, {}}, {kCan, {"1 100"}}, {kDen, {}}}},
+      {"nota com o cancelamento de outra chave",
+       {{NomeNota(1), NotaCom(1, Retorno(2))}, {NomeNota(2), Nota(2)}},
+       {{kAut, {"1 100"}}, {kCan, {"2 100"}}, {kDen, {}}}},
   };
 
   for (const Caso& caso : casos) {

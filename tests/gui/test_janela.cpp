@@ -154,7 +154,8 @@ class TesteJanela : public QObject {
     QVERIFY2(Caixas::Mostradas.empty(), qPrintable(CaixasMostradas().join(" | ")));
     VerificarOcioso();
     QCOMPARE(janela_->TextoStatus(1), QString("v1.0"));
-    QCOMPARE(QString::fromStdString(janela_->Execucao().CaminhoBanco()), Em("Banco/database.sqlite"));
+    QCOMPARE(QString::fromStdString(janela_->Execucao().CaminhoBanco()),
+             Em("Banco/database.sqlite"));
 
     janela_->show();
     QVERIFY(QTest::qWaitForWindowActive(janela_.get()));

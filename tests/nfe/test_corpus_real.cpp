@@ -7,10 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/RegistroNoBanco.h"
 #include "comum/Erro.h"
 #include "nfe/LeitorNFe.h"
 #include "nfe/xml/DocumentoXML.h"
-#include "app/RegistroNoBanco.h"
 #include "store/BancoNotas.h"
 #include "support/LeitorDeTeste.h"
 #include "support/LinhasBanco.h"

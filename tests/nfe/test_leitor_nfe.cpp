@@ -4,11 +4,11 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include "app/RegistroNoBanco.h"
 #include "comum/Erro.h"
 #include "nfe/LeitorNFe.h"
 #include "nfe/xml/DocumentoXML.h"
 #include "support/DocumentosTeste.h"
-#include "app/RegistroNoBanco.h"
 #include "support/LeitorDeTeste.h"
 
 namespace tavolux {
@@ -81,7 +81,8 @@ TEST(Leitor, ClassificaCadaFormaDeDocumento) {
            "\"><infEvento><chNFe>1</chNFe><tpEvento>110111</tpEvento></infEvento></evento>",
        {}},
       {"outro XML qualquer", "<pedido><item>1</item></pedido>", {}},
-      {"nfeProc sem namespace", "<nfeProc><NFe><infNFe Id=\"NFe1\"/><Signature/></NFe></nfeProc>",
+      {"nfeProc sem namespace",
+       "<nfeProc><NFe><infNFe Id=\"NFe1\"/><Signature/></NFe></nfeProc>",
        {}},
   };
   testes::LeitorDeTeste t;
@@ -115,22 +116,35 @@ TEST(Leitor, RetornosDaAutoridadeOndeOsProgramasOsGuardam) {
   };
   const std::vector<Caso> casos = {
       {"nota com o retorno do seu cancelamento",
-       nota_com(testes::RetornoTeste(kChave, "110111", "135")), {A, C}, 1},
+       nota_com(testes::RetornoTeste(kChave, "110111", "135")),
+       {A, C},
+       1},
       {"nota com o retorno dentro de retEnvEvento",
-       nota_com(lote(testes::RetornoTeste(kChave, "110111", "135"))), {A, C}, 1},
+       nota_com(lote(testes::RetornoTeste(kChave, "110111", "135"))),
+       {A, C},
+       1},
       {"nota com cancelamento por substituição (136)",
-       nota_com(testes::RetornoTeste(kChave, "110112", "136")), {A, C}, 1},
+       nota_com(testes::RetornoTeste(kChave, "110112", "136")),
+       {A, C},
+       1},
       {"nota com retorno rejeitado (573)",
-       nota_com(testes::RetornoTeste(kChave, "110111", "573")), {A}, 1},
+       nota_com(testes::RetornoTeste(kChave, "110111", "573")),
+       {A},
+       1},
       {"nota com retorno de carta de correção",
-       nota_com(testes::RetornoTeste(kChave, "110110", "135")), {A}, 1},
+       nota_com(testes::RetornoTeste(kChave, "110110", "135")),
+       {A},
+       1},
       {"nota com o cancelamento de outra chave",
-       nota_com(testes::RetornoTeste(kOutra, "110111", "135")), {A, "C " + kOutra}, 1},
+       nota_com(testes::RetornoTeste(kOutra, "110111", "135")),
+       {A, "C " + kOutra},
+       1},
       {"retorno sozinho", testes::RetornoTeste(kChave, "110111", "135", true), {C}, 1},
       {"retEnvEvento sozinho",
        "<retEnvEvento xmlns=\"" + kNs + "\">" + testes::RetornoTeste(kChave, "110111", "155") +
            testes::RetornoTeste(kOutra, "110110", "135") + "</retEnvEvento>",
-       {C}, 2},
+       {C},
+       2},
       {"retorno sem chave", testes::RetornoTeste("", "110111", "135", true), {}, 1},
       // A procEventoNFe's own return is part of its one event; another
       // return in the same document is an event of its own.
@@ -140,7 +154,8 @@ TEST(Leitor, RetornosDaAutoridadeOndeOsProgramasOsGuardam) {
          xml.insert(xml.rfind("</procEventoNFe>"), testes::RetornoTeste(kOutra, "110111", "135"));
          return xml;
        }(),
-       {C, "C " + kOutra}, 2},
+       {C, "C " + kOutra},
+       2},
   };
   testes::LeitorDeTeste t;
   for (const auto& caso : casos) {
@@ -188,22 +203,24 @@ TEST(Leitor, CadaItemComOQueAPlanilhaDeItensPrecisa) {
   const std::string det = [] {
     std::string xml;
     // Item 1: every group the sheet reads from.
-    xml += "<det nItem=\"1\"><prod><cProd>A1</cProd><xProd>Caneta</xProd><NCM>96081000</NCM>"
-           "<CFOP>5102</CFOP><uCom>UN</uCom><qCom>2.0000</qCom><vUnCom>1.5000000000</vUnCom>"
-           "<vProd>3.00</vProd></prod><imposto><ICMS><ICMS00><orig>0</orig><CST>00</CST>"
-           "<vBC>3.00</vBC><pICMS>18.00</pICMS><vICMS>0.54</vICMS></ICMS00></ICMS>"
-           "<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vIPI>0.15</vIPI></IPITrib></IPI>"
-           "<PIS><PISAliq><CST>01</CST><vPIS>0.02</vPIS></PISAliq></PIS>"
-           "<COFINS><COFINSAliq><CST>01</CST><vCOFINS>0.09</vCOFINS></COFINSAliq></COFINS>"
-           "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>3.00</vBC>"
-           "<gIBSUF><pIBSUF>0.10</pIBSUF><vIBSUF>0.00</vIBSUF></gIBSUF>"
-           "<gIBSMun><pIBSMun>0</pIBSMun><vIBSMun>0</vIBSMun></gIBSMun>"
-           "<gCBS><pCBS>0.90</pCBS><vCBS>0.03</vCBS></gCBS></gIBSCBS></IBSCBS></imposto></det>";
+    xml +=
+        "<det nItem=\"1\"><prod><cProd>A1</cProd><xProd>Caneta</xProd><NCM>96081000</NCM>"
+        "<CFOP>5102</CFOP><uCom>UN</uCom><qCom>2.0000</qCom><vUnCom>1.5000000000</vUnCom>"
+        "<vProd>3.00</vProd></prod><imposto><ICMS><ICMS00><orig>0</orig><CST>00</CST>"
+        "<vBC>3.00</vBC><pICMS>18.00</pICMS><vICMS>0.54</vICMS></ICMS00></ICMS>"
+        "<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST><vIPI>0.15</vIPI></IPITrib></IPI>"
+        "<PIS><PISAliq><CST>01</CST><vPIS>0.02</vPIS></PISAliq></PIS>"
+        "<COFINS><COFINSAliq><CST>01</CST><vCOFINS>0.09</vCOFINS></COFINSAliq></COFINS>"
+        "<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>3.00</vBC>"
+        "<gIBSUF><pIBSUF>0.10</pIBSUF><vIBSUF>0.00</vIBSUF></gIBSUF>"
+        "<gIBSMun><pIBSMun>0</pIBSMun><vIBSMun>0</vIBSMun></gIBSMun>"
+        "<gCBS><pCBS>0.90</pCBS><vCBS>0.03</vCBS></gCBS></gIBSCBS></IBSCBS></imposto></det>";
     // Item 2: Simples Nacional, IPI not taxed, no IBS/CBS.
-    xml += "<det nItem=\"2\"><prod><cProd>B2</cProd><CFOP>5405</CFOP><vProd>10.00</vProd>"
-           "<vDesc>1.00</vDesc></prod><imposto><ICMS><ICMSSN500><orig>2</orig>"
-           "<CSOSN>500</CSOSN></ICMSSN500></ICMS><IPI><cEnq>999</cEnq><IPINT><CST>53</CST>"
-           "</IPINT></IPI><PIS><PISNT><CST>07</CST></PISNT></PIS></imposto></det>";
+    xml +=
+        "<det nItem=\"2\"><prod><cProd>B2</cProd><CFOP>5405</CFOP><vProd>10.00</vProd>"
+        "<vDesc>1.00</vDesc></prod><imposto><ICMS><ICMSSN500><orig>2</orig>"
+        "<CSOSN>500</CSOSN></ICMSSN500></ICMS><IPI><cEnq>999</cEnq><IPINT><CST>53</CST>"
+        "</IPINT></IPI><PIS><PISNT><CST>07</CST></PISNT></PIS></imposto></det>";
     return xml;
   }();
   std::string xml = testes::NotaTeste();
@@ -226,20 +243,32 @@ TEST(Leitor, CadaItemComOQueAPlanilhaDeItensPrecisa) {
     std::string item1, item2;
   };
   const std::vector<Esperado> esperados = {
-      {"Item", "1", "2"},           {"Codigo", "A1", "B2"},
-      {"Descricao", "Caneta", ""},  {"NCM", "96081000", ""},
-      {"CFOP", "5102", "5405"},     {"Quantidade", "2.0000", ""},
+      {"Item", "1", "2"},
+      {"Codigo", "A1", "B2"},
+      {"Descricao", "Caneta", ""},
+      {"NCM", "96081000", ""},
+      {"CFOP", "5102", "5405"},
+      {"Quantidade", "2.0000", ""},
       {"ValorUnitario", "1.5000000000", ""},
       {"ValorProduto", "3.00", "10.00"},
-      {"Desconto", "", "1.00"},     {"Origem", "0", "2"},
-      {"CSTICMS", "00", "500"},     {"BaseICMS", "3.00", ""},
-      {"AliquotaICMS", "18.00", ""}, {"ValorICMS", "0.54", ""},
-      {"CSTIPI", "50", "53"},       {"ValorIPI", "0.15", ""},
-      {"CSTPIS", "01", "07"},       {"ValorPIS", "0.02", ""},
-      {"CSTCOFINS", "01", ""},      {"ValorCOFINS", "0.09", ""},
-      {"CSTIBSCBS", "000", ""},     {"ClassTrib", "000001", ""},
-      {"BaseIBSCBS", "3.00", ""},   {"AliquotaIBSUF", "0.10", ""},
-      {"AliquotaCBS", "0.90", ""},  {"ValorCBS", "0.03", ""},
+      {"Desconto", "", "1.00"},
+      {"Origem", "0", "2"},
+      {"CSTICMS", "00", "500"},
+      {"BaseICMS", "3.00", ""},
+      {"AliquotaICMS", "18.00", ""},
+      {"ValorICMS", "0.54", ""},
+      {"CSTIPI", "50", "53"},
+      {"ValorIPI", "0.15", ""},
+      {"CSTPIS", "01", "07"},
+      {"ValorPIS", "0.02", ""},
+      {"CSTCOFINS", "01", ""},
+      {"ValorCOFINS", "0.09", ""},
+      {"CSTIBSCBS", "000", ""},
+      {"ClassTrib", "000001", ""},
+      {"BaseIBSCBS", "3.00", ""},
+      {"AliquotaIBSUF", "0.10", ""},
+      {"AliquotaCBS", "0.90", ""},
+      {"ValorCBS", "0.03", ""},
   };
   for (const Esperado& e : esperados) {
     EXPECT_EQ(valor(0, e.coluna), e.item1) << e.coluna;
@@ -312,8 +341,11 @@ TEST(Leitor, ChaveDeAcessoPerdeSoOPrimeiroNFe) {
     std::string id, chave;
   };
   const std::vector<Caso> casos = {
-      {"NFe" + kChave, kChave}, {"nfe" + kChave, kChave}, {"ABCnFe123NFe", "ABC123NFe"},
-      {"123", "123"},           {"", ""},
+      {"NFe" + kChave, kChave},
+      {"nfe" + kChave, kChave},
+      {"ABCnFe123NFe", "ABC123NFe"},
+      {"123", "123"},
+      {"", ""},
   };
   for (const auto& caso : casos) EXPECT_EQ(ObterChaveAcesso(caso.id), caso.chave) << caso.id;
 }
@@ -356,8 +388,7 @@ TEST(Leitor, LerNaoMudaODocumento) {
   testes::OpcoesNotaTeste o;
   o.Anexos = testes::RetornoTeste(kChave, "110111", "135");
   t.Documento.CarregarTexto(testes::NotaTeste(o));
-  const xml::ElementoXML info =
-      t.Documento.Raiz().Localizar("NFe").Localizar("infNFe");
+  const xml::ElementoXML info = t.Documento.Raiz().Localizar("NFe").Localizar("infNFe");
   const int antes = info.QuantidadeFilhos();
   const int total_antes = info.Localizar("total").QuantidadeFilhos();
   const ConteudoNFe primeira = LerXML(t.Documento);

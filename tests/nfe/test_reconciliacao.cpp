@@ -102,8 +102,8 @@ TEST(Reconciliacao, TabelaDeSequenciasDeDocumentos) {
       const ConteudoNFe c = teste.Registrar(Documento(d));
       const bool cancela = d == Doc::Cancelamento || d == Doc::RetornoDoCancelamento ||
                            d == Doc::NotaComSeuCancelamento;
-      EXPECT_EQ(c.Cancelamentos, cancela ? std::vector<std::string>{kChave}
-                                         : std::vector<std::string>{});
+      EXPECT_EQ(c.Cancelamentos,
+                cancela ? std::vector<std::string>{kChave} : std::vector<std::string>{});
     }
     std::vector<std::string> situacoes;
     for (const auto& linha : teste.Linhas()) {

@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "comum/Erro.h"
 #include "comum/Cancelamento.h"
+#include "comum/Erro.h"
 #include "report/excel/Excel.h"
 #include "support/ConferirXlsx.h"
 #include "support/LeituraXlsx.h"

@@ -23,7 +23,8 @@ std::vector<std::string> NomesDasFolhas(const excel::Pasta& pasta) {
 TEST(ObterPlanilha, PrimeiroPedidoIniciaOMotorEUmaPasta) {
   AmbienteRelatorio a;
   Relatorio& r = a.relatorio;
-  r.Folha(Situacao::Autorizada).Linha = r.Folha(Situacao::Cancelada).Linha = r.Folha(Situacao::Denegada).Linha = 40;
+  r.Folha(Situacao::Autorizada).Linha = r.Folha(Situacao::Cancelada).Linha =
+      r.Folha(Situacao::Denegada).Linha = 40;
   auto folha = r.ObterPlanilha(kFolhaAutorizadas);
 
   ASSERT_TRUE(r.ExcelAtivo());
@@ -113,8 +114,10 @@ TEST(DescartarExcel, FechaSemSalvarEEsquece) {
 // Obtains the sheets in use, as the document export does, and lays them out.
 void Preparar(AmbienteRelatorio& a) {
   Relatorio& r = a.relatorio;
-  if (a.opcoes.EmiteDenegados) r.Folha(Situacao::Denegada).Planilha = r.ObterPlanilha(kFolhaDenegadas);
-  if (a.opcoes.EmiteCancelados) r.Folha(Situacao::Cancelada).Planilha = r.ObterPlanilha(kFolhaCanceladas);
+  if (a.opcoes.EmiteDenegados)
+    r.Folha(Situacao::Denegada).Planilha = r.ObterPlanilha(kFolhaDenegadas);
+  if (a.opcoes.EmiteCancelados)
+    r.Folha(Situacao::Cancelada).Planilha = r.ObterPlanilha(kFolhaCanceladas);
   r.Folha(Situacao::Autorizada).Planilha = r.ObterPlanilha(kFolhaAutorizadas);
   r.FormatarColunas();
   r.EscreverCabecalhos();
@@ -127,7 +130,9 @@ TEST(Layout, AnaliticoEmTodasAsFolhas) {
   const Relatorio& r = a.relatorio;
   const int larguras[29] = {20, 40, 12, 12, 25, 15, 12, 50, 17, 21, 28, 64, 50, 45, 40,
                             36, 25, 45, 40, 22, 25, 25, 20, 25, 25, 25, 25, 40, 25};
-  for (const auto& folha : {r.Folha(Situacao::Autorizada).Planilha, r.Folha(Situacao::Cancelada).Planilha, r.Folha(Situacao::Denegada).Planilha}) {
+  for (const auto& folha :
+       {r.Folha(Situacao::Autorizada).Planilha, r.Folha(Situacao::Cancelada).Planilha,
+        r.Folha(Situacao::Denegada).Planilha}) {
     SCOPED_TRACE(folha->Name());
     EXPECT_EQ(folha->HorizontalAlignment(), 3);
     for (int c = 1; c <= 29; ++c) {

@@ -71,7 +71,8 @@ struct FolhaComValores : AmbienteRelatorio {
       : AmbienteRelatorio(sep) {
     relatorio.Folha(Situacao::Autorizada).Planilha = relatorio.ObterPlanilha(kFolhaAutorizadas);
     for (std::size_t i = 0; i < valores.size(); ++i) {
-      relatorio.Folha(Situacao::Autorizada).Planilha->SetCells(static_cast<int>(i) + 2, 10, valores[i]);
+      relatorio.Folha(Situacao::Autorizada)
+          .Planilha->SetCells(static_cast<int>(i) + 2, 10, valores[i]);
     }
   }
 };
@@ -79,7 +80,8 @@ struct FolhaComValores : AmbienteRelatorio {
 TEST(SomarColuna, TextoENumeroComQualquerSeparador) {
   // Typed "1234,56" becomes a number under pt_BR; the apostrophe keeps text.
   FolhaComValores f({"1234,56", "'1234.56", "'1234,56", "", "-10,5", "'1.234,56", "0,0001"});
-  ASSERT_EQ(f.relatorio.Folha(Situacao::Autorizada).Planilha->Tipo(2, 10), excel::TipoCelula::Numero);
+  ASSERT_EQ(f.relatorio.Folha(Situacao::Autorizada).Planilha->Tipo(2, 10),
+            excel::TipoCelula::Numero);
   Dinheiro total{999};
   f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 8, total);
   EXPECT_EQ(total.DezMilesimos, 3 * 12345600 - 105000 + 1);
@@ -95,7 +97,8 @@ TEST(SomarColuna, TextoENumeroComQualquerSeparador) {
 
 TEST(SomarColuna, NumeroLidoComPontoEmLocaleIngles) {
   FolhaComValores f({"1234.56", "'1234,56"}, Separadores::EnUS());
-  ASSERT_EQ(f.relatorio.Folha(Situacao::Autorizada).Planilha->Tipo(2, 10), excel::TipoCelula::Numero);
+  ASSERT_EQ(f.relatorio.Folha(Situacao::Autorizada).Planilha->Tipo(2, 10),
+            excel::TipoCelula::Numero);
   Dinheiro total;
   f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 3, total);
   EXPECT_EQ(total.DezMilesimos, 2 * 12345600);

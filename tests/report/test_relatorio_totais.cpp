@@ -137,7 +137,9 @@ TEST(EscreverTotais, ExecucaoCompletaComAsTresFolhas) {
 
   const Relatorio& r = a.relatorio;
   const std::vector<std::pair<const excel::Folha*, std::string>> folhas = {
-      {r.Folha(Situacao::Autorizada).Planilha.get(), "10,00"}, {r.Folha(Situacao::Cancelada).Planilha.get(), "20,00"}, {r.Folha(Situacao::Denegada).Planilha.get(), "30,00"}};
+      {r.Folha(Situacao::Autorizada).Planilha.get(), "10,00"},
+      {r.Folha(Situacao::Cancelada).Planilha.get(), "20,00"},
+      {r.Folha(Situacao::Denegada).Planilha.get(), "30,00"}};
   for (const auto& [f, total] : folhas) {
     SCOPED_TRACE(f->Name());
     EXPECT_FALSE(f->Cells(2, 1).empty());

@@ -208,7 +208,8 @@ TEST_P(SequenciasDeDocumentos, DeixaAsLinhasEOCopiaCerta) {
   banco_.LerNotaCancelada(kChave, C);
   banco_.LerNotaDenegada(kChave, D);
   const std::string achou = std::string(S[campo::ChaveXml].empty() ? "" : "S") +
-                            (C[campo::ChaveXml].empty() ? "" : "C") + (D[campo::ChaveXml].empty() ? "" : "D");
+                            (C[campo::ChaveXml].empty() ? "" : "C") +
+                            (D[campo::ChaveXml].empty() ? "" : "D");
   EXPECT_EQ(achou, seq.copia_que_acha);
 }
 
@@ -270,7 +271,8 @@ TEST_F(BancoNotasTeste, TextosVoltamComoForamGravados) {
   NotaFiscal nota = NotaExemplo(kChave);
   nota[CampoDaNota("NomeEmpresa")] = "Comércio de Açúcar \"Pão & Cia\" D'Ávila Ltda.";
   nota[campo::NUMNF] = "'; DROP TABLE NotasXML; --";
-  nota[CampoDaNota("ValorTotNF")] = "0010.50";  // a text, not a number: leading zero and decimals stay
+  nota[CampoDaNota("ValorTotNF")] =
+      "0010.50";  // a text, not a number: leading zero and decimals stay
   nota[campo::CSTXML] = "00";
   nota[CampoDaNota("ValorII")] = "";
   nota[CampoDaNota("DataEmissao")] = "2024-01-15T10:30:00-03:00";
@@ -526,8 +528,9 @@ TEST(BancoNotasAbertura, ArquivoComOutraTabelaNaoAtrapalhaAExecucao) {
     SCOPED_TRACE(caso.nome);
     const std::string caminho = pasta / (std::string(caso.nome) + ".sqlite");
     testes::CriarBancoDeTeste(caminho);
-    ExecutarNoArquivo(caminho, caso.sql + "INSERT INTO NotasXML (ChaveXml, Situacao) VALUES "
-                                          "('antiga', 'A');");
+    ExecutarNoArquivo(caminho, caso.sql +
+                                   "INSERT INTO NotasXML (ChaveXml, Situacao) VALUES "
+                                   "('antiga', 'A');");
     BancoNotas banco;
     banco.CaminhoBanco = caminho;
     banco.LimparNotas();

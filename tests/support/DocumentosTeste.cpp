@@ -123,7 +123,8 @@ std::string RetornoTeste(const std::string& chave, const std::string& tipo,
   return std::string(raiz ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" : "") + "<retEvento" +
          xmlns + " versao=\"1.00\"><infEvento><tpAmb>1</tpAmb><cOrgao>35</cOrgao><cStat>" + cstat +
          "</cStat><xMotivo>" +
-         (cstat == "135" ? "Evento registrado e vinculado a NF-e" : "Rejeição: Duplicidade de evento") +
+         (cstat == "135" ? "Evento registrado e vinculado a NF-e"
+                         : "Rejeição: Duplicidade de evento") +
          "</xMotivo><chNFe>" + chave + "</chNFe><tpEvento>" + tipo +
          "</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>"
          "<dhRegEvento>2024-01-16T09:00:00-03:00</dhRegEvento><nProt>135240000000001</nProt>"
