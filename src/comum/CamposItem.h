@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "comum/Tabela.h"
+
 namespace tavolux {
 
 // What an item's cell is.
@@ -81,10 +83,7 @@ inline constexpr std::size_t kQuantidadeCamposItem = kCamposItem.size();
 // The index of the fact whose store column is `coluna`; a name that is not in
 // the table does not compile.
 consteval std::size_t CampoDoItem(std::string_view coluna) {
-  for (std::size_t i = 0; i < kCamposItem.size(); ++i) {
-    if (kCamposItem[i].Coluna == coluna) return i;
-  }
-  throw "coluna desconhecida";
+  return IndiceDaColuna(kCamposItem, coluna);
 }
 
 // One item: Valores[i] is the text of kCamposItem[i], "" when absent.

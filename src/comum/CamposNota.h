@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "comum/Tabela.h"
+
 namespace tavolux {
 
 // Where the store keeps a fact.
@@ -132,10 +134,7 @@ inline constexpr std::size_t kQuantidadeCamposNota = kCamposNota.size();
 // The index of the fact whose store column is `coluna`; a name that is not in
 // the table does not compile.
 consteval std::size_t CampoDaNota(std::string_view coluna) {
-  for (std::size_t i = 0; i < kCamposNota.size(); ++i) {
-    if (kCamposNota[i].Coluna == coluna) return i;
-  }
-  throw "coluna desconhecida";
+  return IndiceDaColuna(kCamposNota, coluna);
 }
 
 // The facts the code names by themselves.

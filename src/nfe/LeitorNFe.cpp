@@ -35,20 +35,12 @@ bool UmDos(const std::string& texto, std::initializer_list<const char*> aceitos)
                      [&texto](const char* aceito) { return texto == aceito; });
 }
 
-// The note's facts read by their paths, one walk for all of them.
-const LeituraDeCaminhos& CaminhosDaNota() {
+// The facts of `tabela` read by their paths, one walk for all of them.
+template <const auto& tabela>
+const LeituraDeCaminhos& CaminhosDe() {
   static const LeituraDeCaminhos leitura([] {
-    std::array<std::string_view, kQuantidadeCamposNota> caminhos{};
-    for (std::size_t i = 0; i < caminhos.size(); ++i) caminhos[i] = kCamposNota[i].Caminho;
-    return caminhos;
-  }());
-  return leitura;
-}
-
-const LeituraDeCaminhos& CaminhosDoItem() {
-  static const LeituraDeCaminhos leitura([] {
-    std::array<std::string_view, kQuantidadeCamposItem> caminhos{};
-    for (std::size_t i = 0; i < caminhos.size(); ++i) caminhos[i] = kCamposItem[i].Caminho;
+    std::array<std::string_view, tabela.size()> caminhos{};
+    for (std::size_t i = 0; i < caminhos.size(); ++i) caminhos[i] = tabela[i].Caminho;
     return caminhos;
   }());
   return leitura;
@@ -103,7 +95,7 @@ void LerNota(const xml::DocumentoXML& documento, const xml::ElementoXML& raiz,
   // Every text is taken before the note is handed over, so an element that
   // is not plain text stops the document with nothing stored.
   NotaFiscal& nota = c.Nota;
-  CaminhosDaNota().Ler(info, nota.Valores.data());
+  CaminhosDe<kCamposNota>().Ler(info, nota.Valores.data());
   nota[campo::ChaveXml] = ObterChaveAcesso(*id);
   nota[campo::CSTXML] = EscolherCST(info);
   static constexpr std::array<std::string_view, 2> kGruposDaReforma = {"IBSCBSTot", "ISTot"};
@@ -111,7 +103,7 @@ void LerNota(const xml::DocumentoXML& documento, const xml::ElementoXML& raiz,
   nota.TemReforma = ibscbs || is;
   if (opcoes.Itens) {
     for (const xml::ElementoXML det : info.FilhosChamados("det")) {
-      CaminhosDoItem().Ler(det, c.Itens.emplace_back().Valores.data());
+      CaminhosDe<kCamposItem>().Ler(det, c.Itens.emplace_back().Valores.data());
     }
   }
   c.TemNota = true;
