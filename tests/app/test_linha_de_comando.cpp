@@ -245,8 +245,22 @@ TEST(LinhaDeComandoBinario, MesmaPlanilhaEmQualquerLocale) {
               0)
         << locale;
   }
+  // Every part of the file but the time it was made (docProps/core.xml).
+  const auto partes = [](const std::string& arquivo) {
+    int status = 0;
+    const std::string resumo = testes::ExecutarComando(
+        "python3 -c 'import sys, zipfile, hashlib; z = zipfile.ZipFile(sys.argv[1]); "
+        "[print(n, hashlib.sha256(z.read(n)).hexdigest()) for n in z.namelist() "
+        "if n != \"docProps/core.xml\"]' '" +
+            arquivo + "'",
+        status);
+    EXPECT_EQ(status, 0);
+    return resumo;
+  };
+  const std::string primeiro = partes(arquivos[0]);
+  EXPECT_NE(primeiro.find("xl/worksheets/sheet3.xml"), std::string::npos) << primeiro;
   for (std::size_t i = 1; i < arquivos.size(); ++i) {
-    EXPECT_EQ(testes::LerArquivo(arquivos[i]), testes::LerArquivo(arquivos[0])) << locales[i];
+    EXPECT_EQ(partes(arquivos[i]), primeiro) << locales[i];
   }
   const testes::PastaLida lida = testes::LerXlsx(arquivos[1]);
   int valores = 0;
