@@ -21,11 +21,15 @@ std::vector<std::string_view> Partes(std::string_view texto, char separador) {
 
 }  // namespace
 
-LeituraDeCaminhos::LeituraDeCaminhos(std::span<const std::string_view> caminhos) : nos_(1) {
-  for (std::size_t i = 0; i < caminhos.size(); ++i) {
-    if (caminhos[i].empty()) continue;
+LeituraDeCaminhos::LeituraDeCaminhos(std::span<const std::string_view> caminhos,
+                                     std::span<const std::string_view> elementos)
+    : nos_(1) {
+  for (std::size_t i = 0; i < caminhos.size() + elementos.size(); ++i) {
+    const bool de_elemento = i >= caminhos.size();
+    const std::string_view caminho = de_elemento ? elementos[i - caminhos.size()] : caminhos[i];
+    if (caminho.empty()) continue;
     std::size_t atual = 0;
-    for (std::string_view parte : Partes(caminhos[i], '/')) {
+    for (std::string_view parte : Partes(caminho, '/')) {
       const auto& filhos = nos_[atual].filhos;
       const auto existente = std::find_if(filhos.begin(), filhos.end(),
                                           [&](std::size_t f) { return nos_[f].parte == parte; });
@@ -44,7 +48,11 @@ LeituraDeCaminhos::LeituraDeCaminhos(std::span<const std::string_view> caminhos)
       nos_[atual].filhos.push_back(nos_.size() - 1);
       atual = nos_.size() - 1;
     }
-    nos_[atual].destinos.push_back(i);
+    if (de_elemento) {
+      nos_[atual].elementos.push_back(i - caminhos.size());
+    } else {
+      nos_[atual].destinos.push_back(i);
+    }
   }
   for (No& no : nos_) {
     for (std::size_t f : no.filhos) {
@@ -57,28 +65,31 @@ LeituraDeCaminhos::LeituraDeCaminhos(std::span<const std::string_view> caminhos)
   }
 }
 
-void LeituraDeCaminhos::Ler(const xml::ElementoXML& raiz, std::string* destino) const {
-  LerNo(0, raiz, destino);
+void LeituraDeCaminhos::Ler(const xml::ElementoXML& raiz, std::string* destino,
+                            xml::ElementoXML* achados) const {
+  LerNo(0, raiz, destino, achados);
 }
 
 void LeituraDeCaminhos::LerNo(std::size_t indice, const xml::ElementoXML& elemento,
-                              std::string* destino) const {
+                              std::string* destino, xml::ElementoXML* achados) const {
   const No& no = nos_[indice];
   if (!no.destinos.empty()) {
     std::string texto =
         no.atributo.empty() ? elemento.Texto() : elemento.Atributo(no.atributo).value_or("");
-    for (std::size_t d : no.destinos) destino[d] = texto;
+    for (std::size_t k = 1; k < no.destinos.size(); ++k) destino[no.destinos[k]] = texto;
+    destino[no.destinos[0]] = std::move(texto);
   }
+  for (std::size_t e : no.elementos) achados[e] = elemento;
   if (no.filhos.empty()) return;
   // Every name asked of the children, in one pass over them.
   std::array<xml::ElementoXML, 32> poucos;
   std::vector<xml::ElementoXML> muitos;
-  xml::ElementoXML* achados = poucos.data();
+  xml::ElementoXML* encontrados = poucos.data();
   if (no.procurados.size() > poucos.size()) {
     muitos.resize(no.procurados.size());
-    achados = muitos.data();
+    encontrados = muitos.data();
   }
-  if (elemento) elemento.LocalizarVarios(no.procurados.data(), achados, no.procurados.size());
+  if (elemento) elemento.LocalizarVarios(no.procurados.data(), encontrados, no.procurados.size());
   const xml::ElementoXML primeiro =
       no.algum_qualquer ? elemento.PrimeiroFilho() : xml::ElementoXML();
   for (std::size_t k = 0; k < no.filhos.size(); ++k) {
@@ -90,10 +101,10 @@ void LeituraDeCaminhos::LerNo(std::size_t indice, const xml::ElementoXML& elemen
       achado = primeiro;
     } else {
       for (std::size_t a = no.inicio_do_filho[k]; a < no.inicio_do_filho[k + 1] && !achado; ++a) {
-        achado = achados[a];
+        achado = encontrados[a];
       }
     }
-    LerNo(no.filhos[k], achado, destino);
+    LerNo(no.filhos[k], achado, destino, achados);
   }
 }
 

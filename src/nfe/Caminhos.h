@@ -20,14 +20,18 @@ class LeituraDeCaminhos {
   // counts; qualified or local), alternatives ("CST|CSOSN": the first present
   // in that order), "*" (the first child element, whatever its name), or,
   // last, "@name" (an attribute of the element the path has reached). An
-  // empty path reads nothing.
-  explicit LeituraDeCaminhos(std::span<const std::string_view> caminhos);
+  // empty path reads nothing. `elementos[j]` is a path whose element itself
+  // is wanted (to read further by other rules), found in the same walk.
+  explicit LeituraDeCaminhos(std::span<const std::string_view> caminhos,
+                             std::span<const std::string_view> elementos = {});
 
   // Puts in destino[i] the text of caminhos[i] below `raiz`, "" when the path
-  // leads nowhere; `destino` holds as many texts as there are paths. Throws
-  // Erro (from ElementoXML::Texto) for an element reached that holds more
-  // than text.
-  void Ler(const xml::ElementoXML& raiz, std::string* destino) const;
+  // leads nowhere, and in achados[j] the element of elementos[j] (nothing when
+  // it leads nowhere); `destino` and `achados` hold as many as there are
+  // paths. Throws Erro (from ElementoXML::Texto) for an element reached that
+  // holds more than text.
+  void Ler(const xml::ElementoXML& raiz, std::string* destino,
+           xml::ElementoXML* achados = nullptr) const;
 
  private:
   struct No {
@@ -35,6 +39,7 @@ class LeituraDeCaminhos {
     std::vector<std::string_view> nomes;  // its alternatives; empty for "*"
     std::string_view atributo;            // "@name": the name
     std::vector<std::size_t> destinos;    // the values this part ends
+    std::vector<std::size_t> elementos;   // the elements this part ends
     std::vector<std::size_t> filhos;      // nodes of the parts that follow it
     // The names asked of this node's element's children, every child node's
     // alternatives in a row, and where each child node's start.
@@ -43,7 +48,8 @@ class LeituraDeCaminhos {
     bool algum_qualquer = false;  // some child node is "*"
   };
 
-  void LerNo(std::size_t no, const xml::ElementoXML& elemento, std::string* destino) const;
+  void LerNo(std::size_t no, const xml::ElementoXML& elemento, std::string* destino,
+             xml::ElementoXML* achados) const;
 
   std::vector<No> nos_;  // nos_[0] is the root
 };

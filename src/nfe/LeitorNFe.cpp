@@ -36,23 +36,27 @@ bool UmDos(const std::string& texto, std::initializer_list<const char*> aceitos)
 }
 
 // The facts of `tabela` read by their paths, one walk for all of them.
-template <const auto& tabela>
-const LeituraDeCaminhos& CaminhosDe() {
-  static const LeituraDeCaminhos leitura([] {
-    std::array<std::string_view, tabela.size()> caminhos{};
-    for (std::size_t i = 0; i < caminhos.size(); ++i) caminhos[i] = tabela[i].Caminho;
-    return caminhos;
-  }());
+template <const auto& tabela, std::size_t N = 0>
+const LeituraDeCaminhos& CaminhosDe(const std::array<std::string_view, N>& elementos = {}) {
+  static const LeituraDeCaminhos leitura(
+      [] {
+        std::array<std::string_view, tabela.size()> caminhos{};
+        for (std::size_t i = 0; i < caminhos.size(); ++i) caminhos[i] = tabela[i].Caminho;
+        return caminhos;
+      }(),
+      elementos);
   return leitura;
 }
+
+// The elements a note's own rules read, found in the walk of its facts: the
+// first item's ICMS and PIS groups (the CST) and the tax reform's totals.
+constexpr std::array<std::string_view, 4> kElementosDaNota = {"det/imposto/ICMS", "det/imposto/PIS",
+                                                              "total/IBSCBSTot", "total/ISTot"};
 
 // The CST of the first item: that of its PIS/PISOutr group, unless one of
 // five ICMS groups is present; the first present in the order below decides,
 // even when it has no CST of its own.
-std::string EscolherCST(const xml::ElementoXML& info) {
-  const xml::ElementoXML imposto = info.Localizar("det").Localizar("imposto");
-  static constexpr std::array<std::string_view, 2> kGrupos = {"ICMS", "PIS"};
-  const auto [icms, pis] = imposto.LocalizarVarios(kGrupos);
+std::string EscolherCST(const xml::ElementoXML& icms, const xml::ElementoXML& pis) {
   static constexpr std::array<std::string_view, 5> kOrdem = {"ICMS70", "ICMS00", "ICMS40", "ICMS41",
                                                              "ICMS60"};
   for (const xml::ElementoXML& grupo : icms.LocalizarVarios(kOrdem)) {
@@ -95,11 +99,11 @@ void LerNota(const xml::DocumentoXML& documento, const xml::ElementoXML& raiz,
   // Every text is taken before the note is handed over, so an element that
   // is not plain text stops the document with nothing stored.
   NotaFiscal& nota = c.Nota;
-  CaminhosDe<kCamposNota>().Ler(info, nota.Valores.data());
+  std::array<xml::ElementoXML, kElementosDaNota.size()> achados;
+  CaminhosDe<kCamposNota>(kElementosDaNota).Ler(info, nota.Valores.data(), achados.data());
+  const auto& [icms, pis, ibscbs, is] = achados;
   nota[campo::ChaveXml] = ObterChaveAcesso(*id);
-  nota[campo::CSTXML] = EscolherCST(info);
-  static constexpr std::array<std::string_view, 2> kGruposDaReforma = {"IBSCBSTot", "ISTot"};
-  const auto [ibscbs, is] = info.Localizar("total").LocalizarVarios(kGruposDaReforma);
+  nota[campo::CSTXML] = EscolherCST(icms, pis);
   nota.TemReforma = ibscbs || is;
   if (opcoes.Itens) {
     for (const xml::ElementoXML det : info.FilhosChamados("det")) {
@@ -163,7 +167,7 @@ void LerRetornos(const xml::ElementoXML& raiz, const xml::ElementoXML& proprio, 
     }
     c.Eventos.push_back(std::move(e));
   };
-  if (raiz.NomeLocal() == "retEvento") acrescentar(raiz);
+  if (raiz.Chamado("retEvento")) acrescentar(raiz);
   for (const xml::ElementoXML ret : raiz.FilhosChamados("retEvento")) {
     if (ret != proprio) acrescentar(ret);
   }
@@ -216,8 +220,8 @@ ConteudoNFe LerXML(const xml::DocumentoXML& documento, const OpcoesLeitura& opco
     retorno_proprio = raiz.Localizar("retEvento");
     EventoNFe e = LerEvento(evento, retorno_proprio);
     if (e.CancelaNota) c.Cancelamentos.push_back(e.Chave);
-    if (raiz.NomeLocal() != "envEvento") c.Eventos.push_back(std::move(e));
-  } else if (raiz.NomeLocal() == "evento") {
+    if (!raiz.Chamado("envEvento")) c.Eventos.push_back(std::move(e));
+  } else if (raiz.Chamado("evento")) {
     // A bare event, saved without the authority's answer: told, never a
     // registered cancellation.
     EventoNFe e = LerEvento(raiz, xml::ElementoXML());

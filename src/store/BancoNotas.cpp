@@ -281,6 +281,9 @@ struct BancoNotas::Estado {
   bool copia_pronta = false;
   // IniciarLote opened a transaction that ConcluirLote has not ended.
   bool lote_aberto = false;
+  // The file's NotasXML has the compiled-in columns in the same order, so a
+  // run's rows are copied in whole (SQLite then copies the table's pages).
+  bool mesmas_colunas = false;
   // Prepared on first use and kept for the life of the connection. Declared
   // after the connection so they are finalized before it closes.
   std::optional<Comando> limpar;
@@ -349,6 +352,23 @@ BancoNotas::Estado& BancoNotas::Aberto() {
 
 namespace {
 
+// The columns of the file's NotasXML, in order, separated by ", ".
+std::string ColunasDoArquivo(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  std::string colunas;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('NotasXML', 'main')", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return colunas;
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    if (!colunas.empty()) colunas += ", ";
+    colunas += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  }
+  sqlite3_finalize(stmt);
+  return colunas;
+}
+
 // Throws Erro naming the file when the file has no table NotasXML.
 void VerificarTabela(sqlite3* db, const std::string& caminho) {
   constexpr const char* kTabela =
@@ -376,6 +396,7 @@ void BancoNotas::CriarCopia() {
   Estado& e = *estado_;
   sqlite3* db = e.Db();
   VerificarTabela(db, e.caminho);
+  e.mesmas_colunas = ColunasDoArquivo(db) == esquema::ColunasNotasXML();
   std::string sql = "DROP TABLE IF EXISTS temp.NotasXML;" + esquema::NotasXML(true) +
                     "DROP TABLE IF EXISTS temp.NotasComplementos;" + esquema::Complementos();
   // Beside them, the keys of the run's notes in the order they were read, so
@@ -398,12 +419,17 @@ void BancoNotas::PublicarNotas() {
   // One transaction: another program sees the earlier rows or these, never
   // a mix. A file that cannot take them (protected folder, full disk,
   // another run holding it too long) keeps what it had.
-  // The columns are named: a file whose table lists them in another order
-  // takes the rows all the same.
-  const std::string colunas = esquema::ColunasNotasXML();
-  const std::string publicar =
-      "BEGIN IMMEDIATE;DELETE FROM main.NotasXML;INSERT INTO main.NotasXML (" + colunas +
-      ") SELECT " + colunas + " FROM temp.NotasXML;COMMIT;";
+  // A file whose table lists the columns in another order takes the rows by
+  // their names.
+  std::string publicar = "BEGIN IMMEDIATE;DELETE FROM main.NotasXML;INSERT INTO main.NotasXML ";
+  if (estado_->mesmas_colunas) {
+    publicar.append("SELECT * FROM temp.NotasXML;");
+  } else {
+    const std::string colunas = esquema::ColunasNotasXML();
+    publicar.append("(").append(colunas).append(") SELECT ").append(colunas);
+    publicar.append(" FROM temp.NotasXML;");
+  }
+  publicar.append("COMMIT;");
   if (sqlite3_exec(db, publicar.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK &&
       sqlite3_get_autocommit(db) == 0) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -850,6 +850,10 @@ std::string ElementoXML::NomeLocal() const {
   return no_ ? std::string(NomeLocalDe(pugi::xml_node(no_).name())) : "";
 }
 
+bool ElementoXML::Chamado(std::string_view nome) const {
+  return no_ != nullptr && MesmoNome(pugi::xml_node(no_).name(), nome);
+}
+
 std::string ElementoXML::Namespace() const {
   return no_ ? std::string(documento_->estado_->UriDe(pugi::xml_node(no_))) : "";
 }

@@ -36,6 +36,9 @@ class ElementoXML {
   std::string Nome() const;
   // The name without its prefix ("NFe").
   std::string NomeLocal() const;
+  // Whether the element's qualified or local name is `nome`, as the lookups
+  // match names (nothing is called nothing).
+  bool Chamado(std::string_view nome) const;
   // The element's namespace URI, "" when it has none.
   std::string Namespace() const;
 
