@@ -539,6 +539,49 @@ TEST(GerarPasta, MisturaContaCadaTipoEOrdenaCancelamentosAntesEDepois) {
   }
 }
 
+// FNV-1a of the names and contents of a folder's files, in name order.
+std::uint64_t Impressao(const std::filesystem::path& pasta) {
+  std::uint64_t h = 14695981039346656037ULL;
+  auto misturar = [&h](const std::string& texto) {
+    for (const unsigned char c : texto) h = (h ^ c) * 1099511628211ULL;
+    h = (h ^ 0xFF) * 1099511628211ULL;  // end of one text
+  };
+  for (const auto& [nome, conteudo] : LerPasta(pasta).Arquivos) {
+    misturar(nome);
+    misturar(conteudo);
+  }
+  return h;
+}
+
+// Benchmarks compare runs against earlier builds on the same folder: without
+// the new options, every seed and count must keep giving the bytes it gave
+// before them. The figures were taken from the generator as it stood then.
+TEST(GerarPasta, SemAsNovasOpcoesOsBytesDeAntes) {
+  struct Caso {
+    int quantidade;
+    std::uint64_t semente;
+    bool mistura;
+    std::uint64_t impressao;
+  } casos[] = {{30, 1, false, 11023157479206991329ULL},
+               {12, 3, true, 17195711358578867703ULL},
+               {120, 77, true, 7655692991870832833ULL}};
+  for (const auto& caso : casos) {
+    testes::PastaTemporaria tmp;
+    gerador::GerarPasta(tmp / "p", caso.quantidade, caso.semente, caso.mistura);
+    EXPECT_EQ(Impressao(tmp.Caminho() / "p"), caso.impressao)
+        << caso.quantidade << " documentos, semente " << caso.semente;
+  }
+  // Every kind of document one by one, the unsigned note included.
+  GeradorNFe g(2024);
+  std::string tudo;
+  NotaGerada nota;
+  for (int i = 0; i < 25; ++i) tudo += g.GerarNota(kTipos[i % 5], &nota);
+  tudo += g.GerarCancelamento(nota.Chave) + g.GerarOutroEvento(nota.Chave);
+  std::uint64_t h = 14695981039346656037ULL;
+  for (const unsigned char c : tudo) h = (h ^ c) * 1099511628211ULL;
+  EXPECT_EQ(h, 9885765290572841007ULL);
+}
+
 TEST(GerarPasta, MesmaSementeMesmaPastaEQuantidadeZeroNaoGravaNada) {
   testes::PastaTemporaria tmp;
   gerador::GerarPasta(tmp / "a", 25, 3, true);
