@@ -8,7 +8,8 @@
 
 namespace tavolux::gerador {
 
-GeradorNFe::GeradorNFe(std::uint64_t semente) : estado_(semente) {
+GeradorNFe::GeradorNFe(std::uint64_t semente, const OpcoesGerador& opcoes)
+    : opcoes_(opcoes), estado_(semente) {
   Escrita e(estado_, texto_);
   numero_ = static_cast<std::uint32_t>(e.Entre(1000, 90000));
   texto_.reserve(32 * 1024);
@@ -20,7 +21,7 @@ std::string GeradorNFe::GerarNota(TipoDocumento tipo, NotaGerada* nota) {
   numero_ += static_cast<std::uint32_t>(e.Entre(1, 3));
   if (numero_ > 999999999) numero_ = 1;
   NotaGerada local;
-  EscreverNota(e, tipo, numero_, nota ? *nota : local);
+  EscreverNota(e, tipo, numero_, opcoes_, nota ? *nota : local, nota != nullptr);
   return texto_;
 }
 

@@ -6,17 +6,23 @@
 
 namespace tavolux::gerador {
 
-void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, NotaGerada& gerada) {
-  const Nota nota = SortearNota(e, tipo, numero);
+void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, const OpcoesGerador& opcoes,
+                  NotaGerada& gerada, bool itens) {
+  // Drawn only when asked, so the notes without the option keep their bytes.
+  const bool reforma =
+      opcoes.Reforma > 0 && static_cast<double>(e.Entre(0, 999999)) < opcoes.Reforma * 1e6;
+  const Nota nota = SortearNota(e, tipo, numero, opcoes.NotasAmpliadas(), reforma);
   AbrirNota(e, nota);
   EscreverIde(e, nota);
   EscreverEmit(e, nota);
   EscreverDest(e, nota);
-  const Condicoes c = SortearCondicoes(e, nota);
-  Totais t = EscreverItens(e, nota, c, gerada.Campos[6]);
+  const Condicoes c =
+      nota.Ampliada ? SortearCondicoesVariadas(e, nota, opcoes.ItensMinimo, opcoes.ItensMaximo)
+                    : SortearCondicoes(e, nota);
+  Totais t = EscreverItens(e, nota, c, gerada.Campos[6], itens ? &gerada.Itens : nullptr);
   t.vNF = ValorDaNota(t);
-  EscreverTotal(e, t);
-  EscreverTransp(e, nota, c.Frete);
+  EscreverTotal(e, nota, t);
+  EscreverTransp(e, nota, t.vFrete);
   EscreverPagamento(e, nota, t.vNF);
   EscreverInformacoes(e, nota, t);
   e.Saida() += "</infNFe>";
@@ -34,6 +40,11 @@ void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, NotaGera
   gerada.Campos[5] = nota.Emit->Uf;
   gerada.Campos[7] = nota.Chave;
   PreencherTotais(gerada, t);
+  PreencherReforma(gerada, nota, t);
+  gerada.CnpjEmitente = *nota.Cnpj;
+  gerada.DocumentoDestinatario = nota.Dest ? nota.Dest->Documento : "";
+  gerada.Destinatario = nota.Dest ? nota.Dest->Nome : "";
+  gerada.UfDestinatario = nota.Dest && !nota.NFCe ? nota.Dest->Uf : "";
 }
 
 }  // namespace tavolux::gerador
