@@ -184,7 +184,7 @@ struct ResumoPasta {
 // (sorting before and after their notes), correction letters and one junk
 // file. `quantidade` <= 0 writes nothing.
 ResumoPasta GerarPasta(const std::string& pasta, int quantidade, std::uint64_t semente,
-                       bool mistura);
+                       bool mistura, const OpcoesGerador& opcoes = {});
 
 // Returns the modulo-11 check digit of the first 43 digits of an access key
 // (0 when the remainder leaves 10 or 11).

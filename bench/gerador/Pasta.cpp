@@ -133,7 +133,7 @@ void GravarEventos(GeradorNFe& gerador, const Plano& plano, std::uint64_t sement
 }  // namespace
 
 ResumoPasta GerarPasta(const std::string& pasta, int quantidade, std::uint64_t semente,
-                       bool mistura) {
+                       bool mistura, const OpcoesGerador& opcoes) {
   Gravacao g{pasta, {}};
   std::error_code erro;
   std::filesystem::create_directories(g.Raiz, erro);
@@ -143,7 +143,7 @@ ResumoPasta GerarPasta(const std::string& pasta, int quantidade, std::uint64_t s
   if (quantidade <= 0) return g.Resumo;
 
   const Plano plano = Planejar(quantidade, mistura);
-  GeradorNFe gerador(semente);
+  GeradorNFe gerador(semente, opcoes);
   std::vector<std::string> chaves = GravarNotas(gerador, plano, g);
   GravarEventos(gerador, plano, semente, chaves, g);
   for (int i = 0; i < plano.Lixo; ++i) {
