@@ -39,4 +39,19 @@ std::string GeradorNFe::GerarOutroEvento(const std::string& chave) {
   return texto_;
 }
 
+std::string GeradorNFe::GerarEvento(const PedidoEvento& pedido, EventoGerado* gerado) {
+  texto_.clear();
+  Escrita e(estado_, texto_);
+  EscreverEvento(e, pedido, gerado);
+  return texto_;
+}
+
+std::string GeradorNFe::GerarRetorno(const PedidoEvento& pedido, FormaRetorno forma, bool rejeitado,
+                                     EventoGerado* gerado) {
+  texto_.clear();
+  Escrita e(estado_, texto_);
+  EscreverRetorno(e, pedido, forma, rejeitado, gerado);
+  return texto_;
+}
+
 }  // namespace tavolux::gerador

@@ -139,6 +139,30 @@ enum class TipoDocumento {
   Denegada,         // nfeProc with protNFe cStat 302 "Uso Denegado : ..."
 };
 
+// The events the generator writes on request.
+enum class TipoEvento {
+  Cancelamento,                 // 110111, with xJust
+  CancelamentoPorSubstituicao,  // 110112, with xJust and chNFeRef (NFC-e)
+  CartaDeCorrecao,              // 110110, with xCorrecao
+};
+
+// One event: of which key, its sequence number and its texts.
+struct PedidoEvento {
+  TipoEvento Tipo = TipoEvento::Cancelamento;
+  std::string Chave;
+  int Sequencia = 1;            // nSeqEvento, 1 to 99
+  std::string Texto;            // xJust or xCorrecao, unescaped
+  std::string ChaveSubstituta;  // chNFeRef of a cancellation by substitution
+};
+
+// How the authority's return of an event is saved.
+enum class FormaRetorno {
+  Avulso,      // a document whose root is retEvento
+  LoteAvulso,  // a document whose root is retEnvEvento holding the retEvento
+  Anexo,       // a retEvento to append inside a note's nfeProc
+  LoteAnexo,   // a retEnvEvento (with its namespace) to append inside nfeProc
+};
+
 // Deterministic document generator: the same seed gives the same bytes.
 class GeradorNFe {
  public:
@@ -158,6 +182,19 @@ class GeradorNFe {
   // Returns a procEventoNFe of a correction letter (tpEvento 110110) for
   // `chave`; a reader that takes every event as a cancellation counts it so.
   std::string GerarOutroEvento(const std::string& chave);
+
+  // Returns a procEventoNFe of `pedido`: the event, its signature and the
+  // authority's answer (cStat 135); fills `gerado`, when given, with its
+  // row. Texts longer than the layout allows are cut (xCorrecao to 1,000
+  // characters, xJust to 255).
+  std::string GerarEvento(const PedidoEvento& pedido, EventoGerado* gerado = nullptr);
+
+  // Returns the authority's return of `pedido`'s event, saved as `forma`
+  // says: registered (cStat 135, with protocol) or, when `rejeitado`,
+  // refused as a duplicate (cStat 573, without protocol). The appended forms
+  // are fragments to put before a note's "</nfeProc>".
+  std::string GerarRetorno(const PedidoEvento& pedido, FormaRetorno forma, bool rejeitado,
+                           EventoGerado* gerado = nullptr);
 
  private:
   OpcoesGerador opcoes_;
