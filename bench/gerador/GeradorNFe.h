@@ -205,13 +205,21 @@ class GeradorNFe {
 
 // What GerarPasta wrote.
 struct ResumoPasta {
-  int Notas = 0;                      // note documents (any kind, denied ones included)
-  int Canceladas = 0;                 // cancellation events (110111)
-  int CanceladasAntes = 0;            // of those, files listed before their note's file
-  int Denegadas = 0;                  // denied notes (also counted in Notas)
-  int Eventos = 0;                    // other events (correction letters), listed after their note
-  int Lixo = 0;                       // files named .xml that are not XML
+  int Notas = 0;            // note documents (any kind, denied ones included)
+  int Canceladas = 0;       // cancellation events (110111)
+  int CanceladasAntes = 0;  // of those, files listed before their note's file
+  int Denegadas = 0;        // denied notes (also counted in Notas)
+  int Eventos = 0;          // other events (correction letters)
+  int Lixo = 0;             // files named .xml that are not XML
+  int Substituicoes = 0;    // cancellations by substitution (110112)
+  int Retornos = 0;         // the authority's returns: in files of their own and appended to notes
   std::vector<std::string> Arquivos;  // file names written, in order written
+  // With OpcoesGerador::Gabarito: every note (its file and final situation
+  // set) and every row of the "Eventos" sheet, both in the order the folder
+  // lists their files (names compared with ASCII letters upper-cased, then
+  // byte by byte), events of one file in document order.
+  std::vector<NotaGerada> NotasGeradas;
+  std::vector<EventoGerado> EventosGerados;
 };
 
 // Writes `quantidade` documents into `pasta` (created when missing) and
@@ -219,7 +227,10 @@ struct ResumoPasta {
 // written. Without `mistura` every document is an authorised NF-e or NFC-e;
 // with it, a realistic mix of notes, bare notes, denials, cancellations
 // (sorting before and after their notes), correction letters and one junk
-// file. `quantidade` <= 0 writes nothing.
+// file. `opcoes` add varied items, the reform, more events and the
+// authority's returns; each new kind appears at least once when the folder
+// has room (its events need notes of their own). `quantidade` <= 0 writes
+// nothing.
 ResumoPasta GerarPasta(const std::string& pasta, int quantidade, std::uint64_t semente,
                        bool mistura, const OpcoesGerador& opcoes = {});
 

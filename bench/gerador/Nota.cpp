@@ -41,6 +41,8 @@ void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, const Op
   gerada.Campos[7] = nota.Chave;
   PreencherTotais(gerada, t);
   PreencherReforma(gerada, nota, t);
+  gerada.SituacaoFinal =
+      tipo == TipoDocumento::Denegada ? Situacao::Denegada : Situacao::Autorizada;
   gerada.CnpjEmitente = *nota.Cnpj;
   gerada.DocumentoDestinatario = nota.Dest ? nota.Dest->Documento : "";
   gerada.Destinatario = nota.Dest ? nota.Dest->Nome : "";

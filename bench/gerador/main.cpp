@@ -122,9 +122,12 @@ int main(int argc, char** argv) {
         tavolux::gerador::GerarPasta(pasta, static_cast<int>(quantidade), semente, mistura, opcoes);
     std::printf(
         "%zu arquivos gravados em %s: %d notas (%d denegadas), %d cancelamentos (%d antes da "
-        "nota), %d outros eventos, %d arquivos que não são XML.\n",
+        "nota), %d outros eventos, %d arquivos que não são XML",
         r.Arquivos.size(), pasta.c_str(), r.Notas, r.Denegadas, r.Canceladas, r.CanceladasAntes,
         r.Eventos, r.Lixo);
+    if (opcoes.Eventos) std::printf(", %d cancelamentos por substituição", r.Substituicoes);
+    if (opcoes.Retornos) std::printf(", %d retornos da SEFAZ", r.Retornos);
+    std::puts(".");
   } catch (const std::exception& erro) {
     std::fprintf(stderr, "Erro: %s\n", erro.what());
     return 1;

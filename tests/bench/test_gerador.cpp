@@ -302,7 +302,7 @@ const std::pair<const char*, const char*> kSomasDosItens[] = {
 };
 
 // Groups of an item whose amount is base times rate: group, base, rate
-// (four decimals), amount.
+// (four decimals), amount, the last three under the group.
 const char* const kAliquotas[][4] = {
     {"imposto/ICMS/*", "vBC", "pICMS", "vICMS"},
     {"imposto/ICMS/*", "vBC", "pFCP", "vFCP"},
@@ -310,6 +310,34 @@ const char* const kAliquotas[][4] = {
     {"imposto/IPI/IPITrib", "vBC", "pIPI", "vIPI"},
     {"imposto/PIS/*", "vBC", "pPIS", "vPIS"},
     {"imposto/COFINS/*", "vBC", "pCOFINS", "vCOFINS"},
+    {"imposto/IS", "vBCIS", "pIS", "vIS"},
+    {"imposto/IBSCBS/gIBSCBS", "vBC", "gIBSUF/pIBSUF", "gIBSUF/vIBSUF"},
+    {"imposto/IBSCBS/gIBSCBS", "vBC", "gIBSMun/pIBSMun", "gIBSMun/vIBSMun"},
+    {"imposto/IBSCBS/gIBSCBS", "vBC", "gCBS/pCBS", "gCBS/vCBS"},
+};
+
+// Amounts per unit: group, quantity, amount a unit (both four decimals),
+// amount.
+const char* const kPorQuantidade[][4] = {
+    {"imposto/PIS/PISQtde", "qBCProd", "vAliqProd", "vPIS"},
+    {"imposto/COFINS/COFINSQtde", "qBCProd", "vAliqProd", "vCOFINS"},
+    {"imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "qBCMono", "adRemIBS", "vIBSMono"},
+    {"imposto/IBSCBS/gIBSCBSMono/gMonoPadrao", "qBCMono", "adRemCBS", "vCBSMono"},
+};
+
+// Each reform total under infNFe/total, what it is the sum of, from det
+// (vNFTot of the items' vItem), and the item group whose presence decides
+// the total's ("" for the totals always present).
+const char* const kSomasDaReforma[][3] = {
+    {"IBSCBSTot/vBCIBSCBS", "imposto/IBSCBS/gIBSCBS/vBC", ""},
+    {"IBSCBSTot/gIBS/gIBSUF/vIBSUF", "imposto/IBSCBS/gIBSCBS/gIBSUF/vIBSUF", "gIBSCBS"},
+    {"IBSCBSTot/gIBS/gIBSMun/vIBSMun", "imposto/IBSCBS/gIBSCBS/gIBSMun/vIBSMun", "gIBSCBS"},
+    {"IBSCBSTot/gIBS/vIBS", "imposto/IBSCBS/gIBSCBS/vIBS", "gIBSCBS"},
+    {"IBSCBSTot/gCBS/vCBS", "imposto/IBSCBS/gIBSCBS/gCBS/vCBS", "gIBSCBS"},
+    {"IBSCBSTot/gMono/vIBSMono", "imposto/IBSCBS/gIBSCBSMono/vTotIBSMonoItem", "gIBSCBSMono"},
+    {"IBSCBSTot/gMono/vCBSMono", "imposto/IBSCBS/gIBSCBSMono/vTotCBSMonoItem", "gIBSCBSMono"},
+    {"ISTot/vIS", "imposto/IS/vIS", "IS"},
+    {"vNFTot", "vItem", ""},
 };
 
 // Sum in hundredths of the texts of the elements `caminho` selects.
@@ -319,88 +347,174 @@ std::int64_t Soma(const pugi::xml_node& no, const std::string& caminho) {
   return soma;
 }
 
-std::int64_t Centesimos(const pugi::xml_node& no, const char* nome) {
-  return Escalado(no.child_value(nome), 2);
+// The text of the first element `caminho` selects under `no`, or "".
+std::string TextoEm(const pugi::xml_node& no, const std::string& caminho) {
+  return no.select_node(caminho.c_str()).node().text().get();
 }
 
-// The arithmetic of the notes, read back with pugixml: each item's amount is
+std::int64_t Centesimos(const pugi::xml_node& no, const char* nome) {
+  return Escalado(TextoEm(no, nome), 2);
+}
+
+// What the arithmetic checks saw, so a test can tell they were put to work.
+struct Contagem {
+  std::set<std::string> NaoZerados;  // totals not zero in some note
+  int PorUnidade = 0;                // items whose vProd was checked
+  int VariosItens = 0;               // notes of several items
+};
+
+// The arithmetic of one note, read back with pugixml: each item's amount is
 // its quantity times its price and each tax its base times its rate (to the
-// cent), each ICMSTot amount is the sum of the items', vNF follows from the
-// totals, and the payments add up to vNF.
-TEST(GeradorNFe, ContasDaNotaFecham) {
-  GeradorNFe g(31);
-  std::set<std::string> nao_zerados;
-  int varios_itens = 0, por_unidade = 0;
-  for (int rodada = 0; rodada < 500; ++rodada) {
-    SCOPED_TRACE("rodada " + std::to_string(rodada));
-    const std::string xml = g.GerarNota(kTipos[rodada % 5]);
-    pugi::xml_document doc;
-    const pugi::xml_parse_result lido = doc.load_buffer(xml.data(), xml.size());
-    ASSERT_TRUE(lido) << lido.description();
-    const pugi::xml_node inf = doc.select_node("//infNFe").node();
-    ASSERT_FALSE(inf.empty());
-    varios_itens += inf.select_nodes("det").size() > 1;
-
-    for (const pugi::xml_node det : inf.children("det")) {
-      const pugi::xml_node prod = det.child("prod");
-      // Goods sold by weight or length (KG, M) are left out: their qCom is
-      // written cut to two decimals while vProd comes from the quantity with
-      // four, so they miss by up to a hundredth of the unit price. Mending it
-      // would change the bytes of every seed.
-      const std::string_view unidade = prod.child_value("uCom");
-      if (unidade != "KG" && unidade != "M") {
-        ++por_unidade;
-        // Fourteen decimals: the product needs 128 bits. Rounded half up:
-        // the difference is in [-0.005, 0.005).
-        const __int128 centavo = 1'000'000'000'000;
-        const __int128 diferenca = __int128{Escalado(prod.child_value("qCom"), 4)} *
-                                       Escalado(prod.child_value("vUnCom"), 10) -
-                                   Centesimos(prod, "vProd") * centavo;
-        EXPECT_TRUE(2 * diferenca >= -centavo && 2 * diferenca < centavo)
-            << "item " << det.attribute("nItem").value() << ": vProd " << prod.child_value("vProd")
-            << " para " << prod.child_value("qCom") << " x " << prod.child_value("vUnCom");
-      }
-      for (const auto& [grupo, base, aliquota, valor] : kAliquotas) {
-        for (const auto& x : det.select_nodes(grupo)) {
-          const pugi::xml_node no = x.node();
-          if (!no.child(aliquota)) continue;
-          const std::int64_t exato = Centesimos(no, base) * Escalado(no.child_value(aliquota), 4);
-          EXPECT_LT(std::abs(exato - Centesimos(no, valor) * 1'000'000), 1'000'000)
-              << valor << " do item " << det.attribute("nItem").value();
-        }
+// cent), each total is the sum of the items', vNF and vNFTot follow from
+// the totals, and the payments add up to vNF. `cortadas`: the usual items,
+// whose goods sold by weight or length have their quantity written cut.
+void VerificarContas(const pugi::xml_node& inf, bool cortadas, Contagem& contagem) {
+  contagem.VariosItens += inf.select_nodes("det").size() > 1;
+  for (const pugi::xml_node det : inf.children("det")) {
+    const std::string item = det.attribute("nItem").value();
+    const pugi::xml_node prod = det.child("prod");
+    // Goods sold by weight or length (KG, M) are left out of the usual
+    // items: their qCom is written cut to two decimals while vProd comes from
+    // the quantity with four, so they miss by up to a hundredth of the unit
+    // price. Mending it would change the bytes of every seed.
+    const std::string_view unidade = prod.child_value("uCom");
+    if (!cortadas || (unidade != "KG" && unidade != "M")) {
+      ++contagem.PorUnidade;
+      // Fourteen decimals: the product needs 128 bits. Rounded half up:
+      // the difference is in [-0.005, 0.005).
+      const __int128 centavo = 1'000'000'000'000;
+      const __int128 diferenca = __int128{Escalado(prod.child_value("qCom"), 4)} *
+                                     Escalado(prod.child_value("vUnCom"), 10) -
+                                 Centesimos(prod, "vProd") * centavo;
+      EXPECT_TRUE(2 * diferenca >= -centavo && 2 * diferenca < centavo)
+          << "item " << item << ": vProd " << prod.child_value("vProd") << " para "
+          << prod.child_value("qCom") << " x " << prod.child_value("vUnCom");
+    }
+    for (const auto& [grupo, base, aliquota, valor] : kAliquotas) {
+      for (const auto& x : det.select_nodes(grupo)) {
+        const pugi::xml_node no = x.node();
+        if (TextoEm(no, aliquota).empty()) continue;
+        const std::int64_t exato =
+            Escalado(TextoEm(no, base), 2) * Escalado(TextoEm(no, aliquota), 4);
+        EXPECT_LT(std::abs(exato - Escalado(TextoEm(no, valor), 2) * 1'000'000), 1'000'000)
+            << valor << " do item " << item;
       }
     }
-
-    const pugi::xml_node tot = inf.child("total").child("ICMSTot");
-    std::map<std::string, std::int64_t> v;
-    for (const auto& [total, caminho] : kSomasDosItens) {
-      v[total] = Centesimos(tot, total);
-      EXPECT_EQ(v[total], Soma(inf, std::string("det/") + caminho)) << total;
-      if (v[total] != 0) nao_zerados.insert(total);
-    }
-    // The waived ICMS is deducted as well: the notes carry no indDeduzDeson.
-    const std::int64_t vNF = Centesimos(tot, "vNF");
-    EXPECT_EQ(vNF, v["vProd"] - v["vDesc"] - v["vICMSDeson"] + v["vST"] + v["vFCPST"] +
-                       v["vFrete"] + v["vSeg"] + v["vOutro"] + v["vII"] + v["vIPI"] +
-                       v["vIPIDevol"]);
-
-    if (const pugi::xml_node cobr = inf.child("cobr")) {
-      EXPECT_EQ(Centesimos(cobr.child("fat"), "vLiq"), vNF);
-      EXPECT_EQ(Soma(cobr, "dup/vDup"), vNF);
-    }
-    const pugi::xml_node pag = inf.child("pag");
-    if (std::string_view(pag.child("detPag").child_value("tPag")) == "90") {
-      EXPECT_EQ(Soma(pag, "detPag/vPag"), 0);  // a return: no payment
-    } else {
-      EXPECT_EQ(Soma(pag, "detPag/vPag") - Soma(pag, "vTroco"), vNF);
+    for (const auto& [grupo, quantidade, por_unidade, valor] : kPorQuantidade) {
+      for (const auto& x : det.select_nodes(grupo)) {
+        const pugi::xml_node no = x.node();
+        const std::int64_t exato =
+            Escalado(TextoEm(no, quantidade), 4) * Escalado(TextoEm(no, por_unidade), 4);
+        EXPECT_LE(std::abs(exato - Escalado(TextoEm(no, valor), 2) * 1'000'000), 500'000)
+            << valor << " do item " << item;
+      }
     }
   }
-  // The sums were put to the test: notes of several items, and every total
-  // non-zero somewhere.
-  EXPECT_GT(varios_itens, 100);
-  EXPECT_GT(por_unidade, 500);
-  for (const auto& [total, caminho] : kSomasDosItens) {
-    EXPECT_TRUE(nao_zerados.count(total)) << total << " sempre 0";
+
+  const pugi::xml_node total = inf.child("total");
+  const pugi::xml_node tot = total.child("ICMSTot");
+  std::map<std::string, std::int64_t> v;
+  for (const auto& [nome, caminho] : kSomasDosItens) {
+    v[nome] = Centesimos(tot, nome);
+    EXPECT_EQ(v[nome], Soma(inf, std::string("det/") + caminho)) << nome;
+    if (v[nome] != 0) contagem.NaoZerados.insert(nome);
+  }
+  // The waived ICMS is deducted as well: the notes carry no indDeduzDeson.
+  const std::int64_t vNF = Centesimos(tot, "vNF");
+  EXPECT_EQ(vNF, v["vProd"] - v["vDesc"] - v["vICMSDeson"] + v["vST"] + v["vFCPST"] + v["vFrete"] +
+                     v["vSeg"] + v["vOutro"] + v["vII"] + v["vIPI"] + v["vIPIDevol"]);
+
+  // The reform's totals: each group present exactly when an item has what
+  // it sums, and then the sum; vNFTot is vNF plus the taxes charged apart.
+  EXPECT_EQ(!total.child("IBSCBSTot").empty(),
+            !inf.select_node("det/imposto/IBSCBS").node().empty());
+  if (total.child("IBSCBSTot")) {
+    for (const auto& [caminho, dos_itens, grupo] : kSomasDaReforma) {
+      const bool tem =
+          grupo[0] == '\0' ||
+          !inf.select_node((std::string("det/imposto//") + grupo).c_str()).node().empty();
+      const std::string texto = TextoEm(total, caminho);
+      EXPECT_EQ(!texto.empty(), tem) << caminho;
+      if (!texto.empty()) {
+        EXPECT_EQ(Escalado(texto, 2), Soma(inf, std::string("det/") + dos_itens)) << caminho;
+        if (Escalado(texto, 2) != 0) contagem.NaoZerados.insert(caminho);
+      }
+    }
+    const std::string vIS = TextoEm(total, "ISTot/vIS"),
+                      vIBS = TextoEm(total, "IBSCBSTot/gIBS/vIBS"),
+                      vCBS = TextoEm(total, "IBSCBSTot/gCBS/vCBS");
+    EXPECT_EQ(Centesimos(total, "vNFTot"), vNF + (vIS.empty() ? 0 : Escalado(vIS, 2)) +
+                                               (vIBS.empty() ? 0 : Escalado(vIBS, 2)) +
+                                               (vCBS.empty() ? 0 : Escalado(vCBS, 2)));
+    if (!vIBS.empty()) {
+      EXPECT_EQ(Escalado(vIBS, 2), Centesimos(total, "IBSCBSTot/gIBS/gIBSUF/vIBSUF") +
+                                       Centesimos(total, "IBSCBSTot/gIBS/gIBSMun/vIBSMun"));
+    }
+  }
+
+  if (const pugi::xml_node cobr = inf.child("cobr")) {
+    EXPECT_EQ(Centesimos(cobr.child("fat"), "vLiq"), vNF);
+    EXPECT_EQ(Soma(cobr, "dup/vDup"), vNF);
+  }
+  const pugi::xml_node pag = inf.child("pag");
+  if (std::string_view(pag.child("detPag").child_value("tPag")) == "90") {
+    EXPECT_EQ(Soma(pag, "detPag/vPag"), 0);  // a return: no payment
+  } else {
+    EXPECT_EQ(Soma(pag, "detPag/vPag") - Soma(pag, "vTroco"), vNF);
+  }
+}
+
+// The options that change the notes, each with the totals it must make
+// non-zero somewhere.
+gerador::OpcoesGerador Variadas(int minimo, int maximo, double reforma) {
+  gerador::OpcoesGerador opcoes;
+  opcoes.ItensMinimo = minimo;
+  opcoes.ItensMaximo = maximo;
+  opcoes.Reforma = reforma;
+  return opcoes;
+}
+
+// The arithmetic of the usual notes and of the varied ones, with and
+// without the reform.
+TEST(GeradorNFe, ContasDaNotaFecham) {
+  const struct {
+    const char* nome;
+    gerador::OpcoesGerador opcoes;
+    bool cortadas;
+    std::vector<std::string> nao_zerados;
+  } casos[] = {
+      {"usuais", {}, true, {}},
+      {"variadas", Variadas(1, 12, 0), false, {}},
+      {"reforma",
+       Variadas(0, 0, 0.5),
+       false,
+       {"IBSCBSTot/vBCIBSCBS", "IBSCBSTot/gIBS/gIBSUF/vIBSUF", "IBSCBSTot/gCBS/vCBS",
+        "IBSCBSTot/gMono/vIBSMono", "IBSCBSTot/gMono/vCBSMono", "ISTot/vIS", "vNFTot"}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    GeradorNFe g(31, caso.opcoes);
+    Contagem contagem;
+    for (int rodada = 0; rodada < 500; ++rodada) {
+      SCOPED_TRACE("rodada " + std::to_string(rodada));
+      const std::string xml = g.GerarNota(kTipos[rodada % 5]);
+      pugi::xml_document doc;
+      const pugi::xml_parse_result lido = doc.load_buffer(xml.data(), xml.size());
+      ASSERT_TRUE(lido) << lido.description();
+      const pugi::xml_node inf = doc.select_node("//infNFe").node();
+      ASSERT_FALSE(inf.empty());
+      VerificarContas(inf, caso.cortadas, contagem);
+    }
+    // The sums were put to the test: notes of several items, and every total
+    // non-zero somewhere.
+    EXPECT_GT(contagem.VariosItens, 100);
+    EXPECT_GT(contagem.PorUnidade, 500);
+    for (const auto& [total, caminho] : kSomasDosItens) {
+      EXPECT_TRUE(contagem.NaoZerados.count(total)) << total << " sempre 0";
+    }
+    for (const std::string& total : caso.nao_zerados) {
+      EXPECT_TRUE(contagem.NaoZerados.count(total)) << total << " sempre 0";
+    }
   }
 }
 
