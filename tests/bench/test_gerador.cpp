@@ -518,6 +518,186 @@ TEST(GeradorNFe, ContasDaNotaFecham) {
   }
 }
 
+// Where a reader finds each item column under det.
+const std::map<std::string, std::string> kCaminhosDosItens = {
+    {"Código", "prod/cProd"},
+    {"Descrição", "prod/xProd"},
+    {"NCM", "prod/NCM"},
+    {"CEST", "prod/CEST"},
+    {"CFOP", "prod/CFOP"},
+    {"Unidade", "prod/uCom"},
+    {"Quantidade", "prod/qCom"},
+    {"Valor Unitário", "prod/vUnCom"},
+    {"Valor do Produto", "prod/vProd"},
+    {"Frete", "prod/vFrete"},
+    {"Seguro", "prod/vSeg"},
+    {"Desconto", "prod/vDesc"},
+    {"Outras Despesas", "prod/vOutro"},
+    {"Origem", "imposto/ICMS/*/orig"},
+    {"CST/CSOSN do ICMS", "imposto/ICMS/*/CST | imposto/ICMS/*/CSOSN"},
+    {"Base de Cálculo do ICMS", "imposto/ICMS/*/vBC"},
+    {"Alíquota do ICMS", "imposto/ICMS/*/pICMS"},
+    {"Valor do ICMS", "imposto/ICMS/*/vICMS"},
+    {"Base de Cálculo do ICMS ST", "imposto/ICMS/*/vBCST"},
+    {"Alíquota do ICMS ST", "imposto/ICMS/*/pICMSST"},
+    {"Valor do ICMS ST", "imposto/ICMS/*/vICMSST"},
+    {"Valor do FCP", "imposto/ICMS/*/vFCP"},
+    {"Valor do FCP ST", "imposto/ICMS/*/vFCPST"},
+    {"CST do IPI", "imposto/IPI/*/CST"},
+    {"Valor do IPI", "imposto/IPI/*/vIPI"},
+    {"CST do PIS", "imposto/PIS/*/CST"},
+    {"Valor do PIS", "imposto/PIS/*/vPIS"},
+    {"CST da COFINS", "imposto/COFINS/*/CST"},
+    {"Valor da COFINS", "imposto/COFINS/*/vCOFINS"},
+    {"CST do IBS/CBS", "imposto/IBSCBS/CST"},
+    {"Classificação Tributária", "imposto/IBSCBS/cClassTrib"},
+    {"Base de Cálculo do IBS/CBS", "imposto/IBSCBS/gIBSCBS/vBC"},
+    {"Alíquota do IBS da UF", "imposto/IBSCBS/gIBSCBS/gIBSUF/pIBSUF"},
+    {"Valor do IBS da UF", "imposto/IBSCBS/gIBSCBS/gIBSUF/vIBSUF"},
+    {"Alíquota do IBS do Município", "imposto/IBSCBS/gIBSCBS/gIBSMun/pIBSMun"},
+    {"Valor do IBS do Município", "imposto/IBSCBS/gIBSCBS/gIBSMun/vIBSMun"},
+    {"Alíquota da CBS", "imposto/IBSCBS/gIBSCBS/gCBS/pCBS"},
+    {"Valor da CBS", "imposto/IBSCBS/gIBSCBS/gCBS/vCBS"},
+};
+
+// The items, the recipient and the reform totals of NotaGerada are the
+// document's texts, for the usual notes and the varied ones; the varied
+// ones vary inside one note as a real one does.
+TEST(GeradorNFe, ItensEReformaComoNotaGeradaDiz) {
+  ASSERT_EQ(gerador::ColunasItem().size(), 39u);
+  for (const auto& coluna : gerador::ColunasItem()) {
+    if (std::string(coluna.Cabecalho) != "Item") {
+      ASSERT_TRUE(kCaminhosDosItens.count(coluna.Cabecalho)) << coluna.Cabecalho;
+    }
+  }
+  std::map<std::string, int> visto;  // what the varied notes showed, and how often
+  for (const bool variadas : {false, true}) {
+    SCOPED_TRACE(variadas ? "variadas" : "usuais");
+    GeradorNFe g(17, variadas ? Variadas(1, 30, 0.5) : gerador::OpcoesGerador{});
+    for (int rodada = 0; rodada < 300; ++rodada) {
+      SCOPED_TRACE("rodada " + std::to_string(rodada));
+      NotaGerada nota;
+      const std::string xml = g.GerarNota(kTipos[rodada % 5], &nota);
+      pugi::xml_document doc;
+      ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+      const pugi::xml_node inf = doc.select_node("//infNFe").node();
+      EXPECT_EQ(nota.CnpjEmitente, TextoEm(inf, "emit/CNPJ"));
+      EXPECT_EQ(nota.DocumentoDestinatario, TextoEm(inf, "dest/CNPJ | dest/CPF"));
+      EXPECT_EQ(nota.Destinatario, TextoEm(inf, "dest/xNome"));
+      EXPECT_EQ(nota.UfDestinatario, TextoEm(inf, "dest/enderDest/UF"));
+      EXPECT_EQ(nota.SituacaoFinal, kTipos[rodada % 5] == TipoDocumento::Denegada
+                                        ? gerador::Situacao::Denegada
+                                        : gerador::Situacao::Autorizada);
+
+      const auto dets = inf.select_nodes("det");
+      ASSERT_EQ(nota.Itens.size(), dets.size());
+      std::set<std::string> cfops;
+      for (std::size_t i = 0; i < dets.size(); ++i) {
+        const pugi::xml_node det = dets[i].node();
+        const gerador::ItemGerado& item = nota.Itens[i];
+        EXPECT_EQ(item.Item, det.attribute("nItem").value());
+        for (const auto& coluna : gerador::ColunasItem()) {
+          if (std::string(coluna.Cabecalho) == "Item") continue;
+          EXPECT_EQ(item.*coluna.Campo, TextoEm(det, kCaminhosDosItens.at(coluna.Cabecalho)))
+              << coluna.Cabecalho << " do item " << item.Item;
+        }
+        if (!variadas) continue;
+        cfops.insert(item.Cfop);
+        ++visto["ICMS " + std::string(det.select_node("imposto/ICMS/*").node().name())];
+        ++visto["pICMS " + item.AliquotaIcms];
+        ++visto[det.select_node("imposto/PIS/*").node().name()];
+        if (const auto ipi = det.select_node("imposto/IPI/IPITrib | imposto/IPI/IPINT")) {
+          ++visto[ipi.node().name()];
+        }
+        if (det.select_node("imposto/ICMS/*/vBCFCP")) ++visto["vBCFCP"];
+        if (!item.ValorFcpSt.empty()) ++visto["vFCPST"];
+        if (!item.Frete.empty() && item.Item != "1") ++visto["vFrete depois do 1"];
+        if (!item.Seguro.empty()) ++visto["vSeg"];
+        if (!item.Desconto.empty()) ++visto["vDesc"];
+        if (!item.OutrasDespesas.empty()) ++visto["vOutro"];
+        visto[item.Cest.empty() ? "sem CEST" : "com CEST"]++;
+        if (item.Quantidade.substr(item.Quantidade.size() - 2) != "00") ++visto["qCom 4 casas"];
+        if (item.ValorUnitario.substr(item.ValorUnitario.size() - 10, 4) != "0000" &&
+            item.ValorUnitario.substr(item.ValorUnitario.size() - 8, 2) != "00") {
+          ++visto["vUnCom 4 casas"];
+        }
+        if (!item.CstIbsCbs.empty()) ++visto["IBSCBS " + item.CstIbsCbs];
+        if (det.child("imposto").child("IS")) ++visto["IS"];
+      }
+      if (cfops.size() >= 3) ++visto["3 CFOP numa nota"];
+
+      const pugi::xml_node total = inf.child("total");
+      EXPECT_EQ(nota.TemReforma, total.child("IBSCBSTot") || total.child("ISTot"));
+      for (std::size_t k = 0; k < gerador::kTotaisReforma; ++k) {
+        EXPECT_EQ(nota.Reforma[k], TextoEm(total, gerador::ColunasReforma()[k].Caminho))
+            << gerador::ColunasReforma()[k].Cabecalho;
+      }
+      if (nota.TemReforma) {
+        EXPECT_EQ(nota.Chave.substr(2, 2), "26");
+        if (nota.Reforma[1].empty()) ++visto["IBSCBSTot só com vBCIBSCBS"];
+      }
+    }
+  }
+  for (const char* esperado : {"ICMS ICMS00",
+                               "ICMS ICMS10",
+                               "ICMS ICMS20",
+                               "ICMS ICMS40",
+                               "ICMS ICMS60",
+                               "ICMS ICMS70",
+                               "ICMS ICMS90",
+                               "ICMS ICMSSN101",
+                               "ICMS ICMSSN102",
+                               "ICMS ICMSSN500",
+                               "ICMS ICMSSN900",
+                               "pICMS 7.0000",
+                               "pICMS 12.0000",
+                               "pICMS 17.0000",
+                               "pICMS 18.0000",
+                               "pICMS 20.5000",
+                               "PISAliq",
+                               "PISOutr",
+                               "PISNT",
+                               "PISQtde",
+                               "IPITrib",
+                               "IPINT",
+                               "vBCFCP",
+                               "vFCPST",
+                               "vFrete depois do 1",
+                               "vSeg",
+                               "vDesc",
+                               "vOutro",
+                               "com CEST",
+                               "sem CEST",
+                               "qCom 4 casas",
+                               "vUnCom 4 casas",
+                               "IBSCBS 000",
+                               "IBSCBS 400",
+                               "IBSCBS 410",
+                               "IBSCBS 620",
+                               "IS",
+                               "3 CFOP numa nota",
+                               "IBSCBSTot só com vBCIBSCBS"}) {
+    EXPECT_GT(visto[esperado], 0) << esperado << " nunca gerado";
+  }
+}
+
+// --itens MIN-MAX: every note's count of items lies in the range, both ends
+// reached, up to the layout's 990.
+TEST(GeradorNFe, QuantidadeDeItensNaFaixaPedida) {
+  for (const auto& [minimo, maximo] : {std::pair{5, 5}, {1, 3}, {990, 990}}) {
+    SCOPED_TRACE(std::to_string(minimo) + "-" + std::to_string(maximo));
+    GeradorNFe g(8, Variadas(minimo, maximo, 0));
+    std::set<std::size_t> contagens;
+    for (int i = 0; i < (maximo > 100 ? 2 : 60); ++i) {
+      NotaGerada nota;
+      g.GerarNota(kTipos[i % 2], &nota);
+      contagens.insert(nota.Itens.size());
+    }
+    EXPECT_EQ(*contagens.begin(), static_cast<std::size_t>(minimo));
+    EXPECT_EQ(*contagens.rbegin(), static_cast<std::size_t>(maximo));
+  }
+}
+
 TEST(GeradorNFe, TotaisRarosAparecemEmAlgumaNota) {
   GeradorNFe g(7);
   std::set<int> nao_zerados;
