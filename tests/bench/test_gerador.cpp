@@ -751,6 +751,120 @@ TEST(GeradorNFe, EventosNomeiamAChaveDada) {
   EXPECT_EQ(Texto(estranha, "chNFe"), "12&lt;3");
 }
 
+// The types of the tax reform that the PL_010 layout includes from
+// DFeTiposBasicos_v1.00.xsd, as the layout publishes them, for the NF-e's
+// groups (annotations left out). The corpus holds the layout's other files
+// but not this one; a copy there is used instead when it appears.
+const char* const kTiposDaReforma = R"xsd(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" elementFormDefault="qualified">
+<xs:simpleType name="TStringRTC"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:pattern value="[!-ÿ]{1}[ -ÿ]{0,}[!-ÿ]{1}|[!-ÿ]{1}"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TCST"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:pattern value="\d{3}"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TcClassTrib"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:pattern value="\d{6}"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TcCredPres"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:pattern value="\d{2}"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TDec1104RTC"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:pattern value="0|0\.[0-9]{4}|[1-9]{1}[0-9]{0,10}(\.[0-9]{4})?"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TDec_1104OpRTC"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:pattern value="0\.[1-9]{1}[0-9]{3}|0\.[0-9]{3}[1-9]{1}|0\.[0-9]{2}[1-9]{1}[0-9]{1}|0\.[0-9]{1}[1-9]{1}[0-9]{2}|[1-9]{1}[0-9]{0,10}(\.[0-9]{4})?"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TDec1302RTC"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:pattern value="0|0\.[0-9]{2}|[1-9]{1}[0-9]{0,12}(\.[0-9]{2})?"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TDec_0302_04RTC"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:pattern value="0|0\.[0-9]{2,4}|[1-9]{1}[0-9]{0,2}(\.[0-9]{2,4})?"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TOperCompraGov"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:enumeration value="1"/><xs:enumeration value="2"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TEnteGov"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:enumeration value="1"/><xs:enumeration value="2"/><xs:enumeration value="3"/><xs:enumeration value="4"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TTpCredPresIBSZFM"><xs:restriction base="xs:string"><xs:enumeration value="0"/><xs:enumeration value="1"/><xs:enumeration value="2"/><xs:enumeration value="3"/><xs:enumeration value="4"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TIndDoacao"><xs:restriction base="xs:string"><xs:enumeration value="1"/></xs:restriction></xs:simpleType>
+<xs:complexType name="TTribNFe"><xs:sequence>
+ <xs:element name="CST" type="TCST"/><xs:element name="cClassTrib" type="TcClassTrib"/><xs:element name="indDoacao" type="TIndDoacao" minOccurs="0"/>
+ <xs:choice minOccurs="0"><xs:element name="gIBSCBS" type="TCIBS"/><xs:element name="gIBSCBSMono" type="TMonofasia"/><xs:element name="gTransfCred" type="TTransfCred"/><xs:element name="gAjusteCompet" type="TAjusteCompet"/></xs:choice>
+ <xs:element name="gEstornoCred" type="TEstornoCred" minOccurs="0"/>
+ <xs:choice minOccurs="0"><xs:element name="gCredPresOper" type="TCredPresOper"/><xs:element name="gCredPresIBSZFM" type="TCredPresIBSZFM"/></xs:choice>
+</xs:sequence></xs:complexType>
+<xs:complexType name="TIS"><xs:sequence>
+ <xs:element name="CSTIS" type="TCST"/><xs:element name="cClassTribIS" type="TcClassTrib"/>
+ <xs:sequence minOccurs="0"><xs:element name="vBCIS" type="TDec1302RTC"/><xs:element name="pIS" type="TDec_0302_04RTC"/><xs:element name="pISEspec" type="TDec_0302_04RTC" minOccurs="0"/>
+  <xs:sequence minOccurs="0"><xs:element name="uTrib"><xs:simpleType><xs:restriction base="TStringRTC"><xs:minLength value="1"/><xs:maxLength value="6"/></xs:restriction></xs:simpleType></xs:element><xs:element name="qTrib" type="TDec_1104OpRTC"/></xs:sequence>
+  <xs:element name="vIS" type="TDec1302RTC"/></xs:sequence>
+</xs:sequence></xs:complexType>
+<xs:complexType name="TISTot"><xs:sequence><xs:element name="vIS" type="TDec1302RTC"/></xs:sequence></xs:complexType>
+<xs:complexType name="TIBSCBSMonoTot"><xs:sequence>
+ <xs:element name="vBCIBSCBS" type="TDec1302RTC"/>
+ <xs:element name="gIBS" minOccurs="0"><xs:complexType><xs:sequence>
+  <xs:element name="gIBSUF"><xs:complexType><xs:sequence><xs:element name="vDif" type="TDec1302RTC"/><xs:element name="vDevTrib" type="TDec1302RTC"/><xs:element name="vIBSUF" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+  <xs:element name="gIBSMun"><xs:complexType><xs:sequence><xs:element name="vDif" type="TDec1302RTC"/><xs:element name="vDevTrib" type="TDec1302RTC"/><xs:element name="vIBSMun" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+  <xs:element name="vIBS" type="TDec1302RTC"/><xs:element name="vCredPres" type="TDec1302RTC"/><xs:element name="vCredPresCondSus" type="TDec1302RTC"/>
+ </xs:sequence></xs:complexType></xs:element>
+ <xs:element name="gCBS" minOccurs="0"><xs:complexType><xs:sequence><xs:element name="vDif" type="TDec1302RTC"/><xs:element name="vDevTrib" type="TDec1302RTC"/><xs:element name="vCBS" type="TDec1302RTC"/><xs:element name="vCredPres" type="TDec1302RTC"/><xs:element name="vCredPresCondSus" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+ <xs:element name="gMono" minOccurs="0"><xs:complexType><xs:sequence><xs:element name="vIBSMono" type="TDec1302RTC"/><xs:element name="vCBSMono" type="TDec1302RTC"/><xs:element name="vIBSMonoReten" type="TDec1302RTC"/><xs:element name="vCBSMonoReten" type="TDec1302RTC"/><xs:element name="vIBSMonoRet" type="TDec1302RTC"/><xs:element name="vCBSMonoRet" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+ <xs:element name="gEstornoCred" minOccurs="0"><xs:complexType><xs:sequence><xs:element name="vIBSEstCred" type="TDec1302RTC"/><xs:element name="vCBSEstCred" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+</xs:sequence></xs:complexType>
+<xs:complexType name="TMonofasia"><xs:sequence>
+ <xs:element name="gMonoPadrao" minOccurs="0"><xs:complexType><xs:sequence><xs:element name="qBCMono" type="TDec1104RTC"/><xs:element name="adRemIBS" type="TDec_0302_04RTC"/><xs:element name="adRemCBS" type="TDec_0302_04RTC"/><xs:element name="vIBSMono" type="TDec1302RTC"/><xs:element name="vCBSMono" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+ <xs:element name="gMonoReten" minOccurs="0"><xs:complexType><xs:sequence><xs:element name="qBCMonoReten" type="TDec1104RTC"/><xs:element name="adRemIBSReten" type="TDec_0302_04RTC"/><xs:element name="vIBSMonoReten" type="TDec1302RTC"/><xs:element name="adRemCBSReten" type="TDec_0302_04RTC"/><xs:element name="vCBSMonoReten" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+ <xs:element name="gMonoRet" minOccurs="0"><xs:complexType><xs:sequence><xs:element name="qBCMonoRet" type="TDec1104RTC"/><xs:element name="adRemIBSRet" type="TDec_0302_04RTC"/><xs:element name="vIBSMonoRet" type="TDec1302RTC"/><xs:element name="adRemCBSRet" type="TDec_0302_04RTC"/><xs:element name="vCBSMonoRet" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+ <xs:element name="gMonoDif" minOccurs="0"><xs:complexType><xs:sequence><xs:element name="pDifIBS" type="TDec_0302_04RTC"/><xs:element name="vIBSMonoDif" type="TDec1302RTC"/><xs:element name="pDifCBS" type="TDec_0302_04RTC"/><xs:element name="vCBSMonoDif" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+ <xs:element name="vTotIBSMonoItem" type="TDec1302RTC"/><xs:element name="vTotCBSMonoItem" type="TDec1302RTC"/>
+</xs:sequence></xs:complexType>
+<xs:complexType name="TCIBS"><xs:sequence>
+ <xs:element name="vBC" type="TDec1302RTC"/>
+ <xs:sequence>
+  <xs:element name="gIBSUF"><xs:complexType><xs:sequence><xs:element name="pIBSUF" type="TDec_0302_04RTC"/><xs:element name="gDif" type="TDif" minOccurs="0"/><xs:element name="gDevTrib" type="TDevTrib" minOccurs="0"/><xs:element name="gRed" type="TRed" minOccurs="0"/><xs:element name="vIBSUF" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+  <xs:element name="gIBSMun"><xs:complexType><xs:sequence><xs:element name="pIBSMun" type="TDec_0302_04RTC"/><xs:element name="gDif" type="TDif" minOccurs="0"/><xs:element name="gDevTrib" type="TDevTrib" minOccurs="0"/><xs:element name="gRed" type="TRed" minOccurs="0"/><xs:element name="vIBSMun" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+  <xs:element name="vIBS" type="TDec1302RTC"/>
+ </xs:sequence>
+ <xs:element name="gCBS"><xs:complexType><xs:sequence><xs:element name="pCBS" type="TDec_0302_04RTC"/><xs:element name="gDif" type="TDif" minOccurs="0"/><xs:element name="gDevTrib" type="TDevTrib" minOccurs="0"/><xs:element name="gRed" type="TRed" minOccurs="0"/><xs:element name="vCBS" type="TDec1302RTC"/></xs:sequence></xs:complexType></xs:element>
+ <xs:element name="gTribRegular" type="TTribRegular" minOccurs="0"/>
+ <xs:element name="gTribCompraGov" type="TTribCompraGov" minOccurs="0"/>
+</xs:sequence></xs:complexType>
+<xs:complexType name="TRed"><xs:sequence><xs:element name="pRedAliq" type="TDec_0302_04RTC"/><xs:element name="pAliqEfet" type="TDec_0302_04RTC"/></xs:sequence></xs:complexType>
+<xs:complexType name="TCredPres"><xs:sequence><xs:element name="pCredPres" type="TDec_0302_04RTC"/><xs:choice><xs:element name="vCredPres" type="TDec1302RTC"/><xs:element name="vCredPresCondSus" type="TDec1302RTC"/></xs:choice></xs:sequence></xs:complexType>
+<xs:complexType name="TDif"><xs:sequence><xs:element name="pDif" type="TDec_0302_04RTC"/><xs:element name="vDif" type="TDec1302RTC"/></xs:sequence></xs:complexType>
+<xs:complexType name="TDevTrib"><xs:sequence><xs:element name="vDevTrib" type="TDec1302RTC"/></xs:sequence></xs:complexType>
+<xs:complexType name="TTribRegular"><xs:sequence><xs:element name="CSTReg" type="TCST"/><xs:element name="cClassTribReg" type="TcClassTrib"/><xs:element name="pAliqEfetRegIBSUF" type="TDec_0302_04RTC"/><xs:element name="vTribRegIBSUF" type="TDec1302RTC"/><xs:element name="pAliqEfetRegIBSMun" type="TDec_0302_04RTC"/><xs:element name="vTribRegIBSMun" type="TDec1302RTC"/><xs:element name="pAliqEfetRegCBS" type="TDec_0302_04RTC"/><xs:element name="vTribRegCBS" type="TDec1302RTC"/></xs:sequence></xs:complexType>
+<xs:complexType name="TTribCompraGov"><xs:sequence><xs:element name="pAliqIBSUF" type="TDec_0302_04RTC"/><xs:element name="vTribIBSUF" type="TDec1302RTC"/><xs:element name="pAliqIBSMun" type="TDec_0302_04RTC"/><xs:element name="vTribIBSMun" type="TDec1302RTC"/><xs:element name="pAliqCBS" type="TDec_0302_04RTC"/><xs:element name="vTribCBS" type="TDec1302RTC"/></xs:sequence></xs:complexType>
+<xs:complexType name="TCompraGov"><xs:sequence><xs:element name="tpEnteGov" type="TEnteGov"/><xs:element name="pRedutor" type="TDec_0302_04RTC"/><xs:element name="tpOperGov" type="TOperCompraGov"/></xs:sequence></xs:complexType>
+<xs:complexType name="TTransfCred"><xs:sequence><xs:element name="vIBS" type="TDec1302RTC"/><xs:element name="vCBS" type="TDec1302RTC"/></xs:sequence></xs:complexType>
+<xs:complexType name="TEstornoCred"><xs:sequence><xs:element name="vIBSEstCred" type="TDec1302RTC"/><xs:element name="vCBSEstCred" type="TDec1302RTC"/></xs:sequence></xs:complexType>
+<xs:simpleType name="TCompetApur"><xs:restriction base="xs:gYearMonth"><xs:minInclusive value="2025-01"/></xs:restriction></xs:simpleType>
+<xs:complexType name="TAjusteCompet"><xs:sequence><xs:element name="competApur" type="TCompetApur"/><xs:element name="vIBS" type="TDec1302RTC"/><xs:element name="vCBS" type="TDec1302RTC"/></xs:sequence></xs:complexType>
+<xs:complexType name="TCredPresOper"><xs:sequence><xs:element name="vBCCredPres" type="TDec1302RTC"/><xs:element name="cCredPres" type="TcCredPres"/><xs:element name="gIBSCredPres" type="TCredPres" minOccurs="0"/><xs:element name="gCBSCredPres" type="TCredPres" minOccurs="0"/></xs:sequence></xs:complexType>
+<xs:complexType name="TCredPresIBSZFM"><xs:sequence><xs:element name="competApur" type="TCompetApur"/><xs:element name="tpCredPresIBSZFM" type="TTpCredPresIBSZFM"/><xs:element name="vCredPresIBSZFM" type="TDec1302RTC"/></xs:sequence></xs:complexType>
+</xs:schema>)xsd";
+
+// A folder with the PL_010 schemas: links to the corpus files, read in
+// place, and the reform's types.
+std::filesystem::path EsquemasPL010(const std::filesystem::path& pasta) {
+  const std::filesystem::path corpus =
+      std::filesystem::path(testes::CaminhoCorpus()) / "schemas/nfephp-org__sped-nfe/PL_010_V1.30";
+  std::filesystem::create_directories(pasta);
+  for (const char* nome :
+       {"leiauteNFe_v4.00.xsd", "nfe_v4.00.xsd", "procNFe_v4.00.xsd", "tiposBasico_v4.00.xsd",
+        "xmldsig-core-schema_v1.01.xsd", "DFeTiposBasicos_v1.00.xsd"}) {
+    if (std::filesystem::exists(corpus / nome)) {
+      std::filesystem::create_symlink(corpus / nome, pasta / nome);
+    }
+  }
+  if (!std::filesystem::exists(pasta / "DFeTiposBasicos_v1.00.xsd")) {
+    testes::GravarArquivo((pasta / "DFeTiposBasicos_v1.00.xsd").string(), kTiposDaReforma);
+  }
+  return pasta;
+}
+
+// The files of `arquivos` that xmllint does not find valid against `esquema`,
+// with its messages; fails the test when xmllint cannot run.
+std::string Invalidos(const std::filesystem::path& esquema,
+                      const std::vector<std::filesystem::path>& arquivos) {
+  std::string comando = "xmllint --noout --schema '" + esquema.string() + "'";
+  for (const auto& arquivo : arquivos) comando += " '" + arquivo.string() + "'";
+  int status = 0;
+  const std::string saida = testes::ExecutarComando(comando + " 2>&1", status);
+  EXPECT_NE(status, 127) << "xmllint ausente: scripts/bootstrap instala libxml2-utils";
+  EXPECT_TRUE(status == 0 || status == 3) << saida;  // 3: some document is invalid
+  std::string invalidos;
+  std::istringstream linhas(saida);
+  for (std::string linha; std::getline(linhas, linha);) {
+    if (linha.size() < 10 || linha.compare(linha.size() - 10, 10, " validates") != 0) {
+      invalidos += linha + "\n";
+    }
+  }
+  return invalidos;
+}
+
 // Names and contents of the folder as the extraction will meet them.
 struct Pasta {
   std::map<std::string, std::string> Arquivos;  // name -> content
@@ -874,6 +988,66 @@ TEST(GerarPasta, SemAsNovasOpcoesOsBytesDeAntes) {
   std::uint64_t h = 14695981039346656037ULL;
   for (const unsigned char c : tudo) h = (h ^ c) * 1099511628211ULL;
   EXPECT_EQ(h, 9885765290572841007ULL);
+}
+
+// Every note of a folder with every option is valid against the published
+// layout with the reform (PL_010), the notes that carry an authority's return
+// once it is taken out (the layout's nfeProc has no room for it), and the
+// notes without the reform's groups against the layout before it (PL_009)
+// too; a note of 990 items as well.
+TEST(GerarPasta, NotasValidasNosEsquemasPublicados) {
+  testes::PastaTemporaria tmp;
+  gerador::OpcoesGerador opcoes = Variadas(1, 30, 0.4);
+  opcoes.Eventos = opcoes.Retornos = true;
+  gerador::GerarPasta(tmp / "p", 300, 12, true, opcoes);
+  GeradorNFe g(12, Variadas(990, 990, 1));
+  testes::GravarArquivo(tmp / "p/990-itens-nfe.xml", g.GerarNota(TipoDocumento::NFeAutorizada));
+
+  const std::filesystem::path validar = tmp.Caminho() / "validar";
+  std::filesystem::create_directories(validar);
+  std::vector<std::filesystem::path> com_protocolo, sem_protocolo, sem_reforma;
+  int retornos_tirados = 0;
+  for (const auto& [nome, xml] : LerPasta(tmp.Caminho() / "p").Arquivos) {
+    if (xml.find("<infNFe") == std::string::npos) continue;
+    std::string nota = xml;
+    const auto protocolo = nota.find("</protNFe>");
+    if (protocolo != std::string::npos &&
+        nota.compare(protocolo, 21, "</protNFe></nfeProc>") != 0) {
+      nota.replace(protocolo + 10, nota.size() - protocolo - 10, "</nfeProc>");
+      ++retornos_tirados;
+    }
+    const auto caminho = validar / nome;
+    testes::GravarArquivo(caminho.string(), nota);
+    (protocolo != std::string::npos ? com_protocolo : sem_protocolo).push_back(caminho);
+    if (nota.find("<IBSCBS>") == std::string::npos && protocolo != std::string::npos) {
+      sem_reforma.push_back(caminho);
+    }
+  }
+  EXPECT_GT(retornos_tirados, 0);
+  EXPECT_FALSE(sem_protocolo.empty());
+  EXPECT_GT(sem_reforma.size(), 50u);
+  EXPECT_LT(sem_reforma.size(), com_protocolo.size());
+
+  const auto pl010 = EsquemasPL010(tmp.Caminho() / "PL_010");
+  EXPECT_EQ(Invalidos(pl010 / "procNFe_v4.00.xsd", com_protocolo), "");
+  EXPECT_EQ(Invalidos(pl010 / "nfe_v4.00.xsd", sem_protocolo), "");
+  const std::filesystem::path pl009 =
+      std::filesystem::path(testes::CaminhoCorpus()) / "schemas/nfephp-org__sped-nfe/PL_009_V4";
+  EXPECT_EQ(Invalidos(pl009 / "procNFe_v4.00.xsd", sem_reforma), "");
+}
+
+// The reform's types above accept the real notes of 2026 in the corpus,
+// whose groups go beyond the generator's (deferral, reduced rates, the
+// regular taxation, IS, monophasic retention).
+TEST(GerarPasta, TiposDaReformaAceitamNotasReais) {
+  testes::PastaTemporaria tmp;
+  const auto pl010 = EsquemasPL010(tmp.Caminho() / "PL_010");
+  const std::filesystem::path real = std::filesystem::path(testes::CaminhoCorpus()) / "real";
+  EXPECT_EQ(Invalidos(pl010 / "procNFe_v4.00.xsd",
+                      {real / "akretion__nfelib/nfe_reforma_tributaria.xml",
+                       real / "fabyo__NFEDanfe/"
+                              "35260665798589000160550010001336181560338290-procnfe.xml"}),
+            "");
 }
 
 TEST(GerarPasta, MesmaSementeMesmaPastaEQuantidadeZeroNaoGravaNada) {
