@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -139,7 +140,11 @@ Plano Planejar(int quantidade, const OpcoesGerador& opcoes, bool mistura) {
     p.Autorizadas += 2 + p.Sequencias % 4;
   }
   // A substitution cancels one NFC-e (a third of the notes) and names another.
-  p.Substituicoes = std::min(p.Substituicoes, std::max(0, p.Autorizadas / 3 - 1));
+  const int possiveis = std::max(0, p.Autorizadas / 3 - 1);
+  if (p.Substituicoes > possiveis) {
+    p.Autorizadas += p.Substituicoes - possiveis;
+    p.Substituicoes = possiveis;
+  }
   return p;
 }
 
@@ -188,7 +193,10 @@ bool NFCe(int posicao) { return posicao % 3 == 1; }
 // documents do not depend on it: substitutions among NFC-e first, then the
 // returns (a return of another note names a note written before its own),
 // the chains among NF-e (correction letters are theirs), the cancellations.
-std::vector<Papel> DistribuirPapeis(const Plano& plano, std::uint64_t semente) {
+// A kind that finds no note left is cut short in `plano`, and the files it
+// would have taken become notes.
+std::vector<Papel> DistribuirPapeis(Plano& plano, std::uint64_t semente) {
+  const int arquivos_planejados = plano.ArquivosNovos();
   std::vector<Papel> papeis(static_cast<std::size_t>(plano.Autorizadas));
   std::uint64_t estado = semente ^ 0x2545F4914F6CDD1DULL;
   std::string nada;
@@ -210,7 +218,9 @@ std::vector<Papel> DistribuirPapeis(const Plano& plano, std::uint64_t semente) {
     return -1;
   };
   auto qualquer = [](int) { return true; };
-  for (int i = 0; i < plano.Substituicoes; ++i) {
+  int dados = 0;  // of the kind at hand
+  for (; dados < plano.Substituicoes; ++dados) {
+    const int i = dados;
     const int cancelada = tomar(NFCe);
     if (cancelada < 0) break;
     // The substitute: another NFC-e, whatever else it is.
@@ -220,28 +230,36 @@ std::vector<Papel> DistribuirPapeis(const Plano& plano, std::uint64_t semente) {
     }
     papeis[static_cast<std::size_t>(cancelada)] = {Papel::Substituida, i, substituta};
   }
+  plano.Substituicoes = dados;
   for (std::size_t k = 0; k < kTiposRetorno; ++k) {
-    for (int i = 0; i < plano.Retornos[k]; ++i) {
+    for (dados = 0; dados < plano.Retornos[k]; ++dados) {
       int portadora = tomar(qualquer);
-      if (portadora < 0) break;
       int alvo = 0;
-      if (kRetornos[k].OutraNota) {
+      if (portadora >= 0 && kRetornos[k].OutraNota) {
         alvo = tomar(qualquer);
         if (alvo < 0) break;
         if (alvo > portadora) std::swap(alvo, portadora);
         papeis[static_cast<std::size_t>(alvo)].Qual = Papel::AlvoDeOutra;
       }
+      if (portadora < 0) break;
       papeis[static_cast<std::size_t>(portadora)] = {Papel::Retorno, static_cast<int>(k), alvo};
     }
+    plano.Retornos[k] = dados;
   }
-  for (int i = 0; i < plano.Sequencias; ++i) {
+  for (dados = 0; dados < plano.Sequencias; ++dados) {
     const int nota = tomar([](int posicao) { return !NFCe(posicao); });
-    if (nota >= 0) papeis[static_cast<std::size_t>(nota)] = {Papel::Sequencia, i, 0};
+    if (nota < 0) break;
+    papeis[static_cast<std::size_t>(nota)] = {Papel::Sequencia, dados, 0};
   }
-  for (int i = 0; i < plano.Justificadas; ++i) {
+  plano.Sequencias = dados;
+  for (dados = 0; dados < plano.Justificadas; ++dados) {
     const int nota = tomar(qualquer);
-    if (nota >= 0) papeis[static_cast<std::size_t>(nota)] = {Papel::Justificada, i, 0};
+    if (nota < 0) break;
+    papeis[static_cast<std::size_t>(nota)] = {Papel::Justificada, dados, 0};
   }
+  plano.Justificadas = dados;
+  plano.Autorizadas += arquivos_planejados - plano.ArquivosNovos();
+  papeis.resize(static_cast<std::size_t>(plano.Autorizadas));
   return papeis;
 }
 
@@ -375,6 +393,22 @@ std::string TextoDaCarta(int n) {
 // returns saved in files of their own.
 void GravarEventosNovos(GeradorNFe& gerador, const std::vector<Papel>& papeis,
                         const std::vector<std::string>& chaves, Gravacao& g) {
+  // The issuer's NFC-e by CNPJ (digits 7 to 20 of the key): a substitute is
+  // the same issuer's next NFC-e when there is one.
+  std::map<std::string, std::vector<std::size_t>> nfce_do_emitente;
+  for (std::size_t i = 0; i < papeis.size(); ++i) {
+    if (papeis[i].Qual == Papel::Substituida) nfce_do_emitente[chaves[i].substr(6, 14)];
+  }
+  for (std::size_t i = 1; i < chaves.size(); i += 3) {
+    const auto emitente = nfce_do_emitente.find(chaves[i].substr(6, 14));
+    if (emitente != nfce_do_emitente.end()) emitente->second.push_back(i);
+  }
+  auto substituta = [&](std::size_t cancelada, std::size_t planejada) {
+    for (const std::size_t i : nfce_do_emitente[chaves[cancelada].substr(6, 14)]) {
+      if (i > cancelada) return i;
+    }
+    return planejada;
+  };
   EventoGerado evento;
   EventoGerado* gerado = g.Gabarito ? &evento : nullptr;
   int contador = 0;
@@ -406,7 +440,9 @@ void GravarEventosNovos(GeradorNFe& gerador, const std::vector<Papel>& papeis,
         pedido.Tipo =
             substituida ? TipoEvento::CancelamentoPorSubstituicao : TipoEvento::Cancelamento;
         pedido.Texto = kJustificativas[papel.Indice % std::size(kJustificativas)];
-        if (substituida) pedido.ChaveSubstituta = chaves[static_cast<std::size_t>(papel.Parceira)];
+        if (substituida) {
+          pedido.ChaveSubstituta = chaves[substituta(i, static_cast<std::size_t>(papel.Parceira))];
+        }
         const std::string arquivo =
             antes ? (substituida ? "110112" : "110111") + chave + "01-procEventoNFe.xml"
                   : chave + "-procEventoNFe.xml";
@@ -487,7 +523,7 @@ ResumoPasta GerarPasta(const std::string& pasta, int quantidade, std::uint64_t s
   }
   if (quantidade <= 0) return g.Resumo;
 
-  const Plano plano = Planejar(quantidade, opcoes, mistura);
+  Plano plano = Planejar(quantidade, opcoes, mistura);
   const std::vector<Papel> papeis =
       opcoes.Eventos || opcoes.Retornos ? DistribuirPapeis(plano, semente) : std::vector<Papel>{};
   GeradorNFe gerador(semente, opcoes);

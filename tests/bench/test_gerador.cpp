@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "gerador/GeradorNFe.h"
@@ -944,6 +945,240 @@ TEST(GerarPasta, MisturaContaCadaTipoEOrdenaCancelamentosAntesEDepois) {
       EXPECT_GE(n, 1);
     }
     EXPECT_GE(notas - denegadas - sem_protocolo, quantidade / 2);
+  }
+}
+
+// What a folder holds once read by the rules of the extraction, found here
+// with pugixml alone: each note's key and whether its authority denied it,
+// and every event row (a procEventoNFe with its return; every retEvento
+// that is the root, a child of the root or of the root's retEnvEvento).
+struct Leitura {
+  std::vector<std::pair<std::string, std::string>> Notas;  // file, key
+  std::set<std::string> Denegadas, Canceladas;
+  std::vector<gerador::EventoGerado> Eventos;
+};
+
+bool Registrado(const std::string& c_stat) {
+  return c_stat == "135" || c_stat == "136" || c_stat == "155";
+}
+
+void LerRetorno(const std::string& arquivo, const pugi::xml_node& ret, gerador::EventoGerado& linha,
+                Leitura& leitura) {
+  const pugi::xml_node inf = ret.child("infEvento");
+  const std::string c_stat = inf.child_value("cStat");
+  linha.Arquivo = arquivo;
+  linha.Chave = inf.child_value("chNFe");
+  linha.Tipo = inf.child_value("tpEvento");
+  if (linha.Descricao.empty()) linha.Descricao = inf.child_value("xEvento");
+  linha.Sequencia = inf.child_value("nSeqEvento");
+  if (linha.Data.empty()) linha.Data = inf.child_value("dhRegEvento");
+  linha.Protocolo = inf.child_value("nProt");
+  linha.Situacao = c_stat + " - " + inf.child_value("xMotivo");
+  linha.Registrado = Registrado(c_stat) ? "Sim" : "Não";
+  linha.Cancela = (linha.Tipo == "110111" || linha.Tipo == "110112") && Registrado(c_stat) &&
+                  !linha.Chave.empty();
+  if (linha.Cancela) leitura.Canceladas.insert(linha.Chave);
+  leitura.Eventos.push_back(linha);
+}
+
+Leitura LerComoAExtracao(const std::filesystem::path& pasta) {
+  std::vector<std::string> nomes;
+  for (const auto& [nome, conteudo] : LerPasta(pasta).Arquivos) nomes.push_back(nome);
+  std::stable_sort(nomes.begin(), nomes.end(), [](const std::string& a, const std::string& b) {
+    return ChaveDeOrdem(a) < ChaveDeOrdem(b);
+  });
+  Leitura leitura;
+  for (const std::string& nome : nomes) {
+    pugi::xml_document doc;
+    if (!doc.load_file((pasta / nome).c_str())) continue;
+    const pugi::xml_node raiz = doc.document_element();
+    const std::string nome_raiz = raiz.name();
+    if (const pugi::xml_node inf = doc.select_node("/NFe/infNFe | /nfeProc/NFe/infNFe").node()) {
+      const std::string chave = std::string(inf.attribute("Id").value()).substr(3);
+      leitura.Notas.emplace_back(nome, chave);
+      if (std::string_view(raiz.child("protNFe").child("infProt").child_value("cStat")) == "302") {
+        leitura.Denegadas.insert(chave);
+      }
+    }
+    if (nome_raiz == "procEventoNFe") {
+      const pugi::xml_node evento = raiz.child("evento").child("infEvento");
+      const pugi::xml_node det = evento.child("detEvento");
+      gerador::EventoGerado linha;
+      linha.Descricao = det.child_value("descEvento");
+      linha.Data = evento.child_value("dhEvento");
+      linha.Texto = det.child(det.child("xCorrecao") ? "xCorrecao" : "xJust").text().get();
+      linha.ChaveSubstituta = det.child_value("chNFeRef");
+      LerRetorno(nome, raiz.child("retEvento"), linha, leitura);
+      continue;
+    }
+    std::vector<pugi::xml_node> retornos;
+    if (nome_raiz == "retEvento") retornos.push_back(raiz);
+    for (const pugi::xml_node filho : raiz.children()) {
+      if (std::string_view(filho.name()) == "retEvento") retornos.push_back(filho);
+      if (std::string_view(filho.name()) == "retEnvEvento") {
+        for (const pugi::xml_node ret : filho.children("retEvento")) retornos.push_back(ret);
+      }
+    }
+    for (const pugi::xml_node ret : retornos) {
+      gerador::EventoGerado linha;
+      LerRetorno(nome, ret, linha, leitura);
+    }
+  }
+  return leitura;
+}
+
+// Characters of a UTF-8 text.
+std::size_t Caracteres(const std::string& texto) {
+  return static_cast<std::size_t>(
+      std::count_if(texto.begin(), texto.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// A folder with every option: its answer key is what the folder says when
+// read by the extraction's rules, and each kind of event and return is there
+// in the shape it must have.
+TEST(GerarPasta, EventosERetornosComOGabarito) {
+  testes::PastaTemporaria tmp;
+  gerador::OpcoesGerador opcoes;
+  opcoes.Eventos = opcoes.Retornos = opcoes.Gabarito = true;
+  const auto resumo = gerador::GerarPasta(tmp / "p", 500, 21, true, opcoes);
+  const auto pasta = tmp.Caminho() / "p";
+  EXPECT_EQ(LerPasta(pasta).Arquivos.size(), 500u);
+  for (const auto& [nome, xml] : LerPasta(pasta).Arquivos) {
+    if (xml.rfind("<?xml", 0) == 0) {
+      EXPECT_EQ(ProblemaDeForma(xml), "") << nome;
+    }
+  }
+  const Leitura leitura = LerComoAExtracao(pasta);
+
+  // The notes: one each, in listing order, in their final situation.
+  ASSERT_EQ(resumo.NotasGeradas.size(), leitura.Notas.size());
+  std::map<std::string, gerador::Situacao> situacao;
+  std::map<std::string, std::string> arquivo_da_nota;
+  for (std::size_t i = 0; i < leitura.Notas.size(); ++i) {
+    const auto& [arquivo, chave] = leitura.Notas[i];
+    const NotaGerada& nota = resumo.NotasGeradas[i];
+    EXPECT_EQ(nota.Arquivo, arquivo);
+    EXPECT_EQ(nota.Chave, chave);
+    const auto esperada = leitura.Denegadas.count(chave)    ? gerador::Situacao::Denegada
+                          : leitura.Canceladas.count(chave) ? gerador::Situacao::Cancelada
+                                                            : gerador::Situacao::Autorizada;
+    EXPECT_EQ(nota.SituacaoFinal, esperada) << chave;
+    situacao[chave] = esperada;
+    arquivo_da_nota[chave] = arquivo;
+  }
+  EXPECT_EQ(static_cast<int>(leitura.Notas.size()), resumo.Notas);
+
+  // The event rows, field by field, in listing order.
+  ASSERT_EQ(resumo.EventosGerados.size(), leitura.Eventos.size());
+  for (std::size_t i = 0; i < leitura.Eventos.size(); ++i) {
+    const auto& a = resumo.EventosGerados[i];
+    const auto& b = leitura.Eventos[i];
+    SCOPED_TRACE(b.Arquivo);
+    EXPECT_EQ(std::tie(a.Arquivo, a.Chave, a.Tipo, a.Descricao, a.Sequencia, a.Data, a.Protocolo,
+                       a.Situacao, a.Registrado, a.Texto, a.ChaveSubstituta, a.Cancela),
+              std::tie(b.Arquivo, b.Chave, b.Tipo, b.Descricao, b.Sequencia, b.Data, b.Protocolo,
+                       b.Situacao, b.Registrado, b.Texto, b.ChaveSubstituta, b.Cancela));
+  }
+
+  // Each shape of the returns, and what it does to its note.
+  std::map<std::string, int> formas;
+  std::map<std::string, std::vector<const gerador::EventoGerado*>> cartas;
+  for (const auto& ev : leitura.Eventos) {
+    const bool da_nota = arquivo_da_nota.count(ev.Chave) != 0;
+    ASSERT_TRUE(da_nota) << "evento de uma chave sem nota: " << ev.Chave;
+    const std::string& da_sua_nota = arquivo_da_nota.at(ev.Chave);
+    const std::string xml = LerArquivo(pasta / ev.Arquivo);
+    const bool em_nota = xml.find("<infNFe") != std::string::npos;
+    const bool antes = ChaveDeOrdem(ev.Arquivo) < ChaveDeOrdem(da_sua_nota);
+    if (ev.Situacao.rfind("573", 0) == 0) {
+      EXPECT_EQ(situacao[ev.Chave], gerador::Situacao::Autorizada) << "a rejeição contou";
+      ++formas[em_nota ? "rejeitado na nota" : "rejeitado avulso"];
+    } else if (em_nota && ev.Tipo == "110110") {
+      EXPECT_EQ(situacao[ev.Chave], gerador::Situacao::Autorizada) << "a carta cancelou";
+      ++formas["carta na nota"];
+    } else if (em_nota && ev.Arquivo != da_sua_nota) {
+      EXPECT_EQ(situacao[ev.Chave], gerador::Situacao::Cancelada);
+      const std::string portadora = ev.Arquivo.substr(0, 44);
+      EXPECT_EQ(situacao[portadora], gerador::Situacao::Autorizada) << "cancelou a portadora";
+      ++formas["de outra nota"];
+    } else if (em_nota) {
+      EXPECT_EQ(situacao[ev.Chave], gerador::Situacao::Cancelada);
+      ++formas[xml.find("<retEnvEvento") != std::string::npos ? "no lote da nota" : "na nota"];
+    } else if (xml.find("?><retEvento") != std::string::npos) {
+      EXPECT_EQ(situacao[ev.Chave], gerador::Situacao::Cancelada);
+      ++formas[antes ? "retEvento antes" : "retEvento depois"];
+    } else if (xml.find("?><retEnvEvento") != std::string::npos) {
+      EXPECT_EQ(situacao[ev.Chave], gerador::Situacao::Cancelada);
+      ++formas[antes ? "retEnvEvento antes" : "retEnvEvento depois"];
+    } else if (ev.Tipo == "110112") {
+      EXPECT_EQ(situacao[ev.Chave], gerador::Situacao::Cancelada);
+      EXPECT_EQ(ev.Chave.substr(20, 2), "65");
+      EXPECT_EQ(ev.ChaveSubstituta.substr(20, 2), "65");
+      EXPECT_NE(ev.ChaveSubstituta, ev.Chave);
+      EXPECT_TRUE(arquivo_da_nota.count(ev.ChaveSubstituta)) << "substituta fora da pasta";
+      ++formas["substituição"];
+    } else if (ev.Tipo == "110110") {
+      cartas[ev.Chave].push_back(&ev);
+    }
+  }
+  for (const char* forma :
+       {"rejeitado na nota", "rejeitado avulso", "carta na nota", "de outra nota", "na nota",
+        "no lote da nota", "retEvento antes", "retEvento depois", "retEnvEvento antes",
+        "retEnvEvento depois", "substituição"}) {
+    EXPECT_GT(formas[forma], 0) << forma;
+  }
+  EXPECT_EQ(formas["substituição"], resumo.Substituicoes);
+
+  // Chains of correction letters: 1, 2, 3... each repeating the one before
+  // and adding to it, within the layout's 1,000 characters, which the
+  // longest reach.
+  int sequencias = 0;
+  bool chegou_ao_limite = false;
+  for (auto& [chave, lista] : cartas) {
+    EXPECT_EQ(situacao[chave], gerador::Situacao::Autorizada);
+    if (lista.size() < 2) continue;
+    ++sequencias;
+    std::sort(lista.begin(), lista.end(),
+              [](auto* a, auto* b) { return std::stoi(a->Sequencia) < std::stoi(b->Sequencia); });
+    for (std::size_t n = 0; n < lista.size(); ++n) {
+      EXPECT_EQ(lista[n]->Sequencia, std::to_string(n + 1));
+      EXPECT_LE(Caracteres(lista[n]->Texto), 1000u);
+      chegou_ao_limite |= Caracteres(lista[n]->Texto) == 1000;
+      if (n > 0) {
+        EXPECT_EQ(lista[n]->Texto.compare(0, lista[n - 1]->Texto.size(), lista[n - 1]->Texto), 0);
+        EXPECT_TRUE(lista[n]->Texto.size() > lista[n - 1]->Texto.size() ||
+                    Caracteres(lista[n]->Texto) == 1000);
+      }
+    }
+  }
+  EXPECT_GE(sequencias, 4);
+  EXPECT_TRUE(chegou_ao_limite);
+
+  // The same seed, the same folder.
+  gerador::GerarPasta(tmp / "q", 500, 21, true, opcoes);
+  EXPECT_EQ(LerPasta(pasta).Arquivos, LerPasta(tmp.Caminho() / "q").Arquivos);
+}
+
+// Small folders: the new kinds give way to notes, the count of files is
+// the one asked for, and the answer key still matches the folder.
+TEST(GerarPasta, PastasPequenasComTodasAsOpcoes) {
+  gerador::OpcoesGerador opcoes = Variadas(1, 4, 0.5);
+  opcoes.Eventos = opcoes.Retornos = opcoes.Gabarito = true;
+  for (const int quantidade : {1, 2, 3, 7, 12, 40}) {
+    for (const bool mistura : {false, true}) {
+      SCOPED_TRACE(std::to_string(quantidade) + (mistura ? " com mistura" : ""));
+      testes::PastaTemporaria tmp;
+      const auto resumo = gerador::GerarPasta(tmp / "p", quantidade, 5, mistura, opcoes);
+      EXPECT_EQ(LerPasta(tmp.Caminho() / "p").Arquivos.size(),
+                static_cast<std::size_t>(quantidade));
+      const Leitura leitura = LerComoAExtracao(tmp.Caminho() / "p");
+      ASSERT_EQ(resumo.NotasGeradas.size(), leitura.Notas.size());
+      EXPECT_EQ(resumo.EventosGerados.size(), leitura.Eventos.size());
+      for (const NotaGerada& nota : resumo.NotasGeradas) {
+        EXPECT_EQ(nota.SituacaoFinal == gerador::Situacao::Cancelada,
+                  leitura.Canceladas.count(nota.Chave) && !leitura.Denegadas.count(nota.Chave));
+      }
+    }
   }
 }
 
