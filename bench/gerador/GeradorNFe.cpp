@@ -20,8 +20,7 @@ std::string GeradorNFe::GerarNota(TipoDocumento tipo, NotaGerada* nota) {
   Escrita e(estado_, texto_);
   numero_ += static_cast<std::uint32_t>(e.Entre(1, 3));
   if (numero_ > 999999999) numero_ = 1;
-  NotaGerada local;
-  EscreverNota(e, tipo, numero_, opcoes_, nota ? *nota : local, nota != nullptr);
+  EscreverNota(e, tipo, numero_, opcoes_, nota);
   return texto_;
 }
 

@@ -115,9 +115,9 @@ void EscreverSupl(Escrita& e, const Nota& nota);
 // protNFe and the end of nfeProc.
 void EscreverProtNFe(Escrita& e, const Nota& nota);
 
-// Writes one whole note document and fills `gerada` (its items when
-// `itens`); `opcoes` decides varied items and reform.
+// Writes one whole note document and fills `gerada`, when given, its items
+// included; `opcoes` decide varied items and reform.
 void EscreverNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, const OpcoesGerador& opcoes,
-                  NotaGerada& gerada, bool itens);
+                  NotaGerada* gerada);
 
 }  // namespace tavolux::gerador

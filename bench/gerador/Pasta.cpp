@@ -189,6 +189,13 @@ struct Papel {
 
 bool NFCe(int posicao) { return posicao % 3 == 1; }
 
+// The key of a generated note, from its infNFe's Id: without the answer key
+// the notes are written without filling a NotaGerada (its items cost time).
+std::string ChaveDoDocumento(const std::string& xml) {
+  const std::string id = "<infNFe Id=\"NFe";
+  return xml.substr(xml.find(id) + id.size(), 44);
+}
+
 // Gives the new kinds their notes, drawn from a sequence of their own so the
 // documents do not depend on it: substitutions among NFC-e first, then the
 // returns (a return of another note names a note written before its own),
@@ -270,12 +277,14 @@ std::vector<std::string> GravarNotas(GeradorNFe& gerador, const Plano& plano,
                                      const std::vector<Papel>& papeis, Gravacao& g) {
   std::vector<std::string> chaves;
   NotaGerada nota;
+  NotaGerada* gabarito = g.Gabarito ? &nota : nullptr;
   for (int i = 0; i < plano.Autorizadas; ++i) {
     const bool nfce = NFCe(i);
     std::string xml = gerador.GerarNota(
-        nfce ? TipoDocumento::NFCeAutorizada : TipoDocumento::NFeAutorizada, &nota);
-    const std::string arquivo = nota.Chave + "-nfe.xml";
-    chaves.push_back(nota.Chave);
+        nfce ? TipoDocumento::NFCeAutorizada : TipoDocumento::NFeAutorizada, gabarito);
+    const std::string chave = ChaveDoDocumento(xml);
+    const std::string arquivo = chave + "-nfe.xml";
+    chaves.push_back(chave);
     EventoGerado retorno;
     const Papel& papel = papeis.empty() ? Papel{} : papeis[static_cast<std::size_t>(i)];
     const bool anexo = papel.Qual == Papel::Retorno && kRetornos[papel.Indice].Anexo;
@@ -283,7 +292,7 @@ std::vector<std::string> GravarNotas(GeradorNFe& gerador, const Plano& plano,
       const TipoRetorno& tipo = kRetornos[papel.Indice];
       PedidoEvento pedido;
       pedido.Tipo = tipo.Evento;
-      pedido.Chave = tipo.OutraNota ? chaves[static_cast<std::size_t>(papel.Parceira)] : nota.Chave;
+      pedido.Chave = tipo.OutraNota ? chaves[static_cast<std::size_t>(papel.Parceira)] : chave;
       const std::string fim = "</nfeProc>";
       xml.insert(xml.size() - fim.size(),
                  gerador.GerarRetorno(pedido, tipo.Forma, tipo.Rejeitado, &retorno));
@@ -294,18 +303,15 @@ std::vector<std::string> GravarNotas(GeradorNFe& gerador, const Plano& plano,
     if (anexo) g.Anotar(arquivo, retorno);
     ++g.Resumo.Notas;
   }
-  for (int i = 0; i < plano.Denegadas; ++i) {
-    const std::string xml = gerador.GerarNota(TipoDocumento::Denegada, &nota);
-    g.Gravar(nota.Chave + "-nfe.xml", xml);
-    g.Anotar(nota.Chave + "-nfe.xml", nota);
+  for (int i = 0; i < plano.Denegadas + plano.SemProtocolo; ++i) {
+    const bool denegada = i < plano.Denegadas;
+    const std::string xml = gerador.GerarNota(
+        denegada ? TipoDocumento::Denegada : TipoDocumento::NFeSemProtocolo, gabarito);
+    const std::string arquivo = ChaveDoDocumento(xml) + "-nfe.xml";
+    g.Gravar(arquivo, xml);
+    g.Anotar(arquivo, nota);
     ++g.Resumo.Notas;
-    ++g.Resumo.Denegadas;
-  }
-  for (int i = 0; i < plano.SemProtocolo; ++i) {
-    const std::string xml = gerador.GerarNota(TipoDocumento::NFeSemProtocolo, &nota);
-    g.Gravar(nota.Chave + "-nfe.xml", xml);
-    g.Anotar(nota.Chave + "-nfe.xml", nota);
-    ++g.Resumo.Notas;
+    if (denegada) ++g.Resumo.Denegadas;
   }
   return chaves;
 }
