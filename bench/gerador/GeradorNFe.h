@@ -78,9 +78,11 @@ struct NotaGerada {
   // ("" where absent), in ColunasReforma() order.
   bool TemReforma = false;
   std::array<std::string, kTotaisReforma> Reforma;
-  // Filled by GerarPasta with the answer key (OpcoesGerador::Gabarito): the
-  // note's file and its final situation in the folder.
+  // The note's file, set by GerarPasta in its answer key
+  // (OpcoesGerador::Gabarito).
   std::string Arquivo;
+  // Denied or authorised as written; GerarPasta's answer key makes it
+  // cancelled when the folder holds a registered cancellation of the key.
   Situacao SituacaoFinal = Situacao::Autorizada;
 };
 

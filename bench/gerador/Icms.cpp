@@ -19,7 +19,7 @@ enum Bloco : unsigned {
   kDesoneracao = 1 << 7,      // vICMSDeson, motDesICMS (sometimes)
   kCreditoSN = 1 << 8,        // pCredSN, vCredICMSSN
   kLido = 1 << 9,             // a reader takes its CST
-  kFcpComBase = 1 << 10,      // vBCFCP, pFCP, vFCP (sometimes, varied items only)
+  kFcpComBase = 1 << 10,      // vBCFCP, pFCP, vFCP where kFcp stands (sometimes; varied items)
 };
 
 struct Regra {
