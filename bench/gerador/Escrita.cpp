@@ -29,6 +29,27 @@ void AnexarCentesimos(std::string& s, std::int64_t valor) {
   AnexarInteiro(s, static_cast<std::uint64_t>(valor % 100), 2);
 }
 
+void AnexarEscalado(std::string& s, std::int64_t valor, int casas) {
+  if (valor < 0) {
+    s += '-';
+    valor = -valor;
+  }
+  std::uint64_t divisor = 1;
+  for (int i = 0; i < casas; ++i) divisor *= 10;
+  const auto v = static_cast<std::uint64_t>(valor);
+  AnexarInteiro(s, v / divisor);
+  if (casas > 0) {
+    s += '.';
+    AnexarInteiro(s, v % divisor, casas);
+  }
+}
+
+std::string Escalado(std::int64_t valor, int casas) {
+  std::string s;
+  AnexarEscalado(s, valor, casas);
+  return s;
+}
+
 std::string Centesimos(std::int64_t valor) {
   std::string s;
   AnexarCentesimos(s, valor);

@@ -23,6 +23,11 @@ void AnexarInteiro(std::string& s, std::uint64_t valor, int largura = 0);
 void AnexarCentesimos(std::string& s, std::int64_t valor);
 std::string Centesimos(std::int64_t valor);
 
+// Appends `valor`, held in units of 10^-casas, with exactly `casas`
+// decimals: (12345, 4) is "1.2345"; a negative one as "-0.0005".
+void AnexarEscalado(std::string& s, std::int64_t valor, int casas);
+std::string Escalado(std::int64_t valor, int casas);
+
 // Appends `texto` with &, <, > and " escaped; the apostrophe is kept.
 void AnexarTexto(std::string& s, std::string_view texto);
 
@@ -57,8 +62,10 @@ class Escrita {
     s_ += '<';
     s_ += nome;
     s_ += '>';
+    inicio_ = s_.size();
   }
   void Fechar(const char* nome) {
+    fim_ = s_.size();
     s_ += "</";
     s_ += nome;
     s_ += '>';
@@ -80,6 +87,12 @@ class Escrita {
     AnexarCentesimos(s_, centesimos);
     Fechar(nome);
   }
+  // A number held in units of 10^-casas, written with `casas` decimals.
+  void Decimal(const char* nome, std::int64_t valor, int casas) {
+    Abrir(nome);
+    AnexarEscalado(s_, valor, casas);
+    Fechar(nome);
+  }
   // Rates and quantities with four decimals: `centesimos` 1800 is "18.0000".
   void Decimal4(const char* nome, std::int64_t centesimos);
   // Unit prices with ten decimals: `centesimos` 1290 is "12.9000000000".
@@ -98,10 +111,16 @@ class Escrita {
   void Assinatura(const std::string& referencia);
 
   std::string& Saida() { return s_; }
+  // The text of the last element closed, as written (escaped); meaningful
+  // right after a field, not after a group.
+  std::string_view UltimoTexto() const {
+    return std::string_view(s_).substr(inicio_, fim_ - inicio_);
+  }
 
  private:
   std::uint64_t& estado_;
   std::string& s_;
+  std::size_t inicio_ = 0, fim_ = 0;  // of the last element's text
 };
 
 }  // namespace tavolux::gerador

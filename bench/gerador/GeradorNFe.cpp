@@ -8,7 +8,8 @@
 
 namespace tavolux::gerador {
 
-GeradorNFe::GeradorNFe(std::uint64_t semente) : estado_(semente) {
+GeradorNFe::GeradorNFe(std::uint64_t semente, const OpcoesGerador& opcoes)
+    : opcoes_(opcoes), estado_(semente) {
   Escrita e(estado_, texto_);
   numero_ = static_cast<std::uint32_t>(e.Entre(1000, 90000));
   texto_.reserve(32 * 1024);
@@ -19,8 +20,7 @@ std::string GeradorNFe::GerarNota(TipoDocumento tipo, NotaGerada* nota) {
   Escrita e(estado_, texto_);
   numero_ += static_cast<std::uint32_t>(e.Entre(1, 3));
   if (numero_ > 999999999) numero_ = 1;
-  NotaGerada local;
-  EscreverNota(e, tipo, numero_, nota ? *nota : local);
+  EscreverNota(e, tipo, numero_, opcoes_, nota);
   return texto_;
 }
 
@@ -35,6 +35,21 @@ std::string GeradorNFe::GerarOutroEvento(const std::string& chave) {
   texto_.clear();
   Escrita e(estado_, texto_);
   EscreverEvento(e, chave, false);
+  return texto_;
+}
+
+std::string GeradorNFe::GerarEvento(const PedidoEvento& pedido, EventoGerado* gerado) {
+  texto_.clear();
+  Escrita e(estado_, texto_);
+  EscreverEvento(e, pedido, gerado);
+  return texto_;
+}
+
+std::string GeradorNFe::GerarRetorno(const PedidoEvento& pedido, FormaRetorno forma, bool rejeitado,
+                                     EventoGerado* gerado) {
+  texto_.clear();
+  Escrita e(estado_, texto_);
+  EscreverRetorno(e, pedido, forma, rejeitado, gerado);
   return texto_;
 }
 

@@ -38,9 +38,12 @@ std::string MontarChave(const Nota& nota) {
 
 }  // namespace
 
-Nota SortearNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero) {
+Nota SortearNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero, bool ampliada,
+                 bool reforma) {
   Nota nota;
   nota.Tipo = tipo;
+  nota.Ampliada = ampliada;
+  nota.Reforma = reforma;
   nota.NFCe = tipo == TipoDocumento::NFCeAutorizada;
   nota.Numero = numero;
   // Only retailers issue NFC-e.
@@ -59,6 +62,11 @@ Nota SortearNota(Escrita& e, TipoDocumento tipo, std::uint32_t numero) {
   nota.Emissao = Data{static_cast<int>(e.Entre(2018, 2024)), static_cast<int>(e.Entre(1, 12)),
                       static_cast<int>(e.Entre(1, 28)),      static_cast<int>(e.Entre(7, 20)),
                       static_cast<int>(e.Entre(0, 59)),      static_cast<int>(e.Entre(0, 59))};
+  // The reform's groups are filled from 2026 on, with that year's test rates.
+  if (reforma) {
+    nota.Emissao.Ano = 2026;
+    nota.SemIbsCbs = e.Chance(10);
+  }
   nota.Modelo = nota.NFCe ? 65 : 55;
   nota.Serie = e.Chance(85) ? 1 : static_cast<int>(e.Entre(2, 9));
   nota.Cnf = static_cast<std::uint64_t>(e.Entre(10000000, 99999999));

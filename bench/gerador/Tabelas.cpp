@@ -34,7 +34,14 @@ const Produto kProdutos[] = {
     {"Notebook 15,6 Polegadas Core i5 8GB", "84713012", "", "UN", 299900, 499900, false},
     {"Ração para Bovinos Engorda 40kg", "23099090", "", "SC", 8990, 15990, false},
     {"Protetor Solar FPS 50 Loção 200ml", "33049910", "2001600", "UN", 3990, 8990, false},
+    // Fuels, drawn only by varied items (appended: the indices above are
+    // part of what a seed produces).
+    {"Óleo Diesel S10 Comum", "27101921", "0600600", "L", 589, 649, true, true},
+    {"Gasolina Comum Tipo C", "27101259", "0600200", "L", 599, 689, true, true},
 };
+
+// The fuels at the end of kProdutos.
+constexpr std::size_t kCombustiveis = 2;
 
 const Emitente kEmitentes[] = {
     {"123456780001",
@@ -324,6 +331,9 @@ const ResponsavelTecnico kResponsavelTecnico{"07504505000132",
 }  // namespace
 
 std::span<const Produto> Produtos() { return kProdutos; }
+std::span<const Produto> Combustiveis() {
+  return std::span<const Produto>(kProdutos).last(kCombustiveis);
+}
 std::span<const Emitente> Emitentes() { return kEmitentes; }
 std::span<const Destinatario> Destinatarios() { return kDestinatarios; }
 const Transportadora& TransportadoraPadrao() { return kTransportadora; }
