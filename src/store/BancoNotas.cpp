@@ -102,7 +102,8 @@ class Comando {
   // The 1-based index of the parameter ":nome"; throws when the statement
   // has none of that name.
   int Parametro(std::string_view nome) const {
-    const std::string marcador = ":" + std::string(nome);
+    std::string marcador(1, ':');
+    marcador.append(nome);
     const int indice = sqlite3_bind_parameter_index(stmt_, marcador.c_str());
     if (indice == 0) throw Erro("Parâmetro " + marcador + " ausente na instrução: " + Texto());
     return indice;
