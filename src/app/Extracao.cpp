@@ -9,17 +9,21 @@
 #include "comum/BarraDeProgresso.h"
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
+#include "report/Eventos.h"
 
 namespace tavolux {
 
 namespace {
-// The request to stop of a run nobody can stop.
+// The request to stop of a run nobody can stop, and the options of a
+// document step taken outside a run.
 const Cancelamento kSemCancelamento{};
+const OpcoesExecucao kOpcoesPadrao{};
 }  // namespace
 
 Extracao::Extracao(Mensagens& mensagens, Separadores sep)
     : mensagens_(mensagens),
       relatorio_(mensagens, std::move(sep)),
+      opcoes_(&kOpcoesPadrao),
       cancelamento_(&kSemCancelamento) {
   // The reader takes only what the run writes: the note sheets' facts.
   leitura_.Itens = false;
@@ -48,6 +52,9 @@ ResultadoDocumento Extracao::ExportarXML(const std::string& caminho) {
 
 void Extracao::Registrar(const ConteudoNFe& conteudo) {
   RegistrarNoBanco(banco_, conteudo);
+  if (opcoes_->Eventos) {
+    for (const EventoNFe& evento : conteudo.Eventos) banco_.GravarEvento(evento);
+  }
   if (conteudo.TemNota && conteudo.Denegada) denegadas_.insert(conteudo.Nota[campo::ChaveXml]);
   canceladas_.insert(conteudo.Cancelamentos.begin(), conteudo.Cancelamentos.end());
 }
@@ -148,7 +155,42 @@ void Extracao::RegistrarTodos(const std::vector<std::string>& lista, BarraDeProg
   banco_.ConcluirLote();
 }
 
+bool Extracao::MostrarReforma() {
+  switch (opcoes_->Reforma) {
+    case OpcoesExecucao::ColunasReforma::Sempre:
+      return true;
+    case OpcoesExecucao::ColunasReforma::Nunca:
+      return false;
+    case OpcoesExecucao::ColunasReforma::Automatico:
+      break;
+  }
+  // A note that carries the groups counts when it is the one its key's row
+  // is read from, on a sheet in use.
+  return banco_.AlgumaNotaComReforma([this](const std::string& chave, const std::string& codigo) {
+    Situacao situacao = Situacao::Autorizada;
+    const NotaFiscal* nota = NotaFinal(chave, situacao);
+    static constexpr const char* kCodigos[] = {"A", "AC", "D"};
+    return nota != nullptr && codigo == kCodigos[static_cast<std::size_t>(situacao)] &&
+           relatorio_.EmUso(situacao) && !(*nota)[campo::NUMNF].empty();
+  });
+}
+
+void Extracao::EscreverPlanilhasExtras() {
+  if (opcoes_->Eventos) {
+    PlanilhaEventos eventos(*relatorio_.ExcelWorkbook, *opcoes_);
+    banco_.PercorrerEventos([&](const EventoNFe& evento) {
+      cancelamento_->Verificar();
+      try {
+        eventos.Escrever(evento);
+      } catch (const std::exception& e) {
+        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+      }
+    });
+  }
+}
+
 void Extracao::EscreverPlanilhas(ResumoExecucao& resumo) {
+  relatorio_.MostrarReforma(MostrarReforma());
   EscreverLinhas();
   if (relatorio_.ExcelAtivo()) {
     resumo.Autorizadas = relatorio_.NotasEscritas(Situacao::Autorizada);
@@ -156,6 +198,7 @@ void Extracao::EscreverPlanilhas(ResumoExecucao& resumo) {
     resumo.Denegadas = relatorio_.NotasEscritas(Situacao::Denegada);
   }
   relatorio_.EscreverTotais();
+  if (relatorio_.ExcelAtivo()) EscreverPlanilhasExtras();
   if (!relatorio_.ExcelAtivo()) {
     mensagens_.Alerta(
         "Nenhuma nota fiscal encontrada nos arquivos XML; nenhuma planilha foi gerada.");
@@ -179,6 +222,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   ResumoExecucao resumo;
   BarraDeProgresso barra(mensagens_);
   cancelamento_ = &cancelamento;
+  opcoes_ = &opcoes;
   relatorio_.IniciarExecucao(opcoes, cancelamento);
   denegadas_.clear();
   canceladas_.clear();
@@ -260,6 +304,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
     mensagens_.ErroPadrao(RelatoErroPadrao(erro));
   }
   cancelamento_ = &kSemCancelamento;
+  opcoes_ = &kOpcoesPadrao;
   return resumo;
 }
 

@@ -89,8 +89,14 @@ class Extracao {
   void RegistrarTodos(const std::vector<std::string>& lista, BarraDeProgresso& barra,
                       ResumoExecucao& resumo);
   // The second pass and what follows it: the rows, their counts in `resumo`,
-  // the totals; the alert when no note gave a row.
+  // the totals, the sheets after the note sheets; the alert when no note gave
+  // a row.
   void EscreverPlanilhas(ResumoExecucao& resumo);
+  // Whether the note sheets show the tax reform's columns: as the options
+  // say, or, automatically, when a note that carries them gets a row.
+  bool MostrarReforma();
+  // The sheets after the note sheets, each when its option asks for it.
+  void EscreverPlanilhasExtras();
   // The rows: one per access key, in the order of the key's first note read
   // without error, on the sheet of its final situation.
   void EscreverLinhas();
@@ -108,6 +114,7 @@ class Extracao {
   // The documents ExportarXML loads, one after the other.
   xml::DocumentoXML documento_;
   // The run under way: its options and the request to stop it.
+  const OpcoesExecucao* opcoes_ = nullptr;
   const Cancelamento* cancelamento_ = nullptr;
   OpcoesLeitura leitura_;
   // The copies of the note whose row is being written, by situation.

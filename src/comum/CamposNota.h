@@ -29,9 +29,10 @@ enum class GrupoCampo : std::uint8_t {
 
 // How a fact's cell is made on the note sheets.
 enum class CelulaCampo : std::uint8_t {
-  Texto,  // the text as it is
-  Chave,  // the access key: with hyphens, or kept as text
-  Valor   // an amount: a number shown with the decimals it was written with
+  Texto,     // the text as it is
+  Chave,     // the access key: with hyphens, or kept as text
+  Valor,     // an amount: a number shown with the decimals it was written with
+  DataHora,  // a date and time: the text, or a date cell when the run asks so
 };
 
 struct CampoNota {
@@ -67,7 +68,7 @@ inline constexpr auto kCamposNota = std::to_array<CampoNota>({
      "Modelo", true, 12, ""},
     {"SerieXml", "ide/serie", TabelaCampo::NotasXML, GrupoCampo::Sempre, CelulaCampo::Texto,
      "Serie", true, 12, ""},
-    {"DataEmissao", "ide/dhEmi", TabelaCampo::NotasXML, GrupoCampo::Sempre, CelulaCampo::Texto,
+    {"DataEmissao", "ide/dhEmi", TabelaCampo::NotasXML, GrupoCampo::Sempre, CelulaCampo::DataHora,
      "Data da Emissão", true, 25, ""},
     {"UFXml", "emit/enderEmit/UF", TabelaCampo::NotasXML, GrupoCampo::Sempre, CelulaCampo::Texto,
      "UF da Emissão", true, 15, ""},
@@ -126,6 +127,32 @@ inline constexpr auto kCamposNota = std::to_array<CampoNota>({
      "Total Somado de Outras Despesas Acessórias"},
     {"ValorTotNF", "total/ICMSTot/vNF", TabelaCampo::NotasXML, GrupoCampo::Sempre,
      CelulaCampo::Valor, "Valor da NF-e/NFC-e", true, 25, "Total Somado de Totas NFs"},
+    // The tax reform's totals (IBS, CBS and the selective tax), after the
+    // sheets' own columns in both modes.
+    {"ValorBCIBSCBS", "total/IBSCBSTot/vBCIBSCBS", TabelaCampo::Complementos, GrupoCampo::Reforma,
+     CelulaCampo::Valor, "Valor da Base de Cálculo do IBS/CBS", true, 36,
+     "Total Somado Base de Cálculo do IBS/CBS"},
+    {"ValorIBSUF", "total/IBSCBSTot/gIBS/gIBSUF/vIBSUF", TabelaCampo::Complementos,
+     GrupoCampo::Reforma, CelulaCampo::Valor, "Valor do IBS da UF", true, 25,
+     "Total Somado IBS da UF"},
+    {"ValorIBSMun", "total/IBSCBSTot/gIBS/gIBSMun/vIBSMun", TabelaCampo::Complementos,
+     GrupoCampo::Reforma, CelulaCampo::Valor, "Valor do IBS do Município", true, 27,
+     "Total Somado IBS do Município"},
+    {"ValorIBS", "total/IBSCBSTot/gIBS/vIBS", TabelaCampo::Complementos, GrupoCampo::Reforma,
+     CelulaCampo::Valor, "Valor do IBS", true, 25, "Total Somado IBS"},
+    {"ValorCBS", "total/IBSCBSTot/gCBS/vCBS", TabelaCampo::Complementos, GrupoCampo::Reforma,
+     CelulaCampo::Valor, "Valor da CBS", true, 25, "Total Somado CBS"},
+    {"ValorIBSMono", "total/IBSCBSTot/gMono/vIBSMono", TabelaCampo::Complementos,
+     GrupoCampo::Reforma, CelulaCampo::Valor, "Valor do IBS Monofásico", true, 25,
+     "Total Somado IBS Monofásico"},
+    {"ValorCBSMono", "total/IBSCBSTot/gMono/vCBSMono", TabelaCampo::Complementos,
+     GrupoCampo::Reforma, CelulaCampo::Valor, "Valor da CBS Monofásica", true, 25,
+     "Total Somado CBS Monofásica"},
+    {"ValorIS", "total/ISTot/vIS", TabelaCampo::Complementos, GrupoCampo::Reforma,
+     CelulaCampo::Valor, "Valor do Imposto Seletivo", true, 27, "Total Somado Imposto Seletivo"},
+    {"ValorNFTot", "total/vNFTot", TabelaCampo::Complementos, GrupoCampo::Reforma,
+     CelulaCampo::Valor, "Valor Total da NF com IBS/CBS/IS", true, 34,
+     "Total Somado das NFs com IBS/CBS/IS"},
     // clang-format on
 });
 

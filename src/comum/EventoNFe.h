@@ -3,7 +3,9 @@
 // when the document holds the event with its own return (procEventoNFe).
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace tavolux {
 
@@ -24,5 +26,24 @@ struct EventoNFe {
   // (135, 136, 155).
   bool CancelaNota = false;
 };
+
+// The texts of an event, each under the name the store keeps it by.
+struct CampoEvento {
+  std::string_view Coluna;
+  std::string EventoNFe::*Membro;
+};
+
+inline constexpr std::array<CampoEvento, 10> kCamposEvento = {{
+    {"Chave", &EventoNFe::Chave},
+    {"Tipo", &EventoNFe::Tipo},
+    {"Descricao", &EventoNFe::Descricao},
+    {"Sequencia", &EventoNFe::Sequencia},
+    {"Data", &EventoNFe::Data},
+    {"Protocolo", &EventoNFe::Protocolo},
+    {"Status", &EventoNFe::Status},
+    {"Motivo", &EventoNFe::Motivo},
+    {"Texto", &EventoNFe::Texto},
+    {"ChaveSubstituta", &EventoNFe::ChaveSubstituta},
+}};
 
 }  // namespace tavolux

@@ -1,5 +1,6 @@
-// The six choices a run reads: both paths, the sheet mode and three flags.
-// Defaults are those of the window at start-up and after every run.
+// The choices a run reads: both paths, the sheet mode and three flags, which
+// the window resets after every run, and the user's preferences (the tax
+// reform's columns, the extra sheets, dates), which it keeps.
 #pragma once
 
 #include <string>
@@ -13,6 +14,13 @@ struct OpcoesExecucao {
   bool FormatoChave = true;     // "Utilizar Formatação na Chave de Acesso"
   bool EmiteCancelados = true;  // "Gravar XMLs Cancelados"
   bool EmiteDenegados = false;  // "Gravar XMLs Denegados"
+
+  // The note sheets' columns of the tax reform's totals: when a note written
+  // carries them, always, or never.
+  enum class ColunasReforma { Automatico, Sempre, Nunca };
+  ColunasReforma Reforma = ColunasReforma::Automatico;
+  bool Eventos = false;  // the sheet "Eventos"
+  bool Datas = false;    // dates as date cells, not texts
 };
 
 }  // namespace tavolux

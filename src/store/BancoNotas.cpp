@@ -259,6 +259,19 @@ struct ComandoGravarComplementos {
   std::vector<int> campos;  // by CamposDaTabela(Complementos)
 };
 
+// The insert of an event: one parameter per text, and its two marks.
+struct ComandoGravarEvento {
+  ComandoGravarEvento(sqlite3* db, const std::string& caminho)
+      : comando(db, esquema::GravarEvento(), caminho),
+        retorno(comando.Parametro("TemRetorno")),
+        cancela(comando.Parametro("CancelaNota")) {
+    for (const CampoEvento& c : kCamposEvento) campos.push_back(comando.Parametro(c.Coluna));
+  }
+  Comando comando;
+  int retorno, cancela;
+  std::vector<int> campos;  // by kCamposEvento
+};
+
 // The read of a note's complements.
 struct ComandoLerComplementos {
   ComandoLerComplementos(sqlite3* db, const std::string& caminho)
@@ -302,6 +315,10 @@ struct BancoNotas::Estado {
   std::optional<ComandoLeitura> ler_por_situacao;
   std::optional<Comando> limpar_chaves;
   std::optional<Comando> limpar_complementos;
+  std::optional<Comando> limpar_eventos;
+  std::optional<ComandoGravarEvento> gravar_evento;
+  std::optional<Comando> percorrer_eventos;
+  std::optional<Comando> notas_com_reforma;
   std::optional<ComandoChave> anotar_chave;
   std::optional<Comando> percorrer_chaves;
 
@@ -322,6 +339,10 @@ struct BancoNotas::Estado {
     ler_por_situacao.reset();
     limpar_chaves.reset();
     limpar_complementos.reset();
+    limpar_eventos.reset();
+    gravar_evento.reset();
+    percorrer_eventos.reset();
+    notas_com_reforma.reset();
     anotar_chave.reset();
     percorrer_chaves.reset();
     conexao = Conexao();
@@ -399,7 +420,8 @@ void BancoNotas::CriarCopia() {
   VerificarTabela(db, e.caminho);
   e.mesmas_colunas = ColunasDoArquivo(db) == esquema::ColunasNotasXML();
   std::string sql = "DROP TABLE IF EXISTS temp.NotasXML;" + esquema::NotasXML(true) +
-                    "DROP TABLE IF EXISTS temp.NotasComplementos;" + esquema::Complementos();
+                    "DROP TABLE IF EXISTS temp.NotasComplementos;" + esquema::Complementos() +
+                    "DROP TABLE IF EXISTS temp.Eventos;" + esquema::Eventos();
   // Beside them, the keys of the run's notes in the order they were read, so
   // a run of a million notes does not hold them all in memory.
   sql +=
@@ -587,6 +609,8 @@ void BancoNotas::LimparNotas() {
       Preparado(e.limpar_complementos, e.Db(), "DELETE FROM temp.NotasComplementos", e.caminho));
   complementos.Passo();
   e.complementos = 0;
+  Uso eventos(Preparado(e.limpar_eventos, e.Db(), "DELETE FROM temp.Eventos", e.caminho));
+  eventos.Passo();
 }
 
 void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
@@ -702,6 +726,56 @@ void BancoNotas::PercorrerNotas(const std::function<void(const std::string&)>& f
   Uso uso(Preparado(e.percorrer_chaves, e.Db(),
                     "SELECT Chave FROM temp.ChavesDaExecucao ORDER BY rowid", e.caminho));
   while (uso.Passo()) fazer(uso.Texto(0));
+}
+
+bool BancoNotas::AlgumaNotaComReforma(
+    const std::function<bool(const std::string& chave, const std::string& situacao)>& escrita) {
+  Estado& e = Aberto();
+  if (e.complementos == 0) return false;
+  Uso uso(Preparado(
+      e.notas_com_reforma, e.Db(),
+      "SELECT n.ChaveXml, n.Situacao FROM temp.NotasComplementos c JOIN NotasXML n ON n.rowid = "
+      "c.Nota WHERE c.Reforma = 'S' AND n.NUMNF IS NOT NULL AND n.rowid = (SELECT min(m.rowid) "
+      "FROM NotasXML m WHERE m.ChaveXml = n.ChaveXml AND m.Situacao = n.Situacao AND m.NUMNF IS "
+      "NOT NULL) ORDER BY c.Nota",
+      e.caminho));
+  while (uso.Passo()) {
+    if (escrita(uso.Texto(0), uso.Texto(1))) return true;
+  }
+  return false;
+}
+
+void BancoNotas::GravarEvento(const EventoNFe& evento) {
+  Estado& e = Aberto();
+  const ComandoGravarEvento& c = Preparado(e.gravar_evento, e.Db(), e.caminho);
+  Uso uso(c.comando);
+  for (std::size_t i = 0; i < kCamposEvento.size(); ++i) {
+    uso.Ligar(c.campos[i], evento.*kCamposEvento[i].Membro, false);
+  }
+  uso.Ligar(c.retorno, evento.TemRetorno ? "S" : "");
+  uso.Ligar(c.cancela, evento.CancelaNota ? "S" : "");
+  uso.Passo();
+}
+
+void BancoNotas::PercorrerEventos(const std::function<void(const EventoNFe&)>& fazer) {
+  Estado& e = Aberto();
+  Uso uso(Preparado(e.percorrer_eventos, e.Db(), esquema::PercorrerEventos(), e.caminho));
+  const Comando& c = *e.percorrer_eventos;
+  std::array<int, kCamposEvento.size()> colunas{};
+  for (std::size_t i = 0; i < kCamposEvento.size(); ++i) {
+    colunas[i] = c.Coluna(kCamposEvento[i].Coluna, "Eventos");
+  }
+  const int retorno = c.Coluna("TemRetorno", "Eventos"),
+            cancela = c.Coluna("CancelaNota", "Eventos");
+  EventoNFe evento;
+  while (uso.Passo()) {
+    for (std::size_t i = 0; i < kCamposEvento.size(); ++i) {
+      uso.CopiarTexto(colunas[i], evento.*kCamposEvento[i].Membro);
+    }
+    evento.TemRetorno = uso.Texto(retorno) == "S";
+    evento.CancelaNota = uso.Texto(cancela) == "S";
+    fazer(evento);
+  }
 }
 
 }  // namespace tavolux

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "comum/Erro.h"
+#include "comum/EventoNFe.h"
 #include "comum/NotaFiscal.h"
 #include "comum/Parada.h"
 
@@ -85,6 +86,18 @@ class BancoNotas {
   // Calls `fazer` with every noted key, in the order first noted. `fazer`
   // may run the store's other operations.
   void PercorrerNotas(const std::function<void(const std::string&)>& fazer);
+
+  // Whether a note that carries the tax reform's totals has a row in the
+  // workbook: among the notes so marked that are the first of their key in
+  // their situation (the ones the rows are read from), one for which
+  // `escrita(key, situation code)` says its row is written.
+  bool AlgumaNotaComReforma(
+      const std::function<bool(const std::string& chave, const std::string& situacao)>& escrita);
+
+  // Keeps `evento` after the ones kept since LimparNotas.
+  void GravarEvento(const EventoNFe& evento);
+  // Calls `fazer` with every event kept, in the order kept.
+  void PercorrerEventos(const std::function<void(const EventoNFe&)>& fazer);
 
   // The private copy's rows replace the file's, in one transaction, when the
   // file can be written; otherwise, or on any failure, the file keeps what

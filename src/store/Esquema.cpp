@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comum/CamposNota.h"
+#include "comum/EventoNFe.h"
 
 namespace tavolux::esquema {
 
@@ -118,6 +119,24 @@ std::string LerComplementos() {
          "ChaveXml = :ChaveXml AND Situacao = :Situacao AND NUMNF IS NOT NULL ORDER BY rowid "
          "LIMIT 1)";
 }
+
+std::string Eventos() {
+  std::string sql = "CREATE TEMP TABLE Eventos (Ordem INTEGER PRIMARY KEY";
+  for (const CampoEvento& c : kCamposEvento) sql += ", " + std::string(c.Coluna) + " TEXT";
+  return sql + ", TemRetorno TEXT, CancelaNota TEXT);\n";
+}
+
+std::string GravarEvento() {
+  std::string colunas, valores;
+  for (const CampoEvento& c : kCamposEvento) {
+    colunas += std::string(c.Coluna) + ", ";
+    valores += ":" + std::string(c.Coluna) + ", ";
+  }
+  return "INSERT INTO temp.Eventos (" + colunas + "TemRetorno, CancelaNota) VALUES (" + valores +
+         ":TemRetorno, :CancelaNota)";
+}
+
+std::string PercorrerEventos() { return "SELECT * FROM temp.Eventos ORDER BY Ordem"; }
 
 std::string ColunasNotasXML() {
   std::string texto;

@@ -32,6 +32,12 @@ std::string GravarComplementos();
 // passed over).
 std::string LerComplementos();
 
+// The run's private table of the events read, in the order read: the texts
+// of an event (kCamposEvento) and the marks of a return and a cancellation.
+std::string Eventos();
+std::string GravarEvento();
+std::string PercorrerEventos();
+
 // The columns of NotasXML, in order, separated by ", ", for copying rows.
 std::string ColunasNotasXML();
 

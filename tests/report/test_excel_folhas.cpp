@@ -92,6 +92,39 @@ TEST_F(ExcelFolhas, NomesRecusados) {
   EXPECT_NO_THROW(pasta->Worksheets(1)->SetName("NOTAS autorizadas"));
 }
 
+TEST_F(ExcelFolhas, AcrescentarPlanilhaVaiParaOFim) {
+  pasta->WorksheetsAdd();  // before the active one
+  auto eventos = pasta->AcrescentarPlanilha("Eventos", 3);
+  EXPECT_EQ(Nomes(*pasta), (std::vector<std::string>{"Planilha2", "Planilha1", "Eventos"}));
+  EXPECT_EQ(eventos->HorizontalAlignment(), 3);
+  // The next sheet added without a name goes before the one just added.
+  pasta->WorksheetsAdd();
+  EXPECT_EQ(Nomes(*pasta).back(), "Eventos");
+  EXPECT_THROW(pasta->AcrescentarPlanilha("EVENTOS"), Erro);
+  EXPECT_THROW(pasta->AcrescentarPlanilha("a/b"), Erro);
+  EXPECT_THROW(pasta->AcrescentarPlanilha("Itens", 9), Erro);
+  EXPECT_EQ(pasta->WorksheetsCount(), 4);
+}
+
+TEST_F(ExcelFolhas, TextoFicaTextoEDataMostraDiaEHora) {
+  auto f = pasta->Worksheets(1);
+  f->SetTexto(1, 1, "110111");
+  EXPECT_EQ(f->Tipo(1, 1), TipoCelula::Texto);
+  EXPECT_FALSE(f->PrefixoAspas(1, 1));
+  EXPECT_EQ(f->Cells(1, 1), "110111");
+  f->SetTexto(1, 1, "");
+  EXPECT_EQ(f->Tipo(1, 1), TipoCelula::Vazia);
+  EXPECT_THROW(f->SetTexto(1, 2, std::string(32768, 'x')), Erro);
+
+  f->SetData(2, 1, 46086.432303240741);
+  EXPECT_EQ(f->Tipo(2, 1), TipoCelula::Numero);
+  EXPECT_EQ(f->Exibicao(2, 1), "05/03/2026 10:22:31");
+  f->SetData(3, 1, 61.5);
+  EXPECT_EQ(f->Exibicao(3, 1), "01/03/1900 12:00:00");
+  EXPECT_THROW(f->SetData(4, 1, -1), Erro);
+  EXPECT_THROW(f->SetData(4, 1, 3e6), Erro);
+}
+
 TEST_F(ExcelFolhas, BuscaPorNomeSemDistinguirCaixa) {
   pasta->WorksheetsAdd()->SetName("Notas Canceladas");
   EXPECT_EQ(pasta->Worksheets("notas CANCELADAS"), pasta->Worksheets(1));

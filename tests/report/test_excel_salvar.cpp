@@ -401,7 +401,7 @@ TEST(ExcelSalvar, LinhasGravadasAoConcluirDaoOMesmoArquivo) {
   EXPECT_THROW(folha->SetCells(400, 1, "x"), Erro);
   EXPECT_EQ(folha->Cells(402, 3), "Total");
   EXPECT_THROW(folha->SetName("Outra"), Erro);
-  EXPECT_THROW(folha->SetColumnWidth("A", 10), Erro);
+  EXPECT_THROW(folha->SetCellsHorizontalAlignment(2), Erro);
   EXPECT_THROW(aos_poucos->WorksheetsAdd(), Erro);
   EXPECT_THROW(aos_poucos->SaveAs(tmp / "outro.xlsx"), Erro);
   aos_poucos->SaveAs(tmp / "aos-poucos.xlsx");
@@ -413,6 +413,50 @@ TEST(ExcelSalvar, LinhasGravadasAoConcluirDaoOMesmoArquivo) {
   EXPECT_EQ(a.Celulas, b.Celulas);
   EXPECT_EQ(b.Valor("Notas Autorizadas", "A400"), "400");
   EXPECT_EQ(b.Valor("Notas Canceladas", "D399"), "399");
+}
+
+// The sheets that come last are added while the file is being written, and
+// the widths, which go in at the end, may still change: the file holds them
+// as they were when it was finished.
+TEST(ExcelSalvar, PlanilhaAcrescentadaDuranteAGravacao) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  EscreverNotas(*pasta, true, tmp / "x.xlsx");
+  auto eventos = pasta->AcrescentarPlanilha("Eventos", 3);
+  eventos->SetTexto(1, 1, "Tipo");
+  eventos->SetColumnWidth("A", 12);
+  for (int linha = 2; linha <= 1500; ++linha) {
+    eventos->SetTexto(linha, 1, "110110");
+    eventos->SetData(linha, 2, 46086.432303240741);  // 2026-03-05 10:22:31
+    eventos->ConcluirLinhas(linha);
+  }
+  eventos->SetColumnWidth("A", 14);
+  pasta->Worksheets("Notas Autorizadas")->SetColumnWidth("B", 33);
+  pasta->SaveAs(tmp / "x.xlsx");
+
+  const auto lida = testes::LerXlsx(tmp / "x.xlsx");
+  EXPECT_EQ(lida.Folhas,
+            (std::vector<std::string>{"Notas Autorizadas", "Notas Canceladas", "Eventos"}));
+  EXPECT_EQ(lida.Valor("Notas Autorizadas", "A400"), "400");
+  const testes::CelulaLida codigo = lida.Celulas.at("Eventos!A1500");
+  EXPECT_EQ(codigo.Tipo, 's');
+  EXPECT_EQ(codigo.Valor, "110110");
+  EXPECT_EQ(codigo.Alinhamento, "center");
+  const testes::CelulaLida data = lida.Celulas.at("Eventos!B2");
+  EXPECT_EQ(data.Tipo, 'd');
+  EXPECT_EQ(data.Valor, "2026-03-05 10:22:31");
+  EXPECT_EQ(data.Formato, "dd/mm/yyyy hh:mm:ss");
+  int status = 0;
+  const std::string larguras = Executar(
+      "/usr/bin/python3 -c 'import sys, openpyxl; w = openpyxl.load_workbook(sys.argv[1]); "
+      "print(w[\"Eventos\"].column_dimensions[\"A\"].width, "
+      "w[\"Notas Autorizadas\"].column_dimensions[\"B\"].width)' '" +
+          tmp / "x.xlsx" + "'",
+      status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(larguras.substr(0, 2), "14") << larguras;
+  EXPECT_NE(larguras.find(" 33"), std::string::npos) << larguras;
 }
 
 TEST(ExcelSalvar, GravacaoAbandonadaOuImpossivelNaoDeixaNada) {

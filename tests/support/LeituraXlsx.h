@@ -8,7 +8,7 @@
 namespace tavolux::testes {
 
 struct CelulaLida {
-  char Tipo = 0;  // 'n' number, 's' text
+  char Tipo = 0;  // 'n' number, 'd' date (Valor "2026-03-05 10:22:31"), 's' text
   std::string Valor;
   std::string Formato;
   std::string Alinhamento;

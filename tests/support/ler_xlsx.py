@@ -1,6 +1,8 @@
 # Dumps a saved workbook as a real reader (openpyxl) sees it, one line per
 # sheet ("F<TAB>name") and per non-empty cell
-# ("C<TAB>sheet<TAB>A1<TAB>n|s<TAB>value<TAB>number format<TAB>alignment").
+# ("C<TAB>sheet<TAB>A1<TAB>n|d|s<TAB>value<TAB>number format<TAB>alignment"): a
+# number, a date (its ISO text) or a text.
+import datetime
 import sys
 
 import openpyxl
@@ -13,7 +15,10 @@ for ws in wb.worksheets:
             if c.value is None:
                 continue
             v = c.value
-            tipo = "n" if isinstance(v, (int, float)) else "s"
+            if isinstance(v, datetime.datetime):
+                tipo, v = "d", v.isoformat(sep=" ")
+            else:
+                tipo = "n" if isinstance(v, (int, float)) else "s"
             if isinstance(v, float) and v.is_integer():
                 v = int(v)
             texto = str(v).replace("\t", " ").replace("\n", " ")

@@ -28,6 +28,12 @@ constexpr const char* kAjuda =
     "  --sem-formatacao-chave    grava a chave de acesso sem hífens\n"
     "  --sem-cancelados          não grava a planilha \"Notas Canceladas\"\n"
     "  --denegados               grava a planilha \"Notas Denegadas\"\n"
+    "  --reforma auto|sempre|nunca  colunas dos totais do IBS, da CBS e do Imposto\n"
+    "                            Seletivo (reforma tributária): auto (padrão) as mostra\n"
+    "                            quando alguma nota gravada as traz\n"
+    "  --eventos                 grava a planilha \"Eventos\" (cartas de correção,\n"
+    "                            cancelamentos e outros eventos lidos)\n"
+    "  --datas                   grava as datas como datas do Excel (dd/mm/aaaa hh:mm:ss)\n"
     "  --abrir                   abre a planilha ao terminar\n"
     "  --silencioso              sem barra de progresso e sem resumo final\n"
     "  --help                    mostra esta ajuda\n"
@@ -109,7 +115,8 @@ std::optional<Argumentos> Interpretar(const std::vector<std::string>& args, std:
       valor = nome.substr(igual + 1);
       nome = nome.substr(0, igual);
     }
-    const bool pede_valor = nome == "--xml" || nome == "--saida" || nome == "--modo";
+    const bool pede_valor =
+        nome == "--xml" || nome == "--saida" || nome == "--modo" || nome == "--reforma";
     if (pede_valor && !valor) {
       if (i + 1 >= args.size()) {
         problema = "a opção " + nome + " precisa de um valor";
@@ -133,6 +140,23 @@ std::optional<Argumentos> Interpretar(const std::vector<std::string>& args, std:
         problema = "modo desconhecido \"" + *valor + "\" (use analitico ou sintetico)";
         return std::nullopt;
       }
+    } else if (nome == "--reforma") {
+      using Reforma = OpcoesExecucao::ColunasReforma;
+      if (*valor == "auto") {
+        a.Opcoes.Reforma = Reforma::Automatico;
+      } else if (*valor == "sempre") {
+        a.Opcoes.Reforma = Reforma::Sempre;
+      } else if (*valor == "nunca") {
+        a.Opcoes.Reforma = Reforma::Nunca;
+      } else {
+        problema =
+            "valor desconhecido \"" + *valor + "\" para --reforma (use auto, sempre ou nunca)";
+        return std::nullopt;
+      }
+    } else if (nome == "--eventos") {
+      a.Opcoes.Eventos = true;
+    } else if (nome == "--datas") {
+      a.Opcoes.Datas = true;
     } else if (nome == "--sem-formatacao-chave") {
       a.Opcoes.FormatoChave = false;
     } else if (nome == "--sem-cancelados") {

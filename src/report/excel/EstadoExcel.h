@@ -25,6 +25,9 @@ class GravacaoXlsx;
 struct Celula {
   static constexpr std::uint8_t kAgrupado = 1;
   static constexpr std::uint8_t kAspas = 2;
+  // A number that is a date and time (days since 1899-12-30), shown
+  // dd/mm/yyyy hh:mm:ss.
+  static constexpr std::uint8_t kData = 4;
 
   // Where a text cell's bytes are in its row's `textos`.
   struct Trecho {

@@ -8,6 +8,7 @@
 
 #include "comum/Erro.h"
 #include "comum/TextoUtf8.h"
+#include "report/excel/DataHora.h"
 #include "report/excel/EstadoExcel.h"
 #include "report/excel/SalvarXlsx.h"
 #include "report/excel/Utf8.h"
@@ -135,17 +136,33 @@ std::string Folha::Name() const {
   return estado_->nome;
 }
 
-void Folha::SetName(std::string_view nome) {
-  std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
-  SemGravacao(pasta->estado());
+namespace {
+
+// Refuses `nome` for a sheet of `pasta` other than `propria`: an invalid
+// name, or one another sheet has.
+void VerificarNomeLivre(const Pasta::Estado& pasta, std::string_view nome, const Folha* propria) {
   ValidarNome(nome);
-  for (const auto& outra : pasta->estado().folhas) {
-    if (outra.get() != this && MesmoNome(outra->estado().nome, nome)) {
+  for (const auto& outra : pasta.folhas) {
+    if (outra.get() != propria && MesmoNome(outra->estado().nome, nome)) {
       throw Erro("Já existe uma planilha chamada \"" + outra->estado().nome +
                  "\" nesta pasta de trabalho; os nomes não distinguem maiúsculas de "
                  "minúsculas.");
     }
   }
+}
+
+void ValidarAlinhamento(int codigo) {
+  if (codigo < 1 || codigo > 4) {
+    throw Erro("Alinhamento horizontal " + std::to_string(codigo) + " inválido.");
+  }
+}
+
+}  // namespace
+
+void Folha::SetName(std::string_view nome) {
+  std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
+  SemGravacao(pasta->estado());
+  VerificarNomeLivre(pasta->estado(), nome, this);
   estado_->nome = std::string(nome);
 }
 
@@ -172,20 +189,14 @@ void Folha::Delete() {
 
 void Folha::SetCellsHorizontalAlignment(int codigo) {
   SemGravacao(PastaViva(*estado_)->estado());
-  switch (codigo) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-      estado_->alinhamento = codigo;
-      return;
-    default:
-      throw Erro("Alinhamento horizontal " + std::to_string(codigo) + " inválido.");
-  }
+  ValidarAlinhamento(codigo);
+  estado_->alinhamento = codigo;
 }
 
 void Folha::SetColumnWidth(std::string_view letra, double largura) {
-  SemGravacao(PastaViva(*estado_)->estado());
+  // Widths go into the file when it is finished, so they may change while
+  // it is being written.
+  PastaViva(*estado_);
   const int coluna = NumeroDaColuna(letra);
   if (coluna == 0) {
     throw Erro("Coluna \"" + std::string(letra) + "\" inválida: use as letras de A a XFD.");
@@ -208,8 +219,36 @@ void Folha::SetCells(int linha, int coluna, std::string_view texto, const Separa
   PastaViva(*estado_);
   ValidarCelula(linha, coluna);
   LinhaAindaEmMemoria(*estado_, linha);
-  const Digitacao d = Classificar(texto, regras);
+  Guardar(linha, coluna, Classificar(texto, regras));
+}
+
+void Folha::SetTexto(int linha, int coluna, std::string_view texto) {
+  PastaViva(*estado_);
+  ValidarCelula(linha, coluna);
+  LinhaAindaEmMemoria(*estado_, linha);
+  Digitacao d;
+  d.tipo = texto.empty() ? TipoCelula::Vazia : TipoCelula::Texto;
+  d.texto = texto;
+  Guardar(linha, coluna, d);
+}
+
+void Folha::SetData(int linha, int coluna, double serial) {
+  PastaViva(*estado_);
+  ValidarCelula(linha, coluna);
+  LinhaAindaEmMemoria(*estado_, linha);
+  if (!(serial >= 0 && serial < 2958466)) {
+    throw Erro("Data fora do que a planilha guarda na célula (linha " + std::to_string(linha) +
+               ", coluna " + std::to_string(coluna) + ").");
+  }
+  Digitacao d;
+  d.tipo = TipoCelula::Numero;
+  d.numero = serial;
+  Guardar(linha, coluna, d, Celula::kData);
+}
+
+void Folha::Guardar(int linha, int coluna, const Digitacao& d, std::uint8_t marcas) {
   Celula nova;
+  nova.marcas = marcas;
   nova.tipo = d.tipo;
   if (d.tipo == TipoCelula::Numero) {
     nova.numero = d.numero;
@@ -301,6 +340,7 @@ std::string Folha::Exibicao(int linha, int coluna) const {
   const Celula* celula = lugar.celula;
   if (celula == nullptr) return {};
   if (celula->tipo == TipoCelula::Numero) {
+    if ((celula->marcas & Celula::kData) != 0) return DataHoraExibida(celula->numero);
     return NumeroExibido(celula->numero, celula->decimais,
                          (celula->marcas & Celula::kAgrupado) != 0, pasta->estado().sep);
   }
@@ -394,6 +434,19 @@ std::shared_ptr<Folha> Pasta::WorksheetsAdd() {
   return folha;
 }
 
+std::shared_ptr<Folha> Pasta::AcrescentarPlanilha(std::string_view nome, int alinhamento) {
+  Aberta(*this);
+  Estado& e = *estado_;
+  VerificarNomeLivre(e, nome, nullptr);
+  ValidarAlinhamento(alinhamento);
+  auto folha = NovaFolha(shared_from_this(), std::string(nome));
+  folha->estado().alinhamento = alinhamento;
+  if (e.gravacao) e.gravacao->AcrescentarFolha(folha->estado());
+  e.folhas.push_back(folha);
+  e.ativa = e.folhas.size() - 1;
+  return folha;
+}
+
 Pasta::Estado::Estado() = default;
 Pasta::Estado::~Estado() = default;
 
@@ -431,7 +484,7 @@ void Pasta::SaveAs(const std::string& caminho) const {
       folha.linhas.pop_front();
     }
   }
-  gravacao->Concluir();
+  gravacao->Concluir(&e);
 }
 
 // ---- Aplicacao ----

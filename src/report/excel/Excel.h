@@ -54,6 +54,12 @@ class Folha : public std::enable_shared_from_this<Folha> {
   // of the engine's own: a workbook that must read the same whatever the
   // user's locale types its cells so.
   void SetCells(int linha, int coluna, std::string_view texto, const Separadores& regras);
+  // Cells(linha, coluna) = texto as a text, never taken for a number ("" clears
+  // the cell): a code such as "110111" stays the code.
+  void SetTexto(int linha, int coluna, std::string_view texto);
+  // Cells(linha, coluna) = a date and time, `serial` days since 1899-12-30
+  // (the fraction the time of day), shown dd/mm/yyyy hh:mm:ss.
+  void SetData(int linha, int coluna, double serial);
   // Cells(linha, coluna) read back as text: "" empty, a number's shortest
   // digits with the locale's decimal separator, a text itself.
   std::string Cells(int linha, int coluna) const;
@@ -82,6 +88,10 @@ class Folha : public std::enable_shared_from_this<Folha> {
   Estado& estado() const { return *estado_; }
 
  private:
+  // Stores what was typed (or given) at (linha, coluna), already checked
+  // to be a cell of the sheet still in memory.
+  void Guardar(int linha, int coluna, const Digitacao& d, std::uint8_t marcas = 0);
+
   std::unique_ptr<Estado> estado_;
 };
 
@@ -96,6 +106,12 @@ class Pasta : public std::enable_shared_from_this<Pasta> {
   // A new sheet placed before the active sheet and made active; named
   // "PlanilhaN" with the next unused N.
   std::shared_ptr<Folha> WorksheetsAdd();
+  // A new sheet named `nome` placed after the last one and made active, its
+  // cells aligned by `alinhamento` (as SetCellsHorizontalAlignment). Unlike
+  // the other changes of the workbook's shape, it may come while the file is
+  // being written: the sheets that come last can be decided once the first
+  // ones are written. Refuses a name as SetName does.
+  std::shared_ptr<Folha> AcrescentarPlanilha(std::string_view nome, int alinhamento = 1);
   // Writes the workbook as .xlsx at `caminho`, atomically: a temporary file in
   // the target folder renamed over the target. On failure the target is
   // untouched, the temporary removed, and Erro says why. After

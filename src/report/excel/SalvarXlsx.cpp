@@ -98,6 +98,9 @@ class Formatos {
   lxw_format* Numero(int decimais, bool agrupado, int alinhamento) {
     return Obter(Chave(decimais, agrupado, false, alinhamento, true));
   }
+  lxw_format* Data(int alinhamento) {
+    return Obter(Chave(0, false, false, alinhamento, true) | kData);
+  }
   lxw_format* Texto(bool aspas, int alinhamento) {
     if (!aspas && alinhamento == 1) return nullptr;
     return Obter(Chave(0, false, aspas, alinhamento, false));
@@ -111,6 +114,7 @@ class Formatos {
   }
 
  private:
+  static constexpr int kData = 1 << 14;
   static int Chave(int decimais, bool agrupado, bool aspas, int alinhamento, bool numero) {
     return decimais | (agrupado ? 1 << 8 : 0) | (aspas ? 1 << 9 : 0) | (numero ? 1 << 10 : 0) |
            (alinhamento << 11);
@@ -121,7 +125,9 @@ class Formatos {
     if (it != cache_.end()) return it->second;
     lxw_format* formato = workbook_add_format(livro_);
     if (formato == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
-    if ((chave & (1 << 10)) != 0) {
+    if ((chave & kData) != 0) {
+      format_set_num_format(formato, "dd/mm/yyyy hh:mm:ss");
+    } else if ((chave & (1 << 10)) != 0) {
       // The display the number was typed with: "0", "0.00", "#,##0.00"...
       // (the file always writes these with "." and ","; the reader shows
       // them in its own locale).
@@ -138,7 +144,7 @@ class Formatos {
       if ((chave & (1 << 9)) != 0) format_set_quote_prefix(formato);
 #endif
     }
-    switch (chave >> 11) {
+    switch ((chave >> 11) & 7) {
       case 2:
         format_set_align(formato, LXW_ALIGN_LEFT);
         break;
@@ -282,7 +288,8 @@ struct GravacaoXlsx::Dados {
   // touches the sheets' rows and the formats while it runs.
   std::thread escritor;
   std::mutex mutex;
-  std::condition_variable tem_lote, tem_vaga;
+  std::condition_variable tem_lote, tem_vaga, ocioso;
+  bool escrevendo = false;  // the writing thread holds a batch
   std::deque<std::vector<LinhaPendente>> lotes;
   bool fim = false;          // no more batches will come
   std::exception_ptr falha;  // what stopped the writing, if anything
@@ -313,18 +320,7 @@ GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminh
   d_->livro.emplace(workbook_new_opt(d_->temporario.Caminho().c_str(), &opcoes));
   if (d_->livro->get() == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
   d_->formatos.emplace(d_->livro->get());
-  for (const auto& folha : pasta.folhas) {
-    const Folha::Estado& e = folha->estado();
-    FolhaDoArquivo& f = d_->folhas.emplace_back();
-    f.planilha = workbook_add_worksheet(d_->livro->get(), e.nome.c_str());
-    if (f.planilha == nullptr) {
-      throw Erro("Não foi possível criar a planilha " + Citar(e.nome) +
-                 " no arquivo (nome recusado ou sem espaço para arquivos temporários).");
-    }
-    f.nome = e.nome;
-    f.larguras = e.larguras;
-    f.alinhamento = e.alinhamento;
-  }
+  for (const auto& folha : pasta.folhas) NovaFolha(folha->estado());
   d_->pendentes.reserve(kLinhasPorLote);
 }
 
@@ -336,6 +332,29 @@ GravacaoXlsx::~GravacaoXlsx() {
   // complaints are nobody's business, and the temporary files go.
   const SaidaDeErroSilenciada calada;
   d_->livro.reset();
+}
+
+void GravacaoXlsx::NovaFolha(const Folha::Estado& e) {
+  const NumerosComPonto numeros_com_ponto;
+  const SaidaDeErroSilenciada calada;
+  FolhaDoArquivo& f = d_->folhas.emplace_back();
+  f.planilha = workbook_add_worksheet(d_->livro->get(), e.nome.c_str());
+  if (f.planilha == nullptr) {
+    d_->folhas.pop_back();
+    throw Erro("Não foi possível criar a planilha " + Citar(e.nome) +
+               " no arquivo (nome recusado ou sem espaço para arquivos temporários).");
+  }
+  f.nome = e.nome;
+  f.larguras = e.larguras;
+  f.alinhamento = e.alinhamento;
+}
+
+void GravacaoXlsx::AcrescentarFolha(const Folha::Estado& folha) {
+  // The writing thread uses the library's workbook and the list of sheets:
+  // it finishes what it was given before either changes.
+  std::unique_lock<std::mutex> trava(d_->mutex);
+  d_->ocioso.wait(trava, [this] { return d_->falha || (d_->lotes.empty() && !d_->escrevendo); });
+  NovaFolha(folha);
 }
 
 void GravacaoXlsx::EscreverLinha(std::size_t folha, int linha, Linha&& conteudo) {
@@ -367,6 +386,7 @@ void GravacaoXlsx::Escrever() {
       if (d_->lotes.empty()) return;
       lote = std::move(d_->lotes.front());
       d_->lotes.pop_front();
+      d_->escrevendo = true;
     }
     d_->tem_vaga.notify_one();
     try {
@@ -375,9 +395,16 @@ void GravacaoXlsx::Escrever() {
       std::lock_guard<std::mutex> trava(d_->mutex);
       d_->falha = std::current_exception();
       d_->lotes.clear();
+      d_->escrevendo = false;
       d_->tem_vaga.notify_all();
+      d_->ocioso.notify_all();
       return;
     }
+    {
+      std::lock_guard<std::mutex> trava(d_->mutex);
+      d_->escrevendo = false;
+    }
+    d_->ocioso.notify_all();
   }
 }
 
@@ -406,9 +433,10 @@ void GravacaoXlsx::EscreverLote(const std::vector<LinhaPendente>& lote) {
       CelulaRecusada recusa = CelulaRecusada::Nenhuma;
       if (celula.tipo == TipoCelula::Numero) {
         const bool agrupado = (celula.marcas & Celula::kAgrupado) != 0;
-        recusa = linhas.Numero(
-            col, celula.numero,
-            Formatos::Estilo(formatos.Numero(celula.decimais, agrupado, f.alinhamento)));
+        lxw_format* formato = (celula.marcas & Celula::kData) != 0
+                                  ? formatos.Data(f.alinhamento)
+                                  : formatos.Numero(celula.decimais, agrupado, f.alinhamento);
+        recusa = linhas.Numero(col, celula.numero, Formatos::Estilo(formato));
       } else if (celula.tipo == TipoCelula::Texto) {
         const bool aspas = (celula.marcas & Celula::kAspas) != 0;
         recusa = linhas.Texto(col, p.conteudo.Texto(celula),
@@ -469,10 +497,15 @@ std::optional<LinhasComprimidas> GravacaoXlsx::TerminarLinhas(FolhaDoArquivo& f)
                            f.compressao->TamanhoComprimido(), std::move(dimensao)};
 }
 
-void GravacaoXlsx::Concluir() {
+void GravacaoXlsx::Concluir(const Pasta::Estado* pasta) {
   // The batches handed over are written first, then the last one here.
   Parar();
   if (d_->falha) std::rethrow_exception(d_->falha);
+  if (pasta != nullptr) {
+    for (std::size_t i = 0; i < d_->folhas.size() && i < pasta->folhas.size(); ++i) {
+      d_->folhas[i].larguras = pasta->folhas[i]->estado().larguras;
+    }
+  }
   EscreverLote(d_->pendentes);
   d_->pendentes.clear();
   std::vector<std::optional<LinhasComprimidas>> linhas;

@@ -39,9 +39,14 @@ class GravacaoXlsx {
   // library refusing a cell, a stop asked for) is kept and thrown by
   // Concluir; the rows after it are dropped.
   void EscreverLinha(std::size_t folha, int linha, Linha&& conteudo);
-  // Finishes the file and puts it in the target's place. Throws Erro, the
-  // target untouched, when anything fails.
-  void Concluir();
+  // A sheet added to the workbook after the file started (at the end of the
+  // tab order): it gets the next index. Waits for the rows handed over so far
+  // to be written first.
+  void AcrescentarFolha(const Folha::Estado& folha);
+  // Finishes the file and puts it in the target's place, with the columns'
+  // widths of `pasta` as they are now (when given). Throws Erro, the target
+  // untouched, when anything fails.
+  void Concluir(const Pasta::Estado* pasta = nullptr);
 
  private:
   // The writing thread's loop: batches into the library, in the order given.
@@ -57,6 +62,8 @@ class GravacaoXlsx {
   void VerificarGravacao(int numero) const;
   // Ends the writing thread once the batches handed over are written.
   void Parar();
+  // Adds the sheet `e` to the file (the library's sheet and ours).
+  void NovaFolha(const Folha::Estado& e);
 
   struct Dados;
   std::unique_ptr<Dados> d_;

@@ -1,0 +1,19 @@
+#include "report/PlanilhaSimples.h"
+
+namespace tavolux {
+
+PlanilhaSimples::PlanilhaSimples(excel::Pasta& pasta, std::string_view nome,
+                                 std::span<const ColunaSimples> colunas)
+    : folha_(pasta.AcrescentarPlanilha(nome, 3)) {
+  int numero = 1;
+  for (const ColunaSimples& coluna : colunas) {
+    folha_->SetColumnWidth(excel::LetraDaColuna(numero), coluna.Largura);
+    folha_->SetTexto(1, numero, coluna.Cabecalho);
+    ++numero;
+  }
+  folha_->ConcluirLinhas(1);
+}
+
+void PlanilhaSimples::ConcluirLinha() { folha_->ConcluirLinhas(linha_++); }
+
+}  // namespace tavolux

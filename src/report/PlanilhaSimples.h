@@ -1,0 +1,40 @@
+// A sheet the run adds after the note sheets (events, items, summary, files):
+// appended at the end of the tabs, its cells centred like the note sheets',
+// its header row and widths from a table of columns, then rows one after the
+// other, each final (and gone to the file being written) once complete.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "report/excel/Excel.h"
+
+namespace tavolux {
+
+struct ColunaSimples {
+  std::string_view Cabecalho;
+  int Largura;
+};
+
+class PlanilhaSimples {
+ public:
+  // Adds the sheet `nome` to `pasta` with the header row of `colunas`.
+  PlanilhaSimples(excel::Pasta& pasta, std::string_view nome,
+                  std::span<const ColunaSimples> colunas);
+
+  excel::Folha& Folha() { return *folha_; }
+  // The row the next line goes to.
+  int Linha() const { return linha_; }
+  // The line in Linha() is complete: it is final, and the next goes below.
+  void ConcluirLinha();
+  // Leaves `linhas` blank rows.
+  void Pular(int linhas) { linha_ += linhas; }
+
+ private:
+  std::shared_ptr<excel::Folha> folha_;
+  int linha_ = 2;
+};
+
+}  // namespace tavolux
