@@ -27,8 +27,8 @@ std::string NotaTeste(const OpcoesNotaTeste& o) {
       "<vProd>100.00</vProd><vFrete>8.00</vFrete><vSeg>9.00</vSeg><vDesc>10.00</vDesc>"
       "<vII>11.00</vII><vIPI>12.00</vIPI><vIPIDevol>13.00</vIPIDevol><vPIS>14.00</vPIS>"
       "<vCOFINS>15.00</vCOFINS><vOutro>16.00</vOutro><vNF>" +
-      o.VNF +
-      "</vNF></ICMSTot></total>"
+      o.VNF + "</vNF></ICMSTot>" + o.TotaisReforma +
+      "</total>"
       "</infNFe>"
       "<Signature "
       "xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>QUJD</SignatureValue>"

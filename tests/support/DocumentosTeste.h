@@ -17,6 +17,8 @@ struct OpcoesNotaTeste {
   std::string VICMS = "18.00";
   std::string GrupoICMS = "ICMS00";  // the first item's ICMS group
   std::string CSTICMS = "00";
+  // What follows ICMSTot in total (the tax reform's groups, say).
+  std::string TotaisReforma;
   // What the issuing program appended to nfeProc after protNFe (the
   // authority's returns of events, say); only with a protocol.
   std::string Anexos;
