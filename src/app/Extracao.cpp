@@ -10,6 +10,8 @@
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
 #include "report/Eventos.h"
+#include "report/Itens.h"
+#include "report/Resumo.h"
 
 namespace tavolux {
 
@@ -22,6 +24,7 @@ const OpcoesExecucao kOpcoesPadrao{};
 
 Extracao::Extracao(Mensagens& mensagens, Separadores sep)
     : mensagens_(mensagens),
+      sep_(sep),
       relatorio_(mensagens, std::move(sep)),
       opcoes_(&kOpcoesPadrao),
       cancelamento_(&kSemCancelamento) {
@@ -116,8 +119,11 @@ void Extracao::EscreverLinhas() {
         preparadas = true;
       }
       Situacao situacao = Situacao::Autorizada;
-      if (const NotaFiscal* nota = NotaFinal(chave, situacao)) {
-        relatorio_.EscreverNota(situacao, *nota);
+      const NotaFiscal* nota = NotaFinal(chave, situacao);
+      if (nota != nullptr && relatorio_.EscreverNota(situacao, *nota) && leitura_.Itens) {
+        static constexpr const char* kCodigos[] = {"A", "AC", "D"};
+        const auto s = static_cast<std::size_t>(situacao);
+        linhas_[s].push_back(banco_.LinhaDaNota(chave, kCodigos[s]));
       }
     } catch (const std::exception& e) {
       mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
@@ -175,7 +181,33 @@ bool Extracao::MostrarReforma() {
   });
 }
 
+void Extracao::EscreverItens() {
+  std::optional<PlanilhaItens> itens;
+  if (opcoes_->Itens) itens.emplace(*relatorio_.ExcelWorkbook, *opcoes_, sep_);
+  ResumoDosItens resumo;
+  NotaFiscal nota;
+  // The notes in the order of their rows: the authorised sheet's first.
+  for (std::size_t s = 0; s < linhas_.size(); ++s) {
+    const auto situacao = static_cast<Situacao>(s);
+    for (const std::int64_t linha : linhas_[s]) {
+      cancelamento_->Verificar();
+      try {
+        if (!banco_.LerNotaDaLinha(linha, nota)) continue;
+        banco_.PercorrerItens(linha, [&](const ItemNota& item) {
+          if (itens) itens->Escrever(situacao, nota, item);
+          if (opcoes_->Resumo && situacao == Situacao::Autorizada) resumo.Acrescentar(item);
+        });
+      } catch (const std::exception& e) {
+        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+      }
+    }
+  }
+  if (itens) itens->EscreverTotais();
+  if (opcoes_->Resumo) resumo.Escrever(*relatorio_.ExcelWorkbook, sep_);
+}
+
 void Extracao::EscreverPlanilhasExtras() {
+  if (opcoes_->Itens || opcoes_->Resumo) EscreverItens();
   if (opcoes_->Eventos) {
     PlanilhaEventos eventos(*relatorio_.ExcelWorkbook, *opcoes_);
     banco_.PercorrerEventos([&](const EventoNFe& evento) {
@@ -223,6 +255,8 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   BarraDeProgresso barra(mensagens_);
   cancelamento_ = &cancelamento;
   opcoes_ = &opcoes;
+  leitura_.Itens = opcoes.Itens || opcoes.Resumo;
+  for (auto& linhas : linhas_) linhas.clear();
   relatorio_.IniciarExecucao(opcoes, cancelamento);
   denegadas_.clear();
   canceladas_.clear();
@@ -305,6 +339,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   }
   cancelamento_ = &kSemCancelamento;
   opcoes_ = &kOpcoesPadrao;
+  for (auto& linhas : linhas_) std::vector<std::int64_t>().swap(linhas);
   return resumo;
 }
 

@@ -97,6 +97,8 @@ class Extracao {
   bool MostrarReforma();
   // The sheets after the note sheets, each when its option asks for it.
   void EscreverPlanilhasExtras();
+  // "Itens" and "Resumo", from the items of the notes written.
+  void EscreverItens();
   // The rows: one per access key, in the order of the key's first note read
   // without error, on the sheet of its final situation.
   void EscreverLinhas();
@@ -107,6 +109,8 @@ class Extracao {
   const NotaFiscal* NotaFinal(const std::string& chave, Situacao& situacao);
 
   Mensagens& mensagens_;
+  // The user's number separators, for the totals the extra sheets write.
+  Separadores sep_;
   std::string caminho_exe_;
   std::string caminho_banco_;
   BancoNotas banco_;
@@ -119,6 +123,9 @@ class Extracao {
   OpcoesLeitura leitura_;
   // The copies of the note whose row is being written, by situation.
   std::array<NotaFiscal, kQuantidadeSituacoes> copias_;
+  // The rowids of the notes written on each sheet, in row order, when the
+  // run writes their items.
+  std::array<std::vector<std::int64_t>, kQuantidadeSituacoes> linhas_;
   // Keys of the run that some document denied, and keys that a registered
   // cancellation named: only those can have a note on another sheet than
   // the authorised one, so only those are looked for there.

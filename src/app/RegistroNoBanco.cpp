@@ -7,7 +7,7 @@ namespace tavolux {
 void RegistrarNoBanco(BancoNotas& banco, const ConteudoNFe& conteudo) {
   if (conteudo.TemNota) {
     const std::string& chave = conteudo.Nota[campo::ChaveXml];
-    banco.GravarNotaAutorizada(conteudo.Nota);
+    banco.GravarNotaAutorizada(conteudo.Nota, conteudo.Itens);
     if (!conteudo.ErroAposGravar.empty()) throw Erro(conteudo.ErroAposGravar);
     if (conteudo.Denegada) banco.MarcarNotaDenegada(chave);
     banco.MarcarNotaCancelada(chave);

@@ -1,6 +1,6 @@
 // What the reader found in one document, handed to the store: the note
-// inserted as "A", marked denied when its protocol's reason said so, then
-// marked cancelled when a cancellation of its key was stored; each registered
+// inserted as "A" (with its items, when they were read), marked denied when its protocol's reason
+// said so, then marked cancelled when a cancellation of its key was stored; each registered
 // cancellation inserted as "C", marking the "A" rows of its key read earlier
 // (in an earlier document or in the same one) as "AC".
 #pragma once

@@ -21,10 +21,12 @@ enum class TabelaCampo : std::uint8_t {
   Complementos  // a table of the run alone, one row per note that has such a fact
 };
 
-// When the note sheets show a fact that has a header.
+// When the note sheets show a fact that has a header, and when it is read.
 enum class GrupoCampo : std::uint8_t {
-  Sempre,  // on every note sheet
-  Reforma  // the tax reform's totals: only in a run whose note sheets carry them
+  Sempre,   // on every note sheet
+  Reforma,  // the tax reform's totals: only in a run whose note sheets carry them
+  Itens     // no note sheet shows it: the items' sheet repeats it beside each
+            // item, and it is read only in a run that writes items
 };
 
 // How a fact's cell is made on the note sheets.
@@ -153,6 +155,15 @@ inline constexpr auto kCamposNota = std::to_array<CampoNota>({
     {"ValorNFTot", "total/vNFTot", TabelaCampo::Complementos, GrupoCampo::Reforma,
      CelulaCampo::Valor, "Valor Total da NF com IBS/CBS/IS", true, 34,
      "Total Somado das NFs com IBS/CBS/IS"},
+    // The issuer's and the recipient's identification, for the items' sheet.
+    {"CNPJEmitente", "emit/CNPJ|CPF", TabelaCampo::Complementos, GrupoCampo::Itens,
+     CelulaCampo::Texto, "", false, 0, ""},
+    {"CNPJDestinatario", "dest/CNPJ|CPF|idEstrangeiro", TabelaCampo::Complementos,
+     GrupoCampo::Itens, CelulaCampo::Texto, "", false, 0, ""},
+    {"NomeDestinatario", "dest/xNome", TabelaCampo::Complementos, GrupoCampo::Itens,
+     CelulaCampo::Texto, "", false, 0, ""},
+    {"UFDestinatario", "dest/enderDest/UF", TabelaCampo::Complementos, GrupoCampo::Itens,
+     CelulaCampo::Texto, "", false, 0, ""},
     // clang-format on
 });
 
@@ -167,6 +178,15 @@ consteval std::size_t CampoDaNota(std::string_view coluna) {
 // The facts the code names by themselves.
 namespace campo {
 inline constexpr std::size_t NUMNF = CampoDaNota("NUMNF");
+inline constexpr std::size_t NomeEmpresa = CampoDaNota("NomeEmpresa");
+inline constexpr std::size_t ModeloXML = CampoDaNota("ModeloXML");
+inline constexpr std::size_t SerieXml = CampoDaNota("SerieXml");
+inline constexpr std::size_t DataEmissao = CampoDaNota("DataEmissao");
+inline constexpr std::size_t UFXml = CampoDaNota("UFXml");
+inline constexpr std::size_t CNPJEmitente = CampoDaNota("CNPJEmitente");
+inline constexpr std::size_t CNPJDestinatario = CampoDaNota("CNPJDestinatario");
+inline constexpr std::size_t NomeDestinatario = CampoDaNota("NomeDestinatario");
+inline constexpr std::size_t UFDestinatario = CampoDaNota("UFDestinatario");
 inline constexpr std::size_t CSTXML = CampoDaNota("CSTXML");
 inline constexpr std::size_t ChaveXml = CampoDaNota("ChaveXml");
 }  // namespace campo

@@ -19,6 +19,8 @@ struct OpcoesExecucao {
   // carries them, always, or never.
   enum class ColunasReforma { Automatico, Sempre, Nunca };
   ColunasReforma Reforma = ColunasReforma::Automatico;
+  bool Itens = false;    // the sheet "Itens"
+  bool Resumo = false;   // the sheet "Resumo"
   bool Eventos = false;  // the sheet "Eventos"
   bool Datas = false;    // dates as date cells, not texts
 };

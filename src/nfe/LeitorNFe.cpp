@@ -35,23 +35,38 @@ bool UmDos(const std::string& texto, std::initializer_list<const char*> aceitos)
                      [&texto](const char* aceito) { return texto == aceito; });
 }
 
-// The facts of `tabela` read by their paths, one walk for all of them.
-template <const auto& tabela, std::size_t N = 0>
-const LeituraDeCaminhos& CaminhosDe(const std::array<std::string_view, N>& elementos = {}) {
-  static const LeituraDeCaminhos leitura(
-      [] {
-        std::array<std::string_view, tabela.size()> caminhos{};
-        for (std::size_t i = 0; i < caminhos.size(); ++i) caminhos[i] = tabela[i].Caminho;
-        return caminhos;
-      }(),
-      elementos);
-  return leitura;
+// The paths of `tabela`'s facts, "" for those `lido` refuses.
+template <std::size_t N, typename Tabela, typename Criterio>
+std::array<std::string_view, N> Caminhos(const Tabela& tabela, Criterio lido) {
+  std::array<std::string_view, N> caminhos{};
+  for (std::size_t i = 0; i < N; ++i) caminhos[i] = lido(tabela[i]) ? tabela[i].Caminho : "";
+  return caminhos;
 }
 
 // The elements a note's own rules read, found in the walk of its facts: the
 // first item's ICMS and PIS groups (the CST) and the tax reform's totals.
 constexpr std::array<std::string_view, 4> kElementosDaNota = {"det/imposto/ICMS", "det/imposto/PIS",
                                                               "total/IBSCBSTot", "total/ISTot"};
+
+// The note's facts, read in one walk with the elements above; with or
+// without those only the items' sheet shows.
+const LeituraDeCaminhos& CaminhosDaNota(bool itens) {
+  static const auto montar = [](bool com_itens) {
+    return LeituraDeCaminhos(
+        Caminhos<kQuantidadeCamposNota>(
+            kCamposNota,
+            [com_itens](const CampoNota& c) { return com_itens || c.Grupo != GrupoCampo::Itens; }),
+        kElementosDaNota);
+  };
+  static const LeituraDeCaminhos sem = montar(false), com = montar(true);
+  return itens ? com : sem;
+}
+
+const LeituraDeCaminhos& CaminhosDoItem() {
+  static const LeituraDeCaminhos leitura(
+      Caminhos<kQuantidadeCamposItem>(kCamposItem, [](const CampoItem&) { return true; }));
+  return leitura;
+}
 
 // The CST of the first item: that of its PIS/PISOutr group, unless one of
 // five ICMS groups is present; the first present in the order below decides,
@@ -100,14 +115,14 @@ void LerNota(const xml::DocumentoXML& documento, const xml::ElementoXML& raiz,
   // is not plain text stops the document with nothing stored.
   NotaFiscal& nota = c.Nota;
   std::array<xml::ElementoXML, kElementosDaNota.size()> achados;
-  CaminhosDe<kCamposNota>(kElementosDaNota).Ler(info, nota.Valores.data(), achados.data());
+  CaminhosDaNota(opcoes.Itens).Ler(info, nota.Valores.data(), achados.data());
   const auto& [icms, pis, ibscbs, is] = achados;
   nota[campo::ChaveXml] = ObterChaveAcesso(*id);
   nota[campo::CSTXML] = EscolherCST(icms, pis);
   nota.TemReforma = ibscbs || is;
   if (opcoes.Itens) {
     for (const xml::ElementoXML det : info.FilhosChamados("det")) {
-      CaminhosDe<kCamposItem>().Ler(det, c.Itens.emplace_back().Valores.data());
+      CaminhosDoItem().Ler(det, c.Itens.emplace_back().Valores.data());
     }
   }
   c.TemNota = true;

@@ -21,7 +21,8 @@ inline constexpr const char* kNamespaceNFe = "http://www.portalfiscal.inf.br/nfe
 
 // What a reading takes beyond the note sheets' facts.
 struct OpcoesLeitura {
-  // Every item (det) of a note.
+  // Every item (det) of a note, and the note's facts only the items' sheet
+  // shows (GrupoCampo::Itens).
   bool Itens = true;
 };
 

@@ -11,7 +11,6 @@ PlanilhaSimples::PlanilhaSimples(excel::Pasta& pasta, std::string_view nome,
     folha_->SetTexto(1, numero, coluna.Cabecalho);
     ++numero;
   }
-  folha_->ConcluirLinhas(1);
 }
 
 void PlanilhaSimples::ConcluirLinha() { folha_->ConcluirLinhas(linha_++); }

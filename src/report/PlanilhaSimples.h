@@ -20,7 +20,8 @@ struct ColunaSimples {
 
 class PlanilhaSimples {
  public:
-  // Adds the sheet `nome` to `pasta` with the header row of `colunas`.
+  // Adds the sheet `nome` to `pasta` with the header row of `colunas`, which
+  // stays open (it may take more cells) until the first line is complete.
   PlanilhaSimples(excel::Pasta& pasta, std::string_view nome,
                   std::span<const ColunaSimples> colunas);
 

@@ -52,9 +52,10 @@ const std::vector<colunas::Coluna>& Relatorio::Colunas() const {
   return colunas::ColunasDoModo(opcoes_->ModeloExcel, reforma_);
 }
 
-void Relatorio::EscreverNota(Situacao situacao, const NotaFiscal& nota) {
+bool Relatorio::EscreverNota(Situacao situacao, const NotaFiscal& nota) {
   const int modo = opcoes_->ModeloExcel;
-  if (EmUso(situacao) && !nota[campo::NUMNF].empty() && (modo == 0 || modo == 1)) {
+  const bool escreve = EmUso(situacao) && !nota[campo::NUMNF].empty() && (modo == 0 || modo == 1);
+  if (escreve) {
     FolhaNotas& f = Folha(situacao);
     excel::Folha& folha = FolhaEmUso(f.Planilha, f.Nome);
     EscreverLinha(folha, f.Linha, nota, *opcoes_, Colunas());
@@ -65,6 +66,7 @@ void Relatorio::EscreverNota(Situacao situacao, const NotaFiscal& nota) {
   }
   FolhaNotas& autorizadas = Folha(Situacao::Autorizada);
   autorizadas.UltimaLinha = autorizadas.Linha;
+  return escreve;
 }
 
 void Relatorio::ConcluirNota(FolhaNotas& f, int linha) {

@@ -117,7 +117,8 @@ class Relatorio {
   // half-written one. A complete row is added to its sheet's accumulators
   // (the totals of the run) and is final: once the workbook's file is being
   // written, it goes there and leaves memory.
-  void EscreverNota(Situacao situacao, const NotaFiscal& nota);
+  // True when the row was written.
+  bool EscreverNota(Situacao situacao, const NotaFiscal& nota);
 
   // Rows written to the sheet of `situacao` since the engine started.
   int NotasEscritas(Situacao situacao) const { return Folha(situacao).Escritas; }

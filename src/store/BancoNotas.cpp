@@ -259,6 +259,29 @@ struct ComandoGravarComplementos {
   std::vector<int> campos;  // by CamposDaTabela(Complementos)
 };
 
+// The insert of an item: the note's rowid, its place in the note and one
+// parameter per fact.
+struct ComandoGravarItem {
+  ComandoGravarItem(sqlite3* db, const std::string& caminho)
+      : comando(db, esquema::GravarItem(), caminho),
+        nota(comando.Parametro("Nota")),
+        ordem(comando.Parametro("Ordem")) {
+    for (const CampoItem& c : kCamposItem) campos.push_back(comando.Parametro(c.Coluna));
+  }
+  Comando comando;
+  int nota, ordem;
+  std::vector<int> campos;  // by kCamposItem
+};
+
+// A statement that takes the note's rowid as :Nota, and the columns it reads.
+struct ComandoDaLinha {
+  ComandoDaLinha(sqlite3* db, const std::string& sql, const std::string& caminho)
+      : comando(db, sql, caminho), nota(comando.Parametro("Nota")) {}
+  Comando comando;
+  int nota;
+  std::vector<int> colunas;
+};
+
 // The insert of an event: one parameter per text, and its two marks.
 struct ComandoGravarEvento {
   ComandoGravarEvento(sqlite3* db, const std::string& caminho)
@@ -319,6 +342,10 @@ struct BancoNotas::Estado {
   std::optional<ComandoGravarEvento> gravar_evento;
   std::optional<Comando> percorrer_eventos;
   std::optional<Comando> notas_com_reforma;
+  std::optional<ComandoGravarItem> gravar_item;
+  std::optional<Comando> limpar_itens;
+  std::optional<ComandoChave> linha_da_nota;
+  std::optional<ComandoDaLinha> ler_nota_da_linha, ler_complementos_da_linha, percorrer_itens;
   std::optional<ComandoChave> anotar_chave;
   std::optional<Comando> percorrer_chaves;
 
@@ -343,6 +370,12 @@ struct BancoNotas::Estado {
     gravar_evento.reset();
     percorrer_eventos.reset();
     notas_com_reforma.reset();
+    gravar_item.reset();
+    limpar_itens.reset();
+    linha_da_nota.reset();
+    ler_nota_da_linha.reset();
+    ler_complementos_da_linha.reset();
+    percorrer_itens.reset();
     anotar_chave.reset();
     percorrer_chaves.reset();
     conexao = Conexao();
@@ -421,7 +454,8 @@ void BancoNotas::CriarCopia() {
   e.mesmas_colunas = ColunasDoArquivo(db) == esquema::ColunasNotasXML();
   std::string sql = "DROP TABLE IF EXISTS temp.NotasXML;" + esquema::NotasXML(true) +
                     "DROP TABLE IF EXISTS temp.NotasComplementos;" + esquema::Complementos() +
-                    "DROP TABLE IF EXISTS temp.Eventos;" + esquema::Eventos();
+                    "DROP TABLE IF EXISTS temp.Eventos;" + esquema::Eventos() +
+                    "DROP TABLE IF EXISTS temp.Itens;" + esquema::Itens();
   // Beside them, the keys of the run's notes in the order they were read, so
   // a run of a million notes does not hold them all in memory.
   sql +=
@@ -611,9 +645,11 @@ void BancoNotas::LimparNotas() {
   e.complementos = 0;
   Uso eventos(Preparado(e.limpar_eventos, e.Db(), "DELETE FROM temp.Eventos", e.caminho));
   eventos.Passo();
+  Uso itens(Preparado(e.limpar_itens, e.Db(), "DELETE FROM temp.Itens", e.caminho));
+  itens.Passo();
 }
 
-void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
+void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota, std::span<const ItemNota> itens) {
   Estado& e = Aberto();
   const ComandoGravarNota& c = Preparado(e.gravar_nota, e.Db(), e.caminho);
   Uso uso(c.comando);
@@ -622,17 +658,30 @@ void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota) {
   for (std::size_t i = 0; i < campos.size(); ++i) uso.Ligar(c.campos[i], nota[campos[i]], false);
   uso.Ligar(c.situacao, "A");
   uso.Passo();
-  GravarComplementos(e, nota);
+  const sqlite3_int64 linha = sqlite3_last_insert_rowid(e.Db());
+  GravarComplementos(e, linha, nota);
+  if (!itens.empty()) GravarItens(e, linha, itens);
 }
 
-void BancoNotas::GravarComplementos(Estado& e, const NotaFiscal& nota) {
+void BancoNotas::GravarItens(Estado& e, std::int64_t linha, std::span<const ItemNota> itens) {
+  const ComandoGravarItem& c = Preparado(e.gravar_item, e.Db(), e.caminho);
+  const std::string nota = std::to_string(linha);
+  for (std::size_t i = 0; i < itens.size(); ++i) {
+    Uso uso(c.comando);
+    uso.Ligar(c.nota, nota);
+    uso.Ligar(c.ordem, std::to_string(i));
+    for (std::size_t k = 0; k < kCamposItem.size(); ++k) uso.Ligar(c.campos[k], itens[i][k], false);
+    uso.Passo();
+  }
+}
+
+void BancoNotas::GravarComplementos(Estado& e, std::int64_t linha, const NotaFiscal& nota) {
   // A row only for a note that has something to keep there.
   const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::Complementos);
   const bool algum =
       nota.TemReforma ||
       std::any_of(campos.begin(), campos.end(), [&](std::size_t i) { return !nota[i].empty(); });
   if (!algum) return;
-  const sqlite3_int64 linha = sqlite3_last_insert_rowid(e.Db());
   const ComandoGravarComplementos& c = Preparado(e.gravar_complementos, e.Db(), e.caminho);
   Uso uso(c.comando);
   uso.Ligar(c.nota, std::to_string(linha));
@@ -775,6 +824,71 @@ void BancoNotas::PercorrerEventos(const std::function<void(const EventoNFe&)>& f
     evento.TemRetorno = uso.Texto(retorno) == "S";
     evento.CancelaNota = uso.Texto(cancela) == "S";
     fazer(evento);
+  }
+}
+
+std::int64_t BancoNotas::LinhaDaNota(const std::string& chave, const std::string& codigo) {
+  Estado& e = Aberto();
+  const ComandoChave& c =
+      Preparado(e.linha_da_nota, e.Db(), esquema::LinhaDaNota(), e.caminho, true);
+  Uso uso(c.comando);
+  uso.Ligar(c.chave, chave);
+  uso.Ligar(c.situacao, codigo);
+  return uso.Passo() ? sqlite3_column_int64(c.comando.get(), 0) : 0;
+}
+
+bool BancoNotas::LerNotaDaLinha(std::int64_t linha, NotaFiscal& nota) {
+  Estado& e = Aberto();
+  for (std::string& valor : nota.Valores) valor.clear();
+  nota.Situacao.clear();
+  nota.TemReforma = false;
+  const std::string texto = std::to_string(linha);
+  {
+    ComandoDaLinha& c =
+        Preparado(e.ler_nota_da_linha, e.Db(), esquema::LerNotaDaLinha(), e.caminho);
+    const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::NotasXML);
+    if (c.colunas.empty()) {
+      for (std::size_t i : campos) c.colunas.push_back(c.comando.Coluna(kCamposNota[i].Coluna));
+      c.colunas.push_back(c.comando.Coluna("Situacao"));
+    }
+    Uso uso(c.comando);
+    uso.Ligar(c.nota, texto);
+    if (!uso.Passo()) return false;
+    for (std::size_t i = 0; i < campos.size(); ++i) uso.CopiarTexto(c.colunas[i], nota[campos[i]]);
+    uso.CopiarTexto(c.colunas.back(), nota.Situacao);
+  }
+  if (e.complementos == 0) return true;
+  ComandoDaLinha& c =
+      Preparado(e.ler_complementos_da_linha, e.Db(), esquema::LerComplementosDaLinha(), e.caminho);
+  const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::Complementos);
+  if (c.colunas.empty()) {
+    for (std::size_t i : campos) {
+      c.colunas.push_back(c.comando.Coluna(kCamposNota[i].Coluna, "NotasComplementos"));
+    }
+    c.colunas.push_back(c.comando.Coluna("Reforma", "NotasComplementos"));
+  }
+  Uso uso(c.comando);
+  uso.Ligar(c.nota, texto);
+  if (!uso.Passo()) return true;
+  for (std::size_t i = 0; i < campos.size(); ++i) uso.CopiarTexto(c.colunas[i], nota[campos[i]]);
+  nota.TemReforma = uso.Texto(c.colunas.back()) == "S";
+  return true;
+}
+
+void BancoNotas::PercorrerItens(std::int64_t linha,
+                                const std::function<void(const ItemNota&)>& fazer) {
+  Estado& e = Aberto();
+  ComandoDaLinha& c = Preparado(e.percorrer_itens, e.Db(), esquema::PercorrerItens(), e.caminho);
+  if (c.colunas.empty()) {
+    for (const CampoItem& campo : kCamposItem)
+      c.colunas.push_back(c.comando.Coluna(campo.Coluna, "Itens"));
+  }
+  Uso uso(c.comando);
+  uso.Ligar(c.nota, std::to_string(linha));
+  ItemNota item;
+  while (uso.Passo()) {
+    for (std::size_t i = 0; i < kCamposItem.size(); ++i) uso.CopiarTexto(c.colunas[i], item[i]);
+    fazer(item);
   }
 }
 

@@ -9,10 +9,13 @@
 // back as "".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "comum/CamposItem.h"
 #include "comum/Erro.h"
 #include "comum/EventoNFe.h"
 #include "comum/NotaFiscal.h"
@@ -64,7 +67,7 @@ class BancoNotas {
   // Inserts `nota` as an "A" row: the facts NotasXML keeps (ChaveXml is the
   // key), Denegado NULL; the facts kept beside it and the reform's mark go to
   // a row of the run's complements, when it has any.
-  void GravarNotaAutorizada(const NotaFiscal& nota);
+  void GravarNotaAutorizada(const NotaFiscal& nota, std::span<const ItemNota> itens = {});
   // Inserts a "C" row with `chave` as its only value.
   void GravarNotaCancelada(const std::string& chave);
   // When a "C" row of `chave` exists, every "A" row of it becomes "AC".
@@ -94,6 +97,16 @@ class BancoNotas {
   bool AlgumaNotaComReforma(
       const std::function<bool(const std::string& chave, const std::string& situacao)>& escrita);
 
+  // The rowid of the note the read of `chave` with the situation `codigo`
+  // ("A", "AC", "D") finds; 0 when there is none.
+  std::int64_t LinhaDaNota(const std::string& chave, const std::string& codigo);
+  // The note of rowid `linha` (its facts and complements); false, every
+  // fact "", when there is none.
+  bool LerNotaDaLinha(std::int64_t linha, NotaFiscal& nota);
+  // Calls `fazer` with every item kept with the note of rowid `linha`, in
+  // the note's order.
+  void PercorrerItens(std::int64_t linha, const std::function<void(const ItemNota&)>& fazer);
+
   // Keeps `evento` after the ones kept since LimparNotas.
   void GravarEvento(const EventoNFe& evento);
   // Calls `fazer` with every event kept, in the order kept.
@@ -108,8 +121,9 @@ class BancoNotas {
   struct Estado;
   // Makes the private tables from the compiled-in schema.
   void CriarCopia();
-  // The complements of the note just inserted.
-  void GravarComplementos(Estado& e, const NotaFiscal& nota);
+  // The complements and the items of the note just inserted as `linha`.
+  void GravarComplementos(Estado& e, std::int64_t linha, const NotaFiscal& nota);
+  void GravarItens(Estado& e, std::int64_t linha, std::span<const ItemNota> itens);
   // The open connection's state, opening the store first when it is closed.
   Estado& Aberto();
   std::unique_ptr<Estado> estado_;

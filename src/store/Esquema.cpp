@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comum/CamposItem.h"
 #include "comum/CamposNota.h"
 #include "comum/EventoNFe.h"
 
@@ -137,6 +138,36 @@ std::string GravarEvento() {
 }
 
 std::string PercorrerEventos() { return "SELECT * FROM temp.Eventos ORDER BY Ordem"; }
+
+std::string Itens() {
+  std::string sql = "CREATE TEMP TABLE Itens (Nota INTEGER, Ordem INTEGER";
+  for (const CampoItem& c : kCamposItem) sql += ", " + std::string(c.Coluna) + " TEXT";
+  return sql + ", PRIMARY KEY (Nota, Ordem)) WITHOUT ROWID;\n";
+}
+
+std::string GravarItem() {
+  std::string colunas = "Nota, Ordem", valores = ":Nota, :Ordem";
+  for (const CampoItem& c : kCamposItem) {
+    colunas += ", " + std::string(c.Coluna);
+    valores += ", :" + std::string(c.Coluna);
+  }
+  return "INSERT INTO temp.Itens (" + colunas + ") VALUES (" + valores + ")";
+}
+
+std::string PercorrerItens() {
+  return "SELECT * FROM temp.Itens WHERE Nota = :Nota ORDER BY Ordem";
+}
+
+std::string LerNotaDaLinha() { return "SELECT * FROM NotasXML WHERE rowid = :Nota"; }
+
+std::string LerComplementosDaLinha() {
+  return "SELECT * FROM temp.NotasComplementos WHERE Nota = :Nota";
+}
+
+std::string LinhaDaNota() {
+  return "SELECT rowid FROM NotasXML WHERE ChaveXml = :ChaveXml AND Situacao = :Situacao AND "
+         "NUMNF IS NOT NULL ORDER BY rowid LIMIT 1";
+}
 
 std::string ColunasNotasXML() {
   std::string texto;

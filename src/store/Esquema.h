@@ -38,6 +38,18 @@ std::string Eventos();
 std::string GravarEvento();
 std::string PercorrerEventos();
 
+// The run's private table of the notes' items (kCamposItem), one row per
+// item, kept together by the note's rowid and in the note's order.
+std::string Itens();
+std::string GravarItem();
+std::string PercorrerItens();
+// A note row by its rowid, and its complements.
+std::string LerNotaDaLinha();
+std::string LerComplementosDaLinha();
+// The rowid of the first note of :ChaveXml with :Situacao, as the reads find
+// it.
+std::string LinhaDaNota();
+
 // The columns of NotasXML, in order, separated by ", ", for copying rows.
 std::string ColunasNotasXML();
 

@@ -31,6 +31,9 @@ constexpr const char* kAjuda =
     "  --reforma auto|sempre|nunca  colunas dos totais do IBS, da CBS e do Imposto\n"
     "                            Seletivo (reforma tributária): auto (padrão) as mostra\n"
     "                            quando alguma nota gravada as traz\n"
+    "  --itens                   grava a planilha \"Itens\", com cada item das notas\n"
+    "  --resumo                  grava a planilha \"Resumo\" (itens das notas autorizadas\n"
+    "                            por CST, CFOP e alíquota do ICMS, com gráfico por CFOP)\n"
     "  --eventos                 grava a planilha \"Eventos\" (cartas de correção,\n"
     "                            cancelamentos e outros eventos lidos)\n"
     "  --datas                   grava as datas como datas do Excel (dd/mm/aaaa hh:mm:ss)\n"
@@ -153,6 +156,10 @@ std::optional<Argumentos> Interpretar(const std::vector<std::string>& args, std:
             "valor desconhecido \"" + *valor + "\" para --reforma (use auto, sempre ou nunca)";
         return std::nullopt;
       }
+    } else if (nome == "--itens") {
+      a.Opcoes.Itens = true;
+    } else if (nome == "--resumo") {
+      a.Opcoes.Resumo = true;
     } else if (nome == "--eventos") {
       a.Opcoes.Eventos = true;
     } else if (nome == "--datas") {

@@ -56,9 +56,18 @@ struct Linha {
   }
 };
 
+// A bar chart of a sheet's own cells (Folha::InserirGraficoDeBarras).
+struct GraficoDeBarras {
+  std::string titulo;
+  std::string categorias, valores;  // column letters
+  int primeira = 0, ultima = 0;     // rows
+  int linha = 0, coluna = 0;        // top-left cell
+};
+
 struct Folha::Estado {
   std::weak_ptr<Pasta> pasta;
   std::string nome;
+  std::vector<GraficoDeBarras> graficos;
   // Rows 1 to `gravadas` were declared final and, while the workbook is
   // being written, have gone to the file; linhas[i] is row gravadas + 1 + i.
   // Trailing empty rows are trimmed, so gravadas + linhas.size() is the last

@@ -292,6 +292,21 @@ void Folha::Guardar(int linha, int coluna, const Digitacao& d, std::uint8_t marc
   destino.celulas[c] = nova;
 }
 
+void Folha::InserirGraficoDeBarras(std::string_view titulo, std::string_view coluna_categorias,
+                                   std::string_view coluna_valores, int primeira, int ultima,
+                                   int linha, int coluna) {
+  PastaViva(*estado_);
+  ValidarCelula(linha, coluna);
+  ValidarCelula(primeira, 1);
+  ValidarCelula(ultima, 1);
+  if (NumeroDaColuna(coluna_categorias) == 0 || NumeroDaColuna(coluna_valores) == 0 ||
+      ultima < primeira) {
+    throw Erro("O gráfico \"" + std::string(titulo) + "\" não tem um intervalo válido.");
+  }
+  estado_->graficos.push_back({std::string(titulo), std::string(coluna_categorias),
+                               std::string(coluna_valores), primeira, ultima, linha, coluna});
+}
+
 void Folha::ConcluirLinhas(int ultima) {
   std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
   Pasta::Estado& p = pasta->estado();

@@ -64,6 +64,14 @@ class Folha : public std::enable_shared_from_this<Folha> {
   // digits with the locale's decimal separator, a text itself.
   std::string Cells(int linha, int coluna) const;
 
+  // A bar chart titled `titulo` of the values in column `coluna_valores`
+  // (letters) against the categories in column `coluna_categorias`, rows
+  // `primeira` to `ultima` of this sheet, drawn with its top-left corner at
+  // cell (linha, coluna). The file holds it when it is saved.
+  void InserirGraficoDeBarras(std::string_view titulo, std::string_view coluna_categorias,
+                              std::string_view coluna_valores, int primeira, int ultima, int linha,
+                              int coluna);
+
   // Rows 1 to `ultima` are final. While the workbook's file is being written
   // (Pasta::IniciarGravacao) they go to it now and leave memory: reading or
   // writing them afterwards is refused. Otherwise nothing changes.

@@ -260,6 +260,7 @@ struct FolhaDoArquivo {
   std::vector<double> larguras;
   int alinhamento = 1;
   std::size_t colunas = 0;  // widest row written
+  std::vector<GraficoDeBarras> graficos;
   LinhasXml linhas;
   std::unique_ptr<Compressao> compressao;  // from its first row on
   std::optional<ArquivoTemporario> arquivo;
@@ -347,6 +348,26 @@ void GravacaoXlsx::NovaFolha(const Folha::Estado& e) {
   f.nome = e.nome;
   f.larguras = e.larguras;
   f.alinhamento = e.alinhamento;
+}
+
+void GravacaoXlsx::InserirGrafico(FolhaDoArquivo& f, const GraficoDeBarras& g) {
+  // A column chart (vertical bars) of the sheet's own cells: the file holds
+  // the formulas, and the reader draws it from the cells.
+  lxw_chart* grafico = workbook_add_chart(d_->livro->get(), LXW_CHART_COLUMN);
+  if (grafico == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
+  const std::string folha = "'" + f.nome + "'!";
+  const auto intervalo = [&](const std::string& coluna) {
+    return "=" + folha + "$" + coluna + "$" + std::to_string(g.primeira) + ":$" + coluna + "$" +
+           std::to_string(g.ultima);
+  };
+  lxw_chart_series* serie =
+      chart_add_series(grafico, intervalo(g.categorias).c_str(), intervalo(g.valores).c_str());
+  if (serie == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
+  chart_title_set_name(grafico, g.titulo.c_str());
+  chart_legend_set_position(grafico, LXW_CHART_LEGEND_NONE);
+  VerificarEscrita(worksheet_insert_chart(f.planilha, static_cast<lxw_row_t>(g.linha - 1),
+                                          static_cast<lxw_col_t>(g.coluna - 1), grafico),
+                   f.nome);
 }
 
 void GravacaoXlsx::AcrescentarFolha(const Folha::Estado& folha) {
@@ -504,6 +525,7 @@ void GravacaoXlsx::Concluir(const Pasta::Estado* pasta) {
   if (pasta != nullptr) {
     for (std::size_t i = 0; i < d_->folhas.size() && i < pasta->folhas.size(); ++i) {
       d_->folhas[i].larguras = pasta->folhas[i]->estado().larguras;
+      d_->folhas[i].graficos = pasta->folhas[i]->estado().graficos;
     }
   }
   EscreverLote(d_->pendentes);
@@ -527,6 +549,9 @@ void GravacaoXlsx::Concluir(const Pasta::Estado* pasta) {
             worksheet_set_column(f.planilha, col, col, largura, formatos.Coluna(f.alinhamento)),
             f.nome);
       }
+    }
+    for (FolhaDoArquivo& f : d_->folhas) {
+      for (const GraficoDeBarras& g : f.graficos) InserirGrafico(f, g);
     }
     errno = 0;
     const lxw_error erro = d_->livro->Fechar();
@@ -560,7 +585,7 @@ void SalvarXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
       gravacao.EscreverLinha(i, folha.gravadas + static_cast<int>(r) + 1, Linha(folha.linhas[r]));
     }
   }
-  gravacao.Concluir();
+  gravacao.Concluir(&pasta);
 }
 
 }  // namespace tavolux::excel

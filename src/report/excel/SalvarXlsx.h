@@ -19,6 +19,7 @@ struct Linha;
 struct LinhaPendente;
 struct FolhaDoArquivo;
 struct LinhasComprimidas;
+struct GraficoDeBarras;
 
 // A workbook being written: its sheets fixed when it starts, its rows going
 // out as they come, in batches a thread of its own turns into XML and
@@ -64,6 +65,8 @@ class GravacaoXlsx {
   void Parar();
   // Adds the sheet `e` to the file (the library's sheet and ours).
   void NovaFolha(const Folha::Estado& e);
+  // Puts the chart `g` on the sheet `f`, before the library writes the file.
+  void InserirGrafico(FolhaDoArquivo& f, const GraficoDeBarras& g);
 
   struct Dados;
   std::unique_ptr<Dados> d_;

@@ -1,0 +1,50 @@
+// The sheet "Itens": one row per item of every note written on a note sheet,
+// the note's identification beside each item, going on in "Itens (2)",
+// "Itens (3)"... past a sheet's last row, and a row of the amounts' sums under
+// the last item. Rows leave memory as they are written.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "comum/CamposItem.h"
+#include "comum/NotaFiscal.h"
+#include "comum/OpcoesExecucao.h"
+#include "comum/Separadores.h"
+#include "report/Dinheiro.h"
+#include "report/PlanilhaSimples.h"
+#include "report/Relatorio.h"
+#include "report/excel/Excel.h"
+
+namespace tavolux {
+
+class PlanilhaItens {
+ public:
+  // Adds the sheet to `pasta`; keys and dates as `opcoes` say, the sums in
+  // the form of `sep`.
+  PlanilhaItens(excel::Pasta& pasta, const OpcoesExecucao& opcoes, Separadores sep);
+
+  // One item of `nota`, whose row is on the sheet of `situacao`.
+  void Escrever(Situacao situacao, const NotaFiscal& nota, const ItemNota& item);
+  // After one blank row, "Total" in column A and the sums of the amounts.
+  void EscreverTotais();
+
+  // The rows a sheet takes beneath its header.
+  static constexpr int kLinhasPorFolha = excel::kMaxLinhas - 1;
+  void LimitarLinhasParaTeste(int linhas) { limite_ = linhas; }
+
+ private:
+  // The sheet the next rows go to, a new one when the current one is full
+  // (`linhas` rows must fit in it).
+  PlanilhaSimples& Folha(int linhas = 1);
+
+  excel::Pasta& pasta_;
+  bool formatar_chave_, datas_;
+  Separadores sep_;
+  std::optional<PlanilhaSimples> atual_;
+  int folhas_ = 0;
+  int limite_ = excel::kMaxLinhas;  // the last row a sheet takes
+  std::array<Dinheiro, kQuantidadeCamposItem> totais_{};
+};
+
+}  // namespace tavolux
