@@ -252,6 +252,41 @@ TEST_F(ExecucaoComExtras, PlanilhaDeEventosNaOrdemLida) {
   EXPECT_EQ(lida.Valor(kAut, "E2"), "2024-01-15 10:30:00");
 }
 
+// Items follow the rows: the authorised sheet's notes first, then the
+// cancelled and the denied ones; a note without a row gives no item, and the
+// summary takes the authorised notes' items alone.
+TEST_F(ExecucaoComExtras, ItensNaOrdemDasLinhasEResumoDasAutorizadas) {
+  testes::OpcoesNotaTeste denegada;
+  denegada.Chave = ChaveDaNota(4);
+  denegada.NumNF = "4";
+  denegada.Motivo = "Uso Denegado : Irregularidade fiscal";
+  const std::vector<std::string> documentos = {Nota(3), testes::NotaTeste(denegada), Nota(2),
+                                               testes::CancelamentoTeste(ChaveDaNota(2)), Nota(1)};
+  for (bool denegados : {true, false}) {
+    SCOPED_TRACE(denegados);
+    const testes::PastaLida lida = Executar(documentos, [&](OpcoesExecucao& o) {
+      o.Itens = true;
+      o.Resumo = true;
+      o.EmiteDenegados = denegados;
+    });
+    std::vector<std::string> esperadas = {"Autorizada 3", "Autorizada 1", "Cancelada 2"};
+    if (denegados) esperadas.push_back("Denegada 4");
+    std::vector<std::string> lidas;
+    for (int linha = 2; !lida.Valor("Itens", "A" + std::to_string(linha)).empty(); ++linha) {
+      const std::string l = std::to_string(linha);
+      lidas.push_back(lida.Valor("Itens", "A" + l) + " " + lida.Valor("Itens", "C" + l));
+    }
+    EXPECT_EQ(lidas, esperadas);
+    EXPECT_EQ(lida.Valor("Itens", "A" + std::to_string(static_cast<int>(esperadas.size()) + 3)),
+              "Total");
+    // Each test note has one item of 100.00 with CST 00 and CFOP 5102: the
+    // summary counts the two authorised ones.
+    EXPECT_EQ(lida.Valor("Resumo", "A2"), "000");
+    EXPECT_EQ(lida.Valor("Resumo", "D2"), "200");
+    EXPECT_EQ(lida.Valor("Resumo", "A4"), "Total");
+  }
+}
+
 TEST_F(ExecucaoComExtras, SoEventosNaoGravamPlanilha) {
   const testes::PastaLida lida = Executar(
       {testes::EventoTeste(ChaveDaNota(1), "110110"), testes::CancelamentoTeste(ChaveDaNota(2))},

@@ -14,7 +14,8 @@ std::string NotaTeste(const OpcoesNotaTeste& o) {
       "<dhEmi>2024-01-15T10:30:00-03:00</dhEmi></ide>"
       "<emit><CNPJ>12345678000195</CNPJ><xNome>Comércio Ação Ltda</xNome>"
       "<enderEmit><UF>SP</UF></enderEmit></emit>"
-      "<det nItem=\"1\"><prod><cProd>1</cProd></prod><imposto>"
+      "<det nItem=\"1\"><prod><cProd>1</cProd><CFOP>5102</CFOP><vProd>100.00</vProd></prod>"
+      "<imposto>"
       "<ICMS><" +
       o.GrupoICMS + "><orig>0</orig><CST>" + o.CSTICMS + "</CST></" + o.GrupoICMS +
       ">"
