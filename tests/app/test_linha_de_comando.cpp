@@ -72,7 +72,7 @@ TEST_F(LinhaDeComandoTeste, AjudaEVersao) {
             std::string::npos);
   EXPECT_NE(saida_.str().find("--sem-formatacao-chave"), std::string::npos);
   EXPECT_EQ(Executar({"--version"}), 0);
-  EXPECT_EQ(saida_.str(), "tavolux-cli (Tavolux v_1.0)\n");
+  EXPECT_EQ(saida_.str(), "tavolux-cli (Tavolux) " TAVOLUX_VERSAO "\n");
 }
 
 TEST_F(LinhaDeComandoTeste, VerificacoesSaemComUmEMensagemNaSaidaDeErro) {

@@ -202,7 +202,9 @@ int ExecutarLinhaDeComando(const std::vector<std::string>& argumentos, std::ostr
     return 0;
   }
   if (args->Versao) {
-    saida << "tavolux-cli (Tavolux v_1.0)\n";
+    // The release number comes from the project's version in CMake, as the
+    // packages' names do.
+    saida << "tavolux-cli (Tavolux) " TAVOLUX_VERSAO "\n";
     return 0;
   }
 
