@@ -92,6 +92,8 @@ NotaFiscal RegistroTeste(const OpcoesNotaTeste& o) {
                "15.00",
                "16.00",
                o.VNF};
+  // Read with the items only: the issuer's CNPJ.
+  n[campo::CNPJEmitente] = "12345678000195";
   return n;
 }
 
