@@ -64,7 +64,8 @@ PlanilhaSimples& PlanilhaItens::Folha(int linhas) {
   if (!atual_ || atual_->Linha() + linhas - 1 > limite_) {
     ++folhas_;
     const std::string nome = folhas_ == 1 ? "Itens" : "Itens (" + std::to_string(folhas_) + ")";
-    atual_.emplace(pasta_, nome, Colunas());
+    // A sheet of many rows: compressed for speed.
+    atual_.emplace(pasta_, nome, Colunas(), true);
   }
   return *atual_;
 }

@@ -3,8 +3,8 @@
 namespace tavolux {
 
 PlanilhaSimples::PlanilhaSimples(excel::Pasta& pasta, std::string_view nome,
-                                 std::span<const ColunaSimples> colunas)
-    : folha_(pasta.AcrescentarPlanilha(nome, 3)) {
+                                 std::span<const ColunaSimples> colunas, bool rapida)
+    : folha_(pasta.AcrescentarPlanilha(nome, 3, rapida)) {
   int numero = 1;
   for (const ColunaSimples& coluna : colunas) {
     folha_->SetColumnWidth(excel::LetraDaColuna(numero), coluna.Largura);

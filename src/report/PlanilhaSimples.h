@@ -22,8 +22,9 @@ class PlanilhaSimples {
  public:
   // Adds the sheet `nome` to `pasta` with the header row of `colunas`, which
   // stays open (it may take more cells) until the first line is complete.
+  // `rapida`: the file compresses its rows for speed (a sheet of very many).
   PlanilhaSimples(excel::Pasta& pasta, std::string_view nome,
-                  std::span<const ColunaSimples> colunas);
+                  std::span<const ColunaSimples> colunas, bool rapida = false);
 
   excel::Folha& Folha() { return *folha_; }
   // The row the next line goes to.

@@ -259,19 +259,22 @@ struct ComandoGravarComplementos {
   std::vector<int> campos;  // by CamposDaTabela(Complementos)
 };
 
-// The insert of an item: the note's rowid, its place in the note and one
-// parameter per fact.
-struct ComandoGravarItem {
-  ComandoGravarItem(sqlite3* db, const std::string& caminho)
+// The insert of a note's items: its rowid and the items in one value.
+struct ComandoGravarItens {
+  ComandoGravarItens(sqlite3* db, const std::string& caminho)
       : comando(db, esquema::GravarItem(), caminho),
         nota(comando.Parametro("Nota")),
-        ordem(comando.Parametro("Ordem")) {
-    for (const CampoItem& c : kCamposItem) campos.push_back(comando.Parametro(c.Coluna));
-  }
+        dados(comando.Parametro("Dados")) {}
   Comando comando;
-  int nota, ordem;
-  std::vector<int> campos;  // by kCamposItem
+  int nota, dados;
 };
+
+// A note's items in one value: each item's texts in kCamposItem's order,
+// separated by US (0x1F), the items separated by RS (0x1E). No text holds
+// either: the XML loader refuses every control character but tab and line
+// breaks.
+constexpr char kEntreCampos = '\x1F';
+constexpr char kEntreItens = '\x1E';
 
 // A statement that takes the note's rowid as :Nota, and the columns it reads.
 struct ComandoDaLinha {
@@ -342,7 +345,8 @@ struct BancoNotas::Estado {
   std::optional<ComandoGravarEvento> gravar_evento;
   std::optional<Comando> percorrer_eventos;
   std::optional<Comando> notas_com_reforma;
-  std::optional<ComandoGravarItem> gravar_item;
+  std::optional<ComandoGravarItens> gravar_itens;
+  std::string itens;  // the value being made, kept for its memory
   std::optional<Comando> limpar_itens;
   std::optional<ComandoChave> linha_da_nota;
   std::optional<ComandoDaLinha> ler_nota_da_linha, ler_complementos_da_linha, percorrer_itens;
@@ -370,7 +374,7 @@ struct BancoNotas::Estado {
     gravar_evento.reset();
     percorrer_eventos.reset();
     notas_com_reforma.reset();
-    gravar_item.reset();
+    gravar_itens.reset();
     limpar_itens.reset();
     linha_da_nota.reset();
     ler_nota_da_linha.reset();
@@ -664,15 +668,20 @@ void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota, std::span<const It
 }
 
 void BancoNotas::GravarItens(Estado& e, std::int64_t linha, std::span<const ItemNota> itens) {
-  const ComandoGravarItem& c = Preparado(e.gravar_item, e.Db(), e.caminho);
-  const std::string nota = std::to_string(linha);
+  std::string& dados = e.itens;
+  dados.clear();
   for (std::size_t i = 0; i < itens.size(); ++i) {
-    Uso uso(c.comando);
-    uso.Ligar(c.nota, nota);
-    uso.Ligar(c.ordem, std::to_string(i));
-    for (std::size_t k = 0; k < kCamposItem.size(); ++k) uso.Ligar(c.campos[k], itens[i][k], false);
-    uso.Passo();
+    if (i > 0) dados += kEntreItens;
+    for (std::size_t k = 0; k < kCamposItem.size(); ++k) {
+      if (k > 0) dados += kEntreCampos;
+      dados += itens[i][k];
+    }
   }
+  const ComandoGravarItens& c = Preparado(e.gravar_itens, e.Db(), e.caminho);
+  Uso uso(c.comando);
+  uso.Ligar(c.nota, std::to_string(linha));
+  uso.Ligar(c.dados, dados, false);
+  uso.Passo();
 }
 
 void BancoNotas::GravarComplementos(Estado& e, std::int64_t linha, const NotaFiscal& nota) {
@@ -879,16 +888,23 @@ void BancoNotas::PercorrerItens(std::int64_t linha,
                                 const std::function<void(const ItemNota&)>& fazer) {
   Estado& e = Aberto();
   ComandoDaLinha& c = Preparado(e.percorrer_itens, e.Db(), esquema::PercorrerItens(), e.caminho);
-  if (c.colunas.empty()) {
-    for (const CampoItem& campo : kCamposItem)
-      c.colunas.push_back(c.comando.Coluna(campo.Coluna, "Itens"));
-  }
   Uso uso(c.comando);
   uso.Ligar(c.nota, std::to_string(linha));
+  if (!uso.Passo()) return;
+  std::string dados;
+  uso.CopiarTexto(0, dados);
   ItemNota item;
-  while (uso.Passo()) {
-    for (std::size_t i = 0; i < kCamposItem.size(); ++i) uso.CopiarTexto(c.colunas[i], item[i]);
+  std::size_t inicio = 0;
+  for (;;) {
+    const std::size_t fim_item = std::min(dados.find(kEntreItens, inicio), dados.size());
+    for (std::size_t k = 0; k < kCamposItem.size(); ++k) {
+      const std::size_t fim = std::min(dados.find(kEntreCampos, inicio), fim_item);
+      item[k].assign(dados, inicio, fim - inicio);
+      inicio = std::min(fim + 1, fim_item);
+    }
     fazer(item);
+    if (fim_item >= dados.size()) return;
+    inicio = fim_item + 1;
   }
 }
 

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "comum/CamposItem.h"
 #include "comum/CamposNota.h"
 #include "comum/EventoNFe.h"
 
@@ -139,24 +138,11 @@ std::string GravarEvento() {
 
 std::string PercorrerEventos() { return "SELECT * FROM temp.Eventos ORDER BY Ordem"; }
 
-std::string Itens() {
-  std::string sql = "CREATE TEMP TABLE Itens (Nota INTEGER, Ordem INTEGER";
-  for (const CampoItem& c : kCamposItem) sql += ", " + std::string(c.Coluna) + " TEXT";
-  return sql + ", PRIMARY KEY (Nota, Ordem)) WITHOUT ROWID;\n";
-}
+std::string Itens() { return "CREATE TEMP TABLE Itens (Nota INTEGER PRIMARY KEY, Dados BLOB);\n"; }
 
-std::string GravarItem() {
-  std::string colunas = "Nota, Ordem", valores = ":Nota, :Ordem";
-  for (const CampoItem& c : kCamposItem) {
-    colunas += ", " + std::string(c.Coluna);
-    valores += ", :" + std::string(c.Coluna);
-  }
-  return "INSERT INTO temp.Itens (" + colunas + ") VALUES (" + valores + ")";
-}
+std::string GravarItem() { return "INSERT INTO temp.Itens (Nota, Dados) VALUES (:Nota, :Dados)"; }
 
-std::string PercorrerItens() {
-  return "SELECT * FROM temp.Itens WHERE Nota = :Nota ORDER BY Ordem";
-}
+std::string PercorrerItens() { return "SELECT Dados FROM temp.Itens WHERE Nota = :Nota"; }
 
 std::string LerNotaDaLinha() { return "SELECT * FROM NotasXML WHERE rowid = :Nota"; }
 

@@ -38,8 +38,9 @@ std::string Eventos();
 std::string GravarEvento();
 std::string PercorrerEventos();
 
-// The run's private table of the notes' items (kCamposItem), one row per
-// item, kept together by the note's rowid and in the note's order.
+// The run's private table of the notes' items: one row per note, keyed by
+// its rowid, holding all its items in one value (BancoNotas says how), so a
+// note's items cost one statement to keep and one to read.
 std::string Itens();
 std::string GravarItem();
 std::string PercorrerItens();

@@ -597,6 +597,40 @@ TEST_F(BancoNotasTeste, MarcaDaReformaVoltaComANota) {
   EXPECT_FALSE(S.TemReforma);
 }
 
+// A note's items come back whole and in order, found by the note's rowid;
+// the note itself too.
+TEST_F(BancoNotasTeste, ItensDaNotaVoltamPelaLinha) {
+  banco_.LimparNotas();
+  std::vector<ItemNota> itens(3);
+  for (std::size_t i = 0; i < itens.size(); ++i) {
+    for (std::size_t k = 0; k < kCamposItem.size(); ++k) {
+      itens[i][k] = k % 5 == 0 ? "" : std::string(kCamposItem[k].Coluna) + "\t" + std::to_string(i);
+    }
+  }
+  itens[2][0] = "Água\nfria";
+  banco_.GravarNotaAutorizada(NotaExemplo(kOutraChave));
+  banco_.GravarNotaAutorizada(NotaExemplo(kChave), itens);
+  banco_.MarcarNotaDenegada(kChave);
+  const std::int64_t linha = banco_.LinhaDaNota(kChave, "D");
+  ASSERT_GT(linha, 0);
+  EXPECT_EQ(banco_.LinhaDaNota(kChave, "A"), 0);
+  std::vector<ItemNota> lidos;
+  banco_.PercorrerItens(linha, [&](const ItemNota& item) { lidos.push_back(item); });
+  ASSERT_EQ(lidos.size(), itens.size());
+  for (std::size_t i = 0; i < itens.size(); ++i) EXPECT_EQ(lidos[i].Valores, itens[i].Valores) << i;
+  // A note without items gives none.
+  lidos.clear();
+  banco_.PercorrerItens(banco_.LinhaDaNota(kOutraChave, "A"),
+                        [&](const ItemNota& item) { lidos.push_back(item); });
+  EXPECT_TRUE(lidos.empty());
+  NotaFiscal nota;
+  ASSERT_TRUE(banco_.LerNotaDaLinha(linha, nota));
+  EXPECT_EQ(nota[campo::NUMNF], "123");
+  EXPECT_EQ(nota.Situacao, "D");
+  EXPECT_FALSE(banco_.LerNotaDaLinha(linha + 100, nota));
+  EXPECT_EQ(nota[campo::NUMNF], "");
+}
+
 // The file the build puts beside the executables: the table with its 31 text
 // columns in order, and the index on the key and the code.
 TEST(BancoDoBuild, TemATabelaEOIndice) {

@@ -18,11 +18,11 @@ constexpr std::size_t kMaiorPedaco = 1u << 30;
 
 }  // namespace
 
-Compressao::Compressao() : z_(new z_stream{}), bloco_(kBloco) {
+Compressao::Compressao(bool rapida) : z_(new z_stream{}), bloco_(kBloco) {
   // The level, window and memory spreadsheets use for their members
   // (zlib's defaults); no zlib header: the zip holds the raw blocks.
-  if (deflateInit2(z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
+  const int nivel = rapida ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
+  if (deflateInit2(z_, nivel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     delete z_;
     throw Erro("Memória insuficiente para salvar a planilha.");
   }

@@ -16,8 +16,10 @@ namespace tavolux::excel {
 
 class Compressao {
  public:
-  // Throws Erro when there is no memory for the compressor.
-  Compressao();
+  // Throws Erro when there is no memory for the compressor. `rapida`: the
+  // fastest level instead of zlib's default (larger output, a fraction of
+  // the time), for sheets of very many rows.
+  explicit Compressao(bool rapida = false);
   ~Compressao();
   Compressao(const Compressao&) = delete;
   Compressao& operator=(const Compressao&) = delete;

@@ -76,7 +76,8 @@ struct Folha::Estado {
   std::deque<Linha> linhas;
   // larguras[c - 1]; negative when the column's width was never set.
   std::vector<double> larguras;
-  int alinhamento = 1;  // 1 general, 2 left, 3 centred, 4 right
+  int alinhamento = 1;             // 1 general, 2 left, 3 centred, 4 right
+  bool compressao_rapida = false;  // see Pasta::AcrescentarPlanilha
   bool excluida = false;
 };
 

@@ -449,13 +449,15 @@ std::shared_ptr<Folha> Pasta::WorksheetsAdd() {
   return folha;
 }
 
-std::shared_ptr<Folha> Pasta::AcrescentarPlanilha(std::string_view nome, int alinhamento) {
+std::shared_ptr<Folha> Pasta::AcrescentarPlanilha(std::string_view nome, int alinhamento,
+                                                  bool rapida) {
   Aberta(*this);
   Estado& e = *estado_;
   VerificarNomeLivre(e, nome, nullptr);
   ValidarAlinhamento(alinhamento);
   auto folha = NovaFolha(shared_from_this(), std::string(nome));
   folha->estado().alinhamento = alinhamento;
+  folha->estado().compressao_rapida = rapida;
   if (e.gravacao) e.gravacao->AcrescentarFolha(folha->estado());
   e.folhas.push_back(folha);
   e.ativa = e.folhas.size() - 1;

@@ -118,8 +118,12 @@ class Pasta : public std::enable_shared_from_this<Pasta> {
   // cells aligned by `alinhamento` (as SetCellsHorizontalAlignment). Unlike
   // the other changes of the workbook's shape, it may come while the file is
   // being written: the sheets that come last can be decided once the first
-  // ones are written. Refuses a name as SetName does.
-  std::shared_ptr<Folha> AcrescentarPlanilha(std::string_view nome, int alinhamento = 1);
+  // ones are written. Refuses a name as SetName does. With `rapida` the save
+  // compresses the sheet's rows for speed rather than size: for a sheet of
+  // very many rows, whose compression would otherwise take longer than
+  // everything else.
+  std::shared_ptr<Folha> AcrescentarPlanilha(std::string_view nome, int alinhamento = 1,
+                                             bool rapida = false);
   // Writes the workbook as .xlsx at `caminho`, atomically: a temporary file in
   // the target folder renamed over the target. On failure the target is
   // untouched, the temporary removed, and Erro says why. After

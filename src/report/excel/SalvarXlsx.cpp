@@ -259,6 +259,7 @@ struct FolhaDoArquivo {
   std::string nome;
   std::vector<double> larguras;
   int alinhamento = 1;
+  bool compressao_rapida = false;
   std::size_t colunas = 0;  // widest row written
   std::vector<GraficoDeBarras> graficos;
   LinhasXml linhas;
@@ -348,6 +349,7 @@ void GravacaoXlsx::NovaFolha(const Folha::Estado& e) {
   f.nome = e.nome;
   f.larguras = e.larguras;
   f.alinhamento = e.alinhamento;
+  f.compressao_rapida = e.compressao_rapida;
 }
 
 void GravacaoXlsx::InserirGrafico(FolhaDoArquivo& f, const GraficoDeBarras& g) {
@@ -472,7 +474,7 @@ void GravacaoXlsx::EscreverLote(const std::vector<LinhaPendente>& lote) {
 
 void GravacaoXlsx::Comprimir(FolhaDoArquivo& f) {
   if (!f.compressao) {
-    f.compressao = std::make_unique<Compressao>();
+    f.compressao = std::make_unique<Compressao>(f.compressao_rapida);
     f.arquivo.emplace(CriarTemporario(d_->pasta_alvo, d_->caminho));
     VerificarGravacao(f.gravacao.Abrir(f.arquivo->Caminho()));
   }
