@@ -28,7 +28,17 @@ void Codigo(excel::Folha& folha, int linha, int coluna, std::string_view texto) 
 
 void Valor(excel::Folha& folha, int linha, int coluna, std::string_view texto) {
   // The amount goes in with a comma, every point replaced, as a Brazilian
-  // user would type it.
+  // user would type it. A text without commas is the same number read with
+  // its point as the decimal separator (and no grouping, which the comma
+  // text cannot have): read so, without making the comma text.
+  static const Separadores kPonto{".", ""};
+  if (texto.find(',') == std::string_view::npos) {
+    const excel::Digitacao d = excel::Classificar(texto, kPonto);
+    if (d.tipo == excel::TipoCelula::Numero) {
+      folha.SetNumero(linha, coluna, d.numero, d.decimais);
+      return;
+    }
+  }
   std::string virgula(texto);
   std::replace(virgula.begin(), virgula.end(), '.', ',');
   folha.SetCells(linha, coluna, virgula, Regras());

@@ -64,7 +64,7 @@ PlanilhaSimples& PlanilhaItens::Folha(int linhas) {
   if (!atual_ || atual_->Linha() + linhas - 1 > limite_) {
     ++folhas_;
     const std::string nome = folhas_ == 1 ? "Itens" : "Itens (" + std::to_string(folhas_) + ")";
-    // A sheet of many rows: compressed for speed.
+    // A sheet of very many rows.
     atual_.emplace(pasta_, nome, Colunas(), true);
   }
   return *atual_;

@@ -3,8 +3,8 @@
 namespace tavolux {
 
 PlanilhaSimples::PlanilhaSimples(excel::Pasta& pasta, std::string_view nome,
-                                 std::span<const ColunaSimples> colunas, bool rapida)
-    : folha_(pasta.AcrescentarPlanilha(nome, 3, rapida)) {
+                                 std::span<const ColunaSimples> colunas, bool grande)
+    : folha_(pasta.AcrescentarPlanilha(nome, grande ? 1 : 3, grande)) {
   int numero = 1;
   for (const ColunaSimples& coluna : colunas) {
     folha_->SetColumnWidth(excel::LetraDaColuna(numero), coluna.Largura);

@@ -1,5 +1,6 @@
 // A sheet the run adds after the note sheets (events, items, summary, files):
-// appended at the end of the tabs, its cells centred like the note sheets',
+// appended at the end of the tabs, its cells centred like the note sheets'
+// (unless it is a sheet of very many rows),
 // its header row and widths from a table of columns, then rows one after the
 // other, each final (and gone to the file being written) once complete.
 #pragma once
@@ -22,9 +23,11 @@ class PlanilhaSimples {
  public:
   // Adds the sheet `nome` to `pasta` with the header row of `colunas`, which
   // stays open (it may take more cells) until the first line is complete.
-  // `rapida`: the file compresses its rows for speed (a sheet of very many).
+  // `grande`: a sheet of very many rows, which the file compresses for speed
+  // and whose cells keep the general alignment (each cell's format is then
+  // only its number's).
   PlanilhaSimples(excel::Pasta& pasta, std::string_view nome,
-                  std::span<const ColunaSimples> colunas, bool rapida = false);
+                  std::span<const ColunaSimples> colunas, bool grande = false);
 
   excel::Folha& Folha() { return *folha_; }
   // The row the next line goes to.

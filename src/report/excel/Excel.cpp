@@ -232,6 +232,21 @@ void Folha::SetTexto(int linha, int coluna, std::string_view texto) {
   Guardar(linha, coluna, d);
 }
 
+void Folha::SetNumero(int linha, int coluna, double valor, int decimais) {
+  PastaViva(*estado_);
+  ValidarCelula(linha, coluna);
+  LinhaAindaEmMemoria(*estado_, linha);
+  if (!std::isfinite(valor) || decimais < 0 || decimais > kMaxDecimais) {
+    throw Erro("Número inválido para a célula (linha " + std::to_string(linha) + ", coluna " +
+               std::to_string(coluna) + ").");
+  }
+  Digitacao d;
+  d.tipo = TipoCelula::Numero;
+  d.numero = valor;
+  d.decimais = static_cast<std::uint8_t>(decimais);
+  Guardar(linha, coluna, d);
+}
+
 void Folha::SetData(int linha, int coluna, double serial) {
   PastaViva(*estado_);
   ValidarCelula(linha, coluna);

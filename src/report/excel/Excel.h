@@ -57,6 +57,9 @@ class Folha : public std::enable_shared_from_this<Folha> {
   // Cells(linha, coluna) = texto as a text, never taken for a number ("" clears
   // the cell): a code such as "110111" stays the code.
   void SetTexto(int linha, int coluna, std::string_view texto);
+  // Cells(linha, coluna) = a number shown with `decimais` decimals (0 to 30),
+  // as if typed so.
+  void SetNumero(int linha, int coluna, double valor, int decimais);
   // Cells(linha, coluna) = a date and time, `serial` days since 1899-12-30
   // (the fraction the time of day), shown dd/mm/yyyy hh:mm:ss.
   void SetData(int linha, int coluna, double serial);
