@@ -291,6 +291,13 @@ struct GravacaoXlsx::Dados {
   std::thread escritor;
   std::mutex mutex;
   std::condition_variable tem_lote, tem_vaga, ocioso;
+  // The compressing thread and the pieces of XML it takes, in order, each
+  // with its sheet (a sheet's element never moves: the sheets are a deque
+  // that only grows at its end).
+  std::thread compressor;
+  std::condition_variable tem_pedaco, pedaco_livre;
+  std::deque<std::pair<FolhaDoArquivo*, std::string>> pedacos;
+  bool fim_pedacos = false;
   bool escrevendo = false;  // the writing thread holds a batch
   std::deque<std::vector<LinhaPendente>> lotes;
   bool fim = false;          // no more batches will come
@@ -329,6 +336,7 @@ GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminh
 GravacaoXlsx::~GravacaoXlsx() {
   if (!d_) return;
   Parar();
+  PararCompressao();
   if (d_->concluida || !d_->livro) return;
   // Abandoned: the library still writes what it has when closed; its
   // complaints are nobody's business, and the temporary files go.
@@ -468,19 +476,70 @@ void GravacaoXlsx::EscreverLote(const std::vector<LinhaPendente>& lote) {
       VerificarCelula(recusa, f.nome);
     }
     linhas.TerminarLinha();
-    if (linhas.Xml().size() >= kXmlPorVez) Comprimir(f);
+    if (linhas.Xml().size() >= kXmlPorVez) EntregarXml(f);
   }
 }
 
-void GravacaoXlsx::Comprimir(FolhaDoArquivo& f) {
+void GravacaoXlsx::EntregarXml(FolhaDoArquivo& f) {
+  std::string xml;
+  xml.swap(f.linhas.Xml());
+  if (xml.empty()) return;
+  {
+    std::unique_lock<std::mutex> trava(d_->mutex);
+    // A few pieces wait at most, so memory does not grow when the XML comes
+    // faster than it is compressed.
+    d_->pedaco_livre.wait(trava, [this] { return d_->falha || d_->pedacos.size() < 4; });
+    if (d_->falha) return;
+    d_->pedacos.emplace_back(&f, std::move(xml));
+  }
+  if (!d_->compressor.joinable()) {
+    d_->compressor = std::thread([this] { ComprimirPedacos(); });
+  } else {
+    d_->tem_pedaco.notify_one();
+  }
+}
+
+void GravacaoXlsx::ComprimirPedacos() {
+  for (;;) {
+    std::pair<FolhaDoArquivo*, std::string> pedaco;
+    {
+      std::unique_lock<std::mutex> trava(d_->mutex);
+      d_->tem_pedaco.wait(trava, [this] { return d_->fim_pedacos || !d_->pedacos.empty(); });
+      if (d_->pedacos.empty()) return;
+      pedaco = std::move(d_->pedacos.front());
+      d_->pedacos.pop_front();
+    }
+    d_->pedaco_livre.notify_one();
+    try {
+      Comprimir(*pedaco.first, pedaco.second);
+    } catch (...) {
+      std::lock_guard<std::mutex> trava(d_->mutex);
+      if (!d_->falha) d_->falha = std::current_exception();
+      d_->pedacos.clear();
+      d_->tem_vaga.notify_all();
+      d_->pedaco_livre.notify_all();
+      d_->ocioso.notify_all();
+      return;
+    }
+  }
+}
+
+void GravacaoXlsx::PararCompressao() {
+  {
+    std::lock_guard<std::mutex> trava(d_->mutex);
+    d_->fim_pedacos = true;
+  }
+  d_->tem_pedaco.notify_all();
+  if (d_->compressor.joinable()) d_->compressor.join();
+}
+
+void GravacaoXlsx::Comprimir(FolhaDoArquivo& f, std::string_view xml) {
   if (!f.compressao) {
     f.compressao = std::make_unique<Compressao>(f.compressao_rapida);
     f.arquivo.emplace(CriarTemporario(d_->pasta_alvo, d_->caminho));
     VerificarGravacao(f.gravacao.Abrir(f.arquivo->Caminho()));
   }
-  std::string& xml = f.linhas.Xml();
   f.compressao->Acrescentar(xml);
-  xml.clear();
   std::string& saida = f.compressao->Saida();
   if (saida.size() >= kComprimidoPorVez) {
     VerificarGravacao(f.gravacao.Gravar(saida.data(), saida.size()));
@@ -496,7 +555,7 @@ void GravacaoXlsx::VerificarGravacao(int numero) const {
 
 std::optional<LinhasComprimidas> GravacaoXlsx::TerminarLinhas(FolhaDoArquivo& f) {
   if (f.linhas.Vazia()) return std::nullopt;
-  Comprimir(f);
+  Comprimir(f, {});
   f.compressao->Terminar(false);
   std::string& saida = f.compressao->Saida();
   VerificarGravacao(f.gravacao.Gravar(saida.data(), saida.size()));
@@ -532,6 +591,11 @@ void GravacaoXlsx::Concluir(const Pasta::Estado* pasta) {
   }
   EscreverLote(d_->pendentes);
   d_->pendentes.clear();
+  // The XML of the last rows of each sheet goes to the compressing thread,
+  // which then ends.
+  for (FolhaDoArquivo& f : d_->folhas) EntregarXml(f);
+  PararCompressao();
+  if (d_->falha) std::rethrow_exception(d_->falha);
   std::vector<std::optional<LinhasComprimidas>> linhas;
   for (FolhaDoArquivo& f : d_->folhas) linhas.push_back(TerminarLinhas(f));
   {

@@ -21,9 +21,10 @@ struct FolhaDoArquivo;
 struct LinhasComprimidas;
 struct GraficoDeBarras;
 
-// A workbook being written: its sheets fixed when it starts, its rows going
-// out as they come, in batches a thread of its own turns into XML and
-// compresses while the caller goes on.
+// A workbook being written: its sheets fixed when it starts (more may be
+// added at the end), its rows going out as they come, in batches a thread of
+// its own turns into XML, which another thread compresses, while the caller
+// goes on.
 class GravacaoXlsx {
  public:
   // Starts the file for `caminho` with the sheets of `pasta` in tab order,
@@ -54,10 +55,16 @@ class GravacaoXlsx {
   void Escrever();
   // Turns a batch of rows into their sheets' XML.
   void EscreverLote(const std::vector<LinhaPendente>& lote);
-  // Compresses the XML of `f`'s rows gathered so far.
-  void Comprimir(FolhaDoArquivo& f);
-  // Compresses the last of `f`'s rows and closes their file; nothing when
-  // the sheet has no row.
+  // Hands the XML of `f`'s rows gathered so far to the compressing thread.
+  void EntregarXml(FolhaDoArquivo& f);
+  // The compressing thread's loop: pieces of XML, in the order handed over.
+  void ComprimirPedacos();
+  // Compresses `xml`, rows of `f` that follow the ones compressed before.
+  void Comprimir(FolhaDoArquivo& f, std::string_view xml);
+  // Ends the compressing thread once the pieces handed over are compressed.
+  void PararCompressao();
+  // Ends the compression of `f`'s rows and closes their file; nothing when
+  // the sheet has no row. The compressing thread has ended.
   std::optional<LinhasComprimidas> TerminarLinhas(FolhaDoArquivo& f);
   // Throws the message for a write that failed with errno `numero`.
   void VerificarGravacao(int numero) const;
