@@ -434,7 +434,10 @@ def _LerArquivo(caminho):
         if st.st_size > LIMITE_DOCUMENTO:
             raise ErroDocumento("maior que 100 MiB")
         with open(caminho, "rb") as f:
-            dados = f.read(LIMITE_DOCUMENTO + 1)
+            # Sized by the file: a read of the whole limit would allocate it.
+            dados = f.read(st.st_size + 1)
+            if len(dados) > st.st_size:
+                dados += f.read(LIMITE_DOCUMENTO + 1 - len(dados))
     except OSError as e:
         raise ErroDocumento("não foi possível ler o arquivo: %s" % e.strerror)
     if len(dados) > LIMITE_DOCUMENTO:
@@ -454,7 +457,7 @@ def Listar(raiz, subpastas, avisos):
     """The documents in the order the program reads them (a generator)."""
     if subpastas or (os.path.isfile(raiz) and _EhCompactado(raiz)):
         if os.path.isfile(raiz):
-            yield from _PercorrerCompactado(lambda: open(raiz, "rb"), "", os.path.basename(raiz),
+            yield from _PercorrerCompactado(lambda: raiz, "", os.path.basename(raiz),
                                             1, avisos, [0])
         else:
             yield from _PercorrerPasta(raiz, "", {os.path.realpath(raiz)}, avisos)
@@ -477,7 +480,7 @@ def _PercorrerPasta(pasta, prefixo, ancestrais, avisos):
                 continue
             yield from _PercorrerPasta(caminho, relativo + "/", ancestrais | {real}, avisos)
         elif _EhCompactado(nome) and os.path.isfile(caminho):
-            yield from _PercorrerCompactado(lambda c=caminho: open(c, "rb"), relativo + "/",
+            yield from _PercorrerCompactado(lambda c=caminho: c, relativo + "/",
                                             relativo, 1, avisos, [0])
         elif _EhXml(nome):
             yield Entrada(relativo, lambda c=caminho: _LerArquivo(c))
@@ -505,8 +508,9 @@ def _LerMembro(zf, info, contagem):
 
 
 def _PercorrerCompactado(abrir, prefixo, nome, nivel, avisos, contagem):
-    """Walks an archive as a folder: members grouped by path, each level in
-    the listing's order, duplicates in the archive's order."""
+    """Walks an archive (`abrir` gives its path or its bytes as a file) as a
+    folder: members grouped by path, each level in the listing's order,
+    duplicates in the archive's order; refused members first."""
     if nivel > NIVEIS_COMPACTADOS:
         yield Entrada(nome, erro="arquivo compactado no quarto nível")
         return
@@ -698,7 +702,8 @@ def Analisar(dados):
         raiz = parser.close()
     except ET.ParseError as e:
         raise ErroDocumento("XML inválido: %s" % e)
-    pilha = [(raiz, 1)]
+    # Nesting deeper than the limit needs more start tags than that.
+    pilha = [(raiz, 1)] if dados.count(b"<") > LIMITE_PROFUNDIDADE else []
     while pilha:
         e, nivel = pilha.pop()
         if len(e):
@@ -779,13 +784,17 @@ def LerNota(indice, info, raiz, resumo):
             cst = Filho(g, "CST")
             break
     campos = []
+    pais = {"": info}
     for caminho, _, _, _ in CAMPOS_NOTA:
         if caminho == "@chave":
             campos.append(chave)
         elif caminho == "@cst":
             campos.append(Texto(cst))
         else:
-            campos.append(Texto(Caminho(info, caminho)))
+            pai, _, nome = caminho.rpartition("/")
+            if pai not in pais:
+                pais[pai] = Caminho(info, pai)
+            campos.append(Texto(Filho(pais[pai], nome)))
     motivo = Texto(Caminho(raiz, "protNFe/infProt/xMotivo"))
     total = Filho(info, "total")
     reforma = None
@@ -1255,7 +1264,9 @@ def PlanilhaArquivos(conjunto):
     def linhas():
         yield 1, {n: (TEXTO, t) for n, t in enumerate(COLUNAS_ARQUIVOS, 1)}
         for linha, leitura in enumerate(conjunto.leituras, 2):
-            celulas = {1: (TEXTO, leitura.nome), 4: _Resultado(conjunto, leitura)}
+            # What a document with an error is and its key are not checked.
+            celulas = {1: (TEXTO, leitura.nome), 2: ("qualquer",), 3: ("qualquer",),
+                       4: _Resultado(conjunto, leitura), 5: ("qualquer",)}
             if leitura.erro is not None:
                 celulas[5] = ("regra", lambda v: isinstance(v, str) and v != "",
                               "a mensagem do erro")
@@ -1263,7 +1274,6 @@ def PlanilhaArquivos(conjunto):
                 if leitura.documento:
                     celulas[2] = (TEXTO, leitura.documento)
                 celulas[3] = ("chave", leitura.chave)
-                celulas[5] = ("qualquer",)
             yield linha, celulas
 
     return Esperada("Arquivos", linhas())
@@ -1285,15 +1295,19 @@ def PlanilhasEsperadas(conjunto, entradas):
 
 # ---------------------------------------------------------------- comparison
 
+_DECIMAIS = {}
+
+
 def _Decimais(formato):
     """Decimals a number format shows, or None for "General"."""
-    if not formato or formato == "General":
-        return None
-    secao = formato.split(";")[0]
-    secao = re.sub(r'"[^"]*"|\\.', "", secao)
-    if "." not in secao:
-        return 0
-    return len(re.match(r"[0#?]*", secao.split(".", 1)[1]).group(0))
+    if formato in _DECIMAIS:
+        return _DECIMAIS[formato]
+    casas = None
+    if formato and formato != "General":
+        secao = re.sub(r'"[^"]*"|\\.', "", formato.split(";")[0])
+        casas = len(re.match(r"[0#?]*", secao.split(".", 1)[1]).group(0)) if "." in secao else 0
+    _DECIMAIS[formato] = casas
+    return casas
 
 
 def _Descrever(c):
@@ -1337,6 +1351,8 @@ def _Confere(esperada, cell):
     if esperada is None:
         return v is None
     tipo = esperada[0]
+    if tipo == TEXTO:
+        return v == esperada[1] and isinstance(v, str)
     if tipo == "qualquer":
         return True
     if tipo == "regra":
@@ -1344,8 +1360,6 @@ def _Confere(esperada, cell):
     if tipo == "chave":
         return (v or "").replace("-", "") == esperada[1] if isinstance(v, (str, type(None))) \
             else False
-    if tipo == TEXTO:
-        return isinstance(v, str) and v == esperada[1]
     if tipo == DATA:
         if not isinstance(v, datetime.datetime):
             return False
