@@ -23,12 +23,14 @@ How the documents are read
     folder is walked depth first, each level in that order, sub-folders and
     archives (.zip; .7z and .rar are not read here: a note says so and their
     documents are missing from the comparison) entered at their place.
+    In an archive, members whose path is refused (absolute, a drive letter,
+    "..") are listed first, and `__MACOSX` at its top is skipped.
   - A document is an error when it cannot be read, is above 100 MiB, is not
     well-formed, has a DOCTYPE, nests deeper than 1,000 elements, declares an
-    encoding other than UTF-8, UTF-16, UTF-32, ISO-8859-1 (latin1), US-ASCII
-    or windows-1252, lacks the `Id` of its note, or has child nodes inside one
-    of the texts a note row is made of. A document with an error gives
-    nothing (no note, no cancellation, no event row).
+    encoding other than UTF-8, UTF-16, ISO-8859-1 (latin1), US-ASCII or
+    windows-1252 (expat reads no UTF-32), lacks the `Id` of its note, or has
+    child nodes inside one of the texts a note row is made of. A document
+    with an error gives nothing (no note, no cancellation, no event row).
   - The note: `NFe` in the NF-e namespace under the root gives its `infNFe`;
     else `infNFe` under the root, replaced by its own `infNFe` child when it
     has exactly 2 or 3 child nodes. Children are looked up by name in their
@@ -100,6 +102,7 @@ import re
 import stat
 import sys
 import zipfile
+import zlib
 import xml.etree.ElementTree as ET
 from decimal import ROUND_HALF_EVEN, ROUND_HALF_UP, Decimal, InvalidOperation
 
@@ -111,9 +114,8 @@ NIVEIS_COMPACTADOS = 3
 LINHAS_POR_PLANILHA = 1048576
 CANCELAMENTOS = ("110111", "110112")
 RESULTADOS_REGISTRADOS = ("135", "136", "155")
-CODIFICACOES = {"utf-8", "utf8", "utf-16", "utf-16le", "utf-16be", "utf-32", "utf-32le",
-                "utf-32be", "iso-8859-1", "iso8859-1", "latin1", "latin-1", "us-ascii",
-                "ascii", "windows-1252", "cp1252"}
+CODIFICACOES = {"utf-8", "utf8", "utf-16", "utf-16le", "utf-16be", "iso-8859-1", "iso8859-1",
+                "latin1", "latin-1", "us-ascii", "ascii", "windows-1252", "cp1252"}
 FORMATO_DATA = "dd/mm/yyyy hh:mm:ss"
 
 AUTORIZADAS = "Notas Autorizadas"
@@ -497,8 +499,11 @@ def _NomeMembro(info):
 def _LerMembro(zf, info, contagem):
     if info.flag_bits & 0x1:
         raise ErroDocumento("protegido por senha")
-    with zf.open(info) as f:
-        dados = f.read(LIMITE_DOCUMENTO + 1)
+    try:
+        with zf.open(info) as f:
+            dados = f.read(LIMITE_DOCUMENTO + 1)
+    except (zipfile.BadZipFile, zlib.error, EOFError, OSError, NotImplementedError) as e:
+        raise ErroDocumento("membro ilegível: %s" % e)
     if len(dados) > LIMITE_DOCUMENTO:
         raise ErroDocumento("maior que 100 MiB")
     contagem[0] += len(dados)
@@ -700,7 +705,7 @@ def Analisar(dados):
     try:
         parser.feed(dados)
         raiz = parser.close()
-    except ET.ParseError as e:
+    except (ET.ParseError, ValueError, LookupError) as e:
         raise ErroDocumento("XML inválido: %s" % e)
     # Nesting deeper than the limit needs more start tags than that.
     pilha = [(raiz, 1)] if dados.count(b"<") > LIMITE_PROFUNDIDADE else []
@@ -801,7 +806,10 @@ def LerNota(indice, info, raiz, resumo):
     if Filho(total, "IBSCBSTot") is not None or Filho(total, "ISTot") is not None:
         reforma = tuple(Valor(total, c) for c, _, _ in COLUNAS_REFORMA)
     grupos = GruposResumo(info) if resumo else None
-    return Nota(indice, tuple(campos), "denegado" in motivo.lower(), reforma, grupos)
+    # Most texts repeat across a folder ("0.00", issuers): one copy of each
+    # keeps a large folder's notes small.
+    campos = tuple(sys.intern(t) for t in campos)
+    return Nota(indice, campos, "denegado" in motivo.lower(), reforma, grupos)
 
 
 def LerDocumento(indice, entrada, opcoes):
@@ -1002,27 +1010,29 @@ class Conjunto:
 
 # ---------------------------------------------------------------- expected sheets
 
-def _Soma(celulas):
-    """What a column's total may be: the cells added at four decimals (text
-    cells read as numbers where they parse), rounded to two decimals either
-    way when the sum lies halfway."""
-    total = Decimal(0)
-    for c in celulas:
-        if c is None:
-            continue
-        if c[0] == NUMERO:
-            total += c[3].quantize(Decimal("0.0001"), ROUND_HALF_EVEN)
-        elif c[0] == TEXTO:
-            t = c[1].replace(",", ".")
-            if _NUMERO_SOMA.match(t):
-                try:
-                    total += Decimal(t.strip()).quantize(Decimal("0.0001"), ROUND_HALF_EVEN)
-                except InvalidOperation:
-                    pass
-    return _CelulaSoma(total)
+_QUATRO_CASAS = Decimal("0.0001")
+
+
+def _Parcela(celula):
+    """What a cell adds to its column's sum, at four decimals: a number, or a
+    text that reads as one with either separator; nothing otherwise."""
+    if celula is None:
+        return 0
+    if celula[0] == NUMERO:
+        return celula[3].quantize(_QUATRO_CASAS, ROUND_HALF_EVEN)
+    if celula[0] == TEXTO:
+        t = celula[1].replace(",", ".")
+        if _NUMERO_SOMA.match(t):
+            try:
+                return Decimal(t.strip()).quantize(_QUATRO_CASAS, ROUND_HALF_EVEN)
+            except InvalidOperation:
+                pass
+    return 0
 
 
 def _CelulaSoma(total):
+    """The totals cell of a sum: rounded to two decimals, either neighbour
+    when it lies halfway."""
     candidatos = {float(total.quantize(Decimal("0.01"), r)) for r in (ROUND_HALF_EVEN,
                                                                        ROUND_HALF_UP)}
     return ("soma", tuple(sorted(candidatos)), 2)
@@ -1047,8 +1057,9 @@ def PlanilhaDeNotas(conjunto, planilha):
             cabecalho[n] = (TEXTO, titulo)
         yield 1, cabecalho
         digitacao = opcoes.digitacao
-        somadas = {n: [] for n, i in enumerate(colunas, 1) if CAMPOS_NOTA[i][2]}
-        somadas.update({n: [] for n in range(len(colunas) + 1, len(colunas) + 1 + len(reforma))})
+        somadas = {n: Decimal(0) for n, i in enumerate(colunas, 1) if CAMPOS_NOTA[i][2]}
+        somadas.update({n: Decimal(0)
+                        for n in range(len(colunas) + 1, len(colunas) + 1 + len(reforma))})
         linha = 1
         for nota in conjunto.linhas[planilha]:
             linha += 1
@@ -1069,21 +1080,21 @@ def PlanilhaDeNotas(conjunto, planilha):
                 if c is not None:
                     celulas[n] = c
                 if n in somadas:
-                    somadas[n].append(c)
+                    somadas[n] += _Parcela(c)
             for n in range(len(reforma)):
                 texto = nota.reforma[n] if nota.reforma is not None else ""
                 c = CelulaValor(texto, digitacao)
                 coluna = len(colunas) + 1 + n
                 if c is not None:
                     celulas[coluna] = c
-                somadas[coluna].append(c)
+                somadas[coluna] += _Parcela(c)
             yield linha, celulas
         rotulos = {n: (TEXTO, CAMPOS_NOTA[i][2]) for n, i in enumerate(colunas, 1)
                    if CAMPOS_NOTA[i][2]}
         for n, (_, _, rotulo) in enumerate(reforma, len(colunas) + 1):
             rotulos[n] = (TEXTO, rotulo)
         yield linha + 3, rotulos
-        yield linha + 4, {n: _Soma(cs) for n, cs in somadas.items()}
+        yield linha + 4, {n: _CelulaSoma(total) for n, total in somadas.items()}
 
     return Esperada(planilha, linhas())
 
@@ -1133,9 +1144,7 @@ def _LinhasDeItens(itens, somas, estado):
             break
         linha += 1
         for n in somas:
-            c = celulas[n - 1]
-            if c is not None and c[0] == NUMERO:
-                somas[n] += c[3].quantize(Decimal("0.0001"), ROUND_HALF_EVEN)
+            somas[n] += _Parcela(celulas[n - 1])
         yield linha, {n: c for n, c in enumerate(celulas, 1) if c is not None}
     if acabou and linha + 2 <= LINHAS_POR_PLANILHA:
         total = {1: (TEXTO, "Total")}

@@ -161,25 +161,23 @@ class PlanilhasExtras(unittest.TestCase):
                 self.assertIn(linha, saida)
 
 
-def ItemResumo(n, icms, cfop, prod="", ipi=""):
-    return documentos.Item(n, icms, cfop, prod, ipi)
-
-
 class Resumo(unittest.TestCase):
     """One note whose items fall in five groups, two of them alike but for a
     rate written with other decimals, one without a rate."""
 
     ITENS = [
-        ItemResumo(1, documentos.ICMS00, "5102", "<vFrete>1.00</vFrete><vDesc>0.50</vDesc>",
-                   "<IPI><IPITrib><CST>50</CST><vIPI>2.00</vIPI></IPITrib></IPI>"),
-        ItemResumo(2, "<ICMS00><orig>0</orig><CST>00</CST><vBC>50.00</vBC><pICMS>18.0000"
-                   "</pICMS><vICMS>9.00</vICMS></ICMS00>", "5102"),
-        ItemResumo(3, documentos.ICMS60, "5405"),
-        ItemResumo(4, documentos.ICMSSN102, "5102"),
-        ItemResumo(5, "<ICMS10><orig>0</orig><CST>10</CST><vBC>10.00</vBC><pICMS>12.00</pICMS>"
-                   "<vICMS>1.20</vICMS><vBCST>20.00</vBCST><pICMSST>18.00</pICMSST>"
-                   "<vICMSST>2.40</vICMSST><vFCPST>0.20</vFCPST></ICMS10>", "5401"),
-        ItemResumo(6, "<ICMS00><orig>0</orig><CST>00</CST></ICMS00>", "5102"),
+        documentos.Item(1, documentos.ICMS00, "5102",
+                        "<vFrete>1.00</vFrete><vDesc>0.50</vDesc>",
+                        "<IPI><IPITrib><CST>50</CST><vIPI>2.00</vIPI></IPITrib></IPI>"),
+        documentos.Item(2, "<ICMS00><orig>0</orig><CST>00</CST><vBC>50.00</vBC>"
+                        "<pICMS>18.0000</pICMS><vICMS>9.00</vICMS></ICMS00>", "5102"),
+        documentos.Item(3, documentos.ICMS60, "5405"),
+        documentos.Item(4, documentos.ICMSSN102, "5102"),
+        documentos.Item(5, "<ICMS10><orig>0</orig><CST>10</CST><vBC>10.00</vBC>"
+                        "<pICMS>12.00</pICMS><vICMS>1.20</vICMS><vBCST>20.00</vBCST>"
+                        "<pICMSST>18.00</pICMSST><vICMSST>2.40</vICMSST><vFCPST>0.20</vFCPST>"
+                        "</ICMS10>", "5401"),
+        documentos.Item(6, "<ICMS00><orig>0</orig><CST>00</CST></ICMS00>", "5102"),
     ]
     # CST, CFOP, rate, Valor da Operação, Base, ICMS, Base ST, ICMS ST, IPI.
     LINHAS = [
@@ -258,7 +256,7 @@ class EventosDeUmDocumento(unittest.TestCase):
         evento = documentos.Evento(chave, "110111", "Cancelamento", "Pedido desfeito")
         retornos = "<retEnvEvento>%s%s</retEnvEvento>" % (
             documentos.Retorno(outra, "110111", "573"), documentos.Retorno(chave, "110110", "135"))
-        nota = documentos.Nota(chave, "1", "Loja", {}, [], total_extra="").replace(
+        nota = documentos.Nota(chave, "1", "Loja", {}, []).replace(
             "</nfeProc>", documentos.Retorno(outra, "110112", "135") + retornos + "</nfeProc>")
         lote = ("<envEvento xmlns=\"%s\"><evento><infEvento><chNFe>%s</chNFe><tpEvento>110111"
                 "</tpEvento></infEvento></evento></envEvento>" % (documentos.NS, chave))

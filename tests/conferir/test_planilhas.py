@@ -16,7 +16,8 @@ import documentos
 CABECALHOS_SINTETICO = [
     "Numero da NF-e/NFC-e", "Nome Empresa", "Modelo", "Serie", "Data da Emissão",
     "UF da Emissão", "CST", "Chave de Acesso", "Base de Calculo", "Valor ICMS",
-    "Valor do ICMS de Partilha para a UF do Remetente", "Valor do Fundo de Combate à Pobreza (FCP)",
+    "Valor do ICMS de Partilha para a UF do Remetente",
+    "Valor do Fundo de Combate à Pobreza (FCP)",
     "Valor do ICMS ST", "Valor do FCP ST", "Valor Bruto dos Produtos ou Serviços",
     "Valor do Frete", "Valor do Desconto", "Valor do IPI", "Valor do IPI Devolvido",
     "Valor do PIS", "Valor do COFINS", "Outras Despesas Acessórias", "Valor da NF-e/NFC-e"]
@@ -135,7 +136,6 @@ class PlanilhaDaPastaPequena(unittest.TestCase):
              ["planilhas: esperado ['Notas Autorizadas', 'Notas Canceladas', 'Notas "
               "Denegadas']; encontrado"]),
         ]
-        PlanilhaCorreta(self.planilha)
         for nome, alteracao, linhas in casos:
             with self.subTest(nome):
                 PlanilhaCorreta(self.planilha)
