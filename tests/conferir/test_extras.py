@@ -8,6 +8,7 @@ import io
 import os
 import tempfile
 import unittest
+from decimal import Decimal
 
 import openpyxl
 from openpyxl.chart import BarChart, Reference
@@ -159,6 +160,33 @@ class PlanilhasExtras(unittest.TestCase):
                 status, saida = Conferir(self.pasta, self.planilha, *self.OPCOES, *opcoes)
                 self.assertEqual(status, 1, saida)
                 self.assertIn(linha, saida)
+
+
+class ItensEmVariasPlanilhas(unittest.TestCase):
+    def test_continuacao(self):
+        # Three rows a sheet: the header and two items; the third item goes
+        # to "Itens (2)", and the blank and "Total" rows, which no longer fit
+        # under it, to "Itens (3)".
+        with tempfile.TemporaryDirectory() as pasta:
+            documentos.Gravar(pasta, documentos.PastaPequena())
+            args = conferir.Argumentos(["--xml", pasta, "--planilha", "x", "--denegados",
+                                        "--itens"])
+            entradas, conjunto = conferir.LerPasta(pasta, conferir.Opcoes(args), [])
+            limite = conferir.LINHAS_POR_PLANILHA
+            conferir.LINHAS_POR_PLANILHA = 3
+            try:
+                planilhas = [(p.nome, [(n, c.get(1), c.get(22)) for n, c in p.linhas])
+                             for p in conferir.PlanilhasDeItens(conjunto, entradas)]
+            finally:
+                conferir.LINHAS_POR_PLANILHA = limite
+        cabecalho = (1, (conferir.TEXTO, "Situação"), (conferir.TEXTO, "Valor do Produto"))
+        produto = ("numero", 11.0, None, Decimal("11.00"))
+        self.assertEqual(planilhas, [
+            ("Itens", [cabecalho, (2, (conferir.TEXTO, "Autorizada"), produto),
+                       (3, (conferir.TEXTO, "Cancelada"), produto)]),
+            ("Itens (2)", [cabecalho, (2, (conferir.TEXTO, "Denegada"), produto)]),
+            ("Itens (3)", [cabecalho, (3, (conferir.TEXTO, "Total"), ("soma", (33.0,), 2))]),
+        ])
 
 
 class Resumo(unittest.TestCase):
