@@ -1580,22 +1580,57 @@ def Conferir(pasta, planilha, opcoes, relatorio):
     return conjunto
 
 
+class _Ajuda(argparse.HelpFormatter):
+    def add_usage(self, usage, actions, groups, prefix=None):
+        super().add_usage(usage, actions, groups, "Uso: ")
+
+
+class _Argumentos(argparse.ArgumentParser):
+    """Says what is wrong with the command line in Portuguese (status 2)."""
+
+    TRADUCOES = ((r"the following arguments are required: (.*)", r"faltam os argumentos: \1"),
+                 (r"argument (\S+): invalid choice: (\S+) \(choose from (.*)\)",
+                  r"\1: valor inválido \2 (use \3)"),
+                 (r"argument (\S+): invalid int value: (\S+)", r"\1: número inválido \2"),
+                 (r"argument (\S+): expected one argument", r"\1 precisa de um valor"),
+                 (r"unrecognized arguments: (.*)", r"argumentos desconhecidos: \1"))
+
+    def error(self, message):
+        for padrao, traducao in self.TRADUCOES:
+            if re.fullmatch(padrao, message):
+                message = re.sub(padrao, traducao, message)
+                break
+        self.exit(2, "Erro: %s\nUso: %s; --help lista as opções.\n" % (message, self.usage))
+
+
 def Argumentos(argv):
-    p = argparse.ArgumentParser(
-        prog="conferir.py",
-        description="Confere uma planilha do Tavolux com os XML de que ela foi feita.")
+    p = _Argumentos(
+        prog="conferir.py", add_help=False, formatter_class=_Ajuda,
+        usage="conferir.py --xml PASTA --planilha ARQUIVO.xlsx [opções]",
+        description="Confere uma planilha do Tavolux com os XML de que ela foi feita, com as "
+        "opções com que ela foi feita. Saída 0: tudo confere; 1: há diferenças; 2: erro.")
+    p._optionals.title = "opções"
+    p.add_argument("-h", "--help", action="help", help="mostra esta ajuda e sai")
     p.add_argument("--xml", required=True, help="pasta (ou arquivo compactado) dos XML")
     p.add_argument("--planilha", required=True, help="a planilha .xlsx a conferir")
     p.add_argument("--modo", default="analitico",
-                   choices=["analitico", "analítico", "sintetico", "sintético"])
-    p.add_argument("--sem-formatacao-chave", action="store_true")
-    p.add_argument("--sem-cancelados", action="store_true")
-    p.add_argument("--denegados", action="store_true")
-    p.add_argument("--reforma", default="auto", choices=["auto", "sempre", "nunca"])
-    for nome in ("eventos", "datas", "itens", "resumo", "arquivos", "subpastas"):
-        p.add_argument("--" + nome, action="store_true")
+                   choices=["analitico", "analítico", "sintetico", "sintético"],
+                   help="modo da planilha (padrão: analitico)")
+    for nome, ajuda in (("sem-formatacao-chave", "chave de acesso sem hífens"),
+                        ("sem-cancelados", "sem a planilha Notas Canceladas"),
+                        ("denegados", "com a planilha Notas Denegadas")):
+        p.add_argument("--" + nome, action="store_true", help=ajuda)
+    p.add_argument("--reforma", default="auto", choices=["auto", "sempre", "nunca"],
+                   help="colunas da reforma tributária (padrão: auto)")
+    for nome, ajuda in (("eventos", "com a planilha Eventos"),
+                        ("datas", "datas como data do Excel"),
+                        ("itens", "com as planilhas Itens"),
+                        ("resumo", "com a planilha Resumo"),
+                        ("arquivos", "com a planilha Arquivos"),
+                        ("subpastas", "lendo subpastas e arquivos ZIP")):
+        p.add_argument("--" + nome, action="store_true", help=ajuda)
     p.add_argument("--limite", type=int, default=200,
-                   help="diferenças impressas (0: todas); o resumo conta todas")
+                   help="diferenças impressas (padrão 200; 0: todas); o resumo conta todas")
     return p.parse_args(argv)
 
 

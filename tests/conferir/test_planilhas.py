@@ -182,6 +182,11 @@ class PlanilhaDaPastaPequena(unittest.TestCase):
                                             "--denegados", *argumentos])
                 self.assertEqual(status, 2)
                 self.assertIn(mensagem, erro.getvalue())
+        erro = io.StringIO()
+        with contextlib.redirect_stderr(erro), self.assertRaises(SystemExit) as saida:
+            conferir.main(["--xml", self.pasta, "--planilha", self.planilha, "--modo", "x"])
+        self.assertEqual(saida.exception.code, 2)
+        self.assertIn("Erro: --modo: valor inválido 'x'", erro.getvalue())
 
 
 if __name__ == "__main__":
