@@ -159,6 +159,11 @@ class Listagem(unittest.TestCase):
                 ("m.zip/b/2.xml", False), ("m.zip/c.zip/i.xml", False),
                 ("notas/volta", True), ("notas/z.xml", False), ("notas.xml", False),
                 ("pasta.xml/dentro.xml", False), ("_x.xml", False)])
+            # --xml naming an archive reads its members as the folder.
+            self.assertEqual([e.nome for e in conferir.Listar(os.path.join(tmp, "m.zip"),
+                                                               False, [])],
+                             ["../fora.xml", "a.xml", "ação.xml", "b/1.xml", "b/2.xml",
+                              "c.zip/i.xml"])
 
     def test_pasta_como_documento_e_um_erro(self):
         with tempfile.TemporaryDirectory() as tmp:
