@@ -492,7 +492,7 @@ def _NomeMembro(info):
     if info.flag_bits & 0x800:
         return info.filename
     # zipfile decodes names without the UTF-8 flag as CP437; the program
-    # reads them as CP850, Brazilian Windows' code page.
+    # reads them as CP850, the code page of archives made in Brazil.
     return info.filename.encode("cp437").decode("cp850")
 
 
