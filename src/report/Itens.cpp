@@ -75,7 +75,11 @@ void PlanilhaItens::Escrever(Situacao situacao, const NotaFiscal& nota, const It
   excel::Folha& f = p.Folha();
   const int l = p.Linha();
   celulas::Codigo(f, l, 1, NomeDaSituacao(situacao));
-  celulas::Chave(f, l, 2, nota[campo::ChaveXml], formatar_chave_);
+  if (nota[campo::ChaveXml] != chave_ || texto_da_chave_.empty()) {
+    chave_ = nota[campo::ChaveXml];
+    texto_da_chave_ = formatar_chave_ ? celulas::ChaveFormatada(chave_) : "'" + chave_;
+  }
+  if (!chave_.empty() || !formatar_chave_) celulas::Texto(f, l, 2, texto_da_chave_);
   celulas::Texto(f, l, 3, nota[campo::NUMNF]);
   celulas::Texto(f, l, 4, nota[campo::SerieXml]);
   celulas::Texto(f, l, 5, nota[campo::ModeloXML]);

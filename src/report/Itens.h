@@ -44,6 +44,9 @@ class PlanilhaItens {
   std::optional<PlanilhaSimples> atual_;
   int folhas_ = 0;
   int limite_ = excel::kMaxLinhas;  // the last row a sheet takes
+  // The key of the last note written and its cell's text, made once for all
+  // its items.
+  std::string chave_, texto_da_chave_;
   std::array<Dinheiro, kQuantidadeCamposItem> totais_{};
 };
 
