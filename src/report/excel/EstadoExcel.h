@@ -79,6 +79,10 @@ struct Folha::Estado {
   int alinhamento = 1;             // 1 general, 2 left, 3 centred, 4 right
   bool compressao_rapida = false;  // see Pasta::AcrescentarPlanilha
   bool excluida = false;
+  // The widest row that left for the file: cells and bytes of text.
+  struct {
+    std::size_t celulas = 0, textos = 0;
+  } maior_linha;
 };
 
 struct Pasta::Estado {

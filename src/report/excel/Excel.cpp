@@ -297,6 +297,12 @@ void Folha::Guardar(int linha, int coluna, const Digitacao& d, std::uint8_t marc
   }
   if (linhas.size() <= r) linhas.resize(r + 1);
   Linha& destino = linhas[r];
+  if (destino.celulas.capacity() == 0) {
+    // Rows of a sheet are alike: room for as many cells and bytes as the
+    // widest row seen, at once, instead of growing cell by cell.
+    destino.celulas.reserve(std::max(estado_->maior_linha.celulas, c + 1));
+    destino.textos.reserve(estado_->maior_linha.textos);
+  }
   if (nova.tipo == TipoCelula::Texto) {
     nova.texto.inicio = static_cast<std::uint32_t>(destino.textos.size());
     nova.texto.tamanho = static_cast<std::uint32_t>(d.texto.size());
@@ -335,6 +341,8 @@ void Folha::ConcluirLinhas(int ultima) {
   while (e.gravadas < ultima) {
     ++e.gravadas;
     if (e.linhas.empty()) continue;
+    e.maior_linha.celulas = std::max(e.maior_linha.celulas, e.linhas.front().celulas.size());
+    e.maior_linha.textos = std::max(e.maior_linha.textos, e.linhas.front().textos.size());
     if (!e.linhas.front().celulas.empty()) {
       p.gravacao->EscreverLinha(indice, e.gravadas, std::move(e.linhas.front()));
     }
