@@ -62,10 +62,13 @@ aligned with whichever the lead engineer settles on)
     comma. Totals are numbers showing 2 decimals; when a sum lies exactly
     halfway, either neighbour is accepted.
   - Extra sheets: every column that is not a quantity, price, rate or amount
-    is text, the document's text as it stands ("Número", "Item", "Série",
-    CNPJ, CFOP, "Tipo", "Protocolo"...); "Sequência" is a number. A numeric
-    column whose text is not a plain decimal number holds that text.
-    Numbers there are compared by value only. Texts of items, events and the
+    is text, the document's text as it stands (CNPJ, CFOP, "Tipo",
+    "Protocolo"...), except "Número", "Série" and "Modelo" of "Itens" and
+    "Descrição" and "Sequência" of "Eventos", typed by a Brazilian
+    spreadsheet's rules ("84688" a number, "001" text). In a numeric column
+    ("Item" too) a plain decimal number of at most 15 significant digits is a
+    number, compared by value only; any other text goes in as typed input of
+    its comma form by the same rules (a longer number stays text). Texts of items, events and the
     reform totals that hold child elements read as empty (no error).
   - "Itens": a sheet holds the header and 1,048,575 items; when the blank row
     and the "Total" row do not fit under the last item, they go to the next
@@ -74,7 +77,8 @@ aligned with whichever the lead engineer settles on)
     amount that is not one counts as zero. Group values are compared with
     their exact sums or those rounded to 2 decimals.
   - "Eventos": a procEventoNFe (root) gives one row from its `evento` and its
-    first `retEvento`; a bare `evento` root one row without a return; every
+    first `retEvento` (none when it has no `evento` child: a lot and its
+    returns wrapped in one, where only the returns give rows); a bare `evento` root one row without a return; every
     other return in the positions above a row of its own, in document order.
     A row takes descEvento, dhEvento and chNFe from the event, each from the
     return when the event lacks it.
@@ -187,6 +191,9 @@ COLUNAS_REFORMA = (
 )
 
 TEXTO, NUMERO, DATA, CHAVE = "texto", "numero", "data", "chave"
+# A text of an extra sheet typed by a Brazilian spreadsheet's rules, whatever
+# the locale: "84688" a number, "001" text.
+DIGITADO = "digitado"
 
 # The columns of "Itens": header, where the value comes from (a group of the
 # note or of the item and a path in it; "A|B" takes the first present), what
@@ -194,9 +201,9 @@ TEXTO, NUMERO, DATA, CHAVE = "texto", "numero", "data", "chave"
 COLUNAS_ITENS = (
     ("Situação", ("situacao", ""), TEXTO, False),
     ("Chave de Acesso", ("chave", ""), CHAVE, False),
-    ("Número", ("ide", "nNF"), TEXTO, False),
-    ("Série", ("ide", "serie"), TEXTO, False),
-    ("Modelo", ("ide", "mod"), TEXTO, False),
+    ("Número", ("ide", "nNF"), DIGITADO, False),
+    ("Série", ("ide", "serie"), DIGITADO, False),
+    ("Modelo", ("ide", "mod"), DIGITADO, False),
     ("Data de Emissão", ("ide", "dhEmi"), DATA, False),
     ("CNPJ/CPF do Emitente", ("emit", "CNPJ|CPF"), TEXTO, False),
     ("Emitente", ("emit", "xNome"), TEXTO, False),
@@ -204,7 +211,7 @@ COLUNAS_ITENS = (
     ("CNPJ/CPF do Destinatário", ("dest", "CNPJ|CPF|idEstrangeiro"), TEXTO, False),
     ("Destinatário", ("dest", "xNome"), TEXTO, False),
     ("UF do Destinatário", ("dest", "enderDest/UF"), TEXTO, False),
-    ("Item", ("det", "@nItem"), TEXTO, False),
+    ("Item", ("det", "@nItem"), NUMERO, False),
     ("Código", ("prod", "cProd"), TEXTO, False),
     ("Descrição", ("prod", "xProd"), TEXTO, False),
     ("NCM", ("prod", "NCM"), TEXTO, False),
@@ -257,8 +264,8 @@ TITULO_CFOP = "Valor da Operação por CFOP"
 COLUNA_CFOP = 12  # L
 
 # "Eventos": header and what each column holds.
-COLUNAS_EVENTOS = (("Chave de Acesso", CHAVE), ("Tipo", TEXTO), ("Descrição", TEXTO),
-                   ("Sequência", NUMERO), ("Data do Evento", DATA), ("Protocolo", TEXTO),
+COLUNAS_EVENTOS = (("Chave de Acesso", CHAVE), ("Tipo", TEXTO), ("Descrição", DIGITADO),
+                   ("Sequência", DIGITADO), ("Data do Evento", DATA), ("Protocolo", TEXTO),
                    ("Situação", TEXTO), ("Registrado", TEXTO), ("Texto", TEXTO),
                    ("Chave Substituta", CHAVE))
 
@@ -347,18 +354,29 @@ def CelulaValor(texto, digitacao):
     if texto == "":
         return None
     m = _DECIMAL_SIMPLES.match(texto)
-    if m:
+    if m and _Significativos(texto) <= 15:
         return (NUMERO, float(texto), len(m.group(1) or ""), Decimal(texto))
     return digitacao.Celula(texto.replace(".", ","))
 
 
+def _Significativos(texto):
+    """How many significant digits a plain decimal number has."""
+    return len(texto.lstrip("-").replace(".", "").strip("0"))
+
+
+DIGITACAO_BR = Digitacao(",", ".")
+
+
 def CelulaNumero(texto):
-    """A number of an extra sheet: compared by value only."""
+    """A number of an extra sheet, compared by value only: a plain decimal
+    number of at most 15 significant digits is one; anything else goes in as
+    typed input of its comma form by a Brazilian spreadsheet's rules (so a
+    longer number stays text rather than losing digits)."""
     if texto == "":
         return None
-    if _DECIMAL_SIMPLES.match(texto):
+    if _DECIMAL_SIMPLES.match(texto) and _Significativos(texto) <= 15:
         return (NUMERO, float(texto), None, Decimal(texto))
-    return (TEXTO, texto)
+    return DIGITACAO_BR.Celula(texto.replace(".", ","))
 
 
 def CelulaTexto(texto):
@@ -895,7 +913,7 @@ def EventosDoDocumento(raiz, retornos):
     """The rows of "Eventos" a document gives, in document order."""
     linhas = []
     proprio = None
-    if Local(raiz) == "procEventoNFe":
+    if Local(raiz) == "procEventoNFe" and Filho(raiz, "evento") is not None:
         proprio = Filho(raiz, "retEvento")
         linhas.append(_LinhaEvento(Caminho(raiz, "evento/infEvento"), proprio))
     elif Local(raiz) == "evento":
@@ -1110,6 +1128,8 @@ def _CelulasDoItem(opcoes, grupos_nota, grupos_item):
         texto = Valor(e, caminho)
         if tipo == NUMERO:
             celulas.append(CelulaNumero(texto))
+        elif tipo == DIGITADO:
+            celulas.append(DIGITACAO_BR.Celula(texto))
         elif tipo == DATA:
             celulas.append(opcoes.Data(texto, CelulaTexto))
         else:
@@ -1237,6 +1257,8 @@ def PlanilhaEventos(conjunto):
                         c = opcoes.Chave(texto)
                     elif tipo == NUMERO:
                         c = CelulaNumero(texto)
+                    elif tipo == DIGITADO:
+                        c = DIGITACAO_BR.Celula(texto)
                     elif tipo == DATA:
                         c = opcoes.Data(texto, CelulaTexto)
                     else:

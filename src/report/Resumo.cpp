@@ -34,12 +34,14 @@ double Valor(const ItemNota& item, std::size_t campo) {
 void ResumoDosItens::Acrescentar(const ItemNota& item) {
   const std::string cst = item[CampoDoItem("Origem")] + item[CampoDoItem("CSTICMS")];
   const std::string& cfop = item[CampoDoItem("CFOP")];
+  // A rate that is not a number counts as no rate: the group of items
+  // without one, whose cell stays empty whichever item came first.
   const std::string& texto_aliquota = item[CampoDoItem("AliquotaICMS")];
   std::optional<double> aliquota;
   if (!texto_aliquota.empty()) aliquota = LerNumeroComPonto(texto_aliquota);
   auto [posicao, novo] = grupos_.try_emplace(Grupo{cst, cfop, aliquota});
   Somas& s = posicao->second;
-  if (novo) s.aliquota = texto_aliquota;
+  if (novo && aliquota) s.aliquota = texto_aliquota;
   // The value of the operation, as the EFD sums it for the item.
   const double operacao =
       Valor(item, CampoDoItem("ValorProduto")) + Valor(item, CampoDoItem("Frete")) +

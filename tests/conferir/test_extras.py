@@ -22,18 +22,18 @@ C2 = "35-2401-1234567800019-06-500-100000020-2100000202-0"
 C3 = "35-2401-1234567800019-05-500-100000030-3100000303-3"
 DATA = "2024-01-15T10:30:00-03:00"
 EMITENTE = ["12345678000190"]
-DESTINO = ["12345678909", "Cliente", "RJ", "1", "P1", "Produto 1", "84713012", None, "5102",
+DESTINO = ["12345678909", "Cliente", "RJ", 1, "P1", "Produto 1", "84713012", None, "5102",
            "UN", 2, 5.5, 11, None, None, None, None, "0"]
 # Columns AB (CST/CSOSN) to AY of each note's one item.
 IMPOSTOS_ICMS00 = ["00", 100, 18, 18] + [None] * 7 + ["49", 0, "07"]
 IMPOSTOS_SEM_VALOR = [None] * 11 + ["49", 0, "07"]
 
 ITENS = [
-    ["Autorizada", C1, "101", "1", "55", DATA] + EMITENTE + ["Loja Um Ltda", "SP"] + DESTINO +
+    ["Autorizada", C1, 101, 1, 55, DATA] + EMITENTE + ["Loja Um Ltda", "SP"] + DESTINO +
     IMPOSTOS_ICMS00,
-    ["Cancelada", C2, "202", "1", "65", DATA] + EMITENTE + ["Loja Dois", "SP"] + DESTINO +
+    ["Cancelada", C2, 202, 1, 65, DATA] + EMITENTE + ["Loja Dois", "SP"] + DESTINO +
     ["60"] + IMPOSTOS_SEM_VALOR[1:],
-    ["Denegada", C3, "303", "1", "55", DATA] + EMITENTE + ["Loja Três", "SP"] + DESTINO +
+    ["Denegada", C3, 303, 1, 55, DATA] + EMITENTE + ["Loja Três", "SP"] + DESTINO +
     ["102"] + IMPOSTOS_SEM_VALOR[1:],
 ]
 # The "Total" row: column, sum (Valor do Produto, Base and Valor do ICMS).

@@ -99,7 +99,10 @@ TEST(ResumoDosItens, GruposOrdenadosSomasETabelaPorCFOP) {
   resumo.Acrescentar(item("00", "5102", "18.00", "100.00"));
   resumo.Acrescentar(item("00", "5102", "7.00", "50.00"));
   resumo.Acrescentar(item("00", "5102", "18.0000", "100.00"));  // the same rate
-  resumo.Acrescentar(item("00", "5102", "", "1.00"));           // no rate: first
+  // A rate that is not a number counts as none; the cell stays empty even
+  // when such an item opens the group.
+  resumo.Acrescentar(item("00", "5102", "x,5", "0.50"));
+  resumo.Acrescentar(item("00", "5102", "", "1.00"));  // no rate: first
   resumo.Acrescentar(item("00", "5101", "12.00", "2.00"));
   resumo.Acrescentar(item("102", "5102", "", "3.00"));
   // The value of the operation adds freight, insurance, other costs, ST, FCP
@@ -124,7 +127,7 @@ TEST(ResumoDosItens, GruposOrdenadosSomasETabelaPorCFOP) {
   const testes::PastaLida lida = testes::LerXlsx(tmp / "resumo.xlsx");
   const std::string r = "Resumo";
   const std::vector<std::vector<std::string>> esperadas = {
-      {"000", "5101", "12", "2"},   {"000", "5102", "", "1"},  {"000", "5102", "7", "50"},
+      {"000", "5101", "12", "2"},   {"000", "5102", "", "1.5"},  {"000", "5102", "7", "50"},
       {"000", "5102", "18", "200"}, {"0102", "5102", "", "3"}, {"060", "5405", "", "115.5"},
   };
   for (std::size_t i = 0; i < esperadas.size(); ++i) {
@@ -135,13 +138,13 @@ TEST(ResumoDosItens, GruposOrdenadosSomasETabelaPorCFOP) {
   EXPECT_EQ(lida.Celulas.at(r + "!C4").Tipo, 'n');
   EXPECT_EQ(lida.Valor(r, "A8"), "");
   EXPECT_EQ(lida.Valor(r, "A9"), "Total");
-  EXPECT_EQ(lida.Valor(r, "D9"), "371.5");
-  EXPECT_EQ(lida.Valor(r, "F9"), "108");  // six items with ICMS of 18.00
+  EXPECT_EQ(lida.Valor(r, "D9"), "372");
+  EXPECT_EQ(lida.Valor(r, "F9"), "126");  // seven items with ICMS of 18.00
   // The table by CFOP, sorted, and the chart drawn from it.
   EXPECT_EQ(lida.Valor(r, "L1"), "Valor da Operação por CFOP");
   EXPECT_EQ(lida.Linha(r, 2, 13).back(), "Valor da Operação");
   EXPECT_EQ(lida.Valor(r, "L3"), "5101");
-  EXPECT_EQ(lida.Valor(r, "M4"), "254");
+  EXPECT_EQ(lida.Valor(r, "M4"), "254.5");
   EXPECT_EQ(lida.Valor(r, "L5"), "5405");
   EXPECT_EQ(lida.Valor(r, "L6"), "");
   int status = 0;
