@@ -127,8 +127,8 @@ TEST(ResumoDosItens, GruposOrdenadosSomasETabelaPorCFOP) {
   const testes::PastaLida lida = testes::LerXlsx(tmp / "resumo.xlsx");
   const std::string r = "Resumo";
   const std::vector<std::vector<std::string>> esperadas = {
-      {"000", "5101", "12", "2"},   {"000", "5102", "", "1.5"},  {"000", "5102", "7", "50"},
-      {"000", "5102", "18", "200"}, {"0102", "5102", "", "3"}, {"060", "5405", "", "115.5"},
+      {"000", "5101", "12", "2"},   {"000", "5102", "", "1.5"}, {"000", "5102", "7", "50"},
+      {"000", "5102", "18", "200"}, {"0102", "5102", "", "3"},  {"060", "5405", "", "115.5"},
   };
   for (std::size_t i = 0; i < esperadas.size(); ++i) {
     const int linha = static_cast<int>(i) + 2;
