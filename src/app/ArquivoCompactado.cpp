@@ -1,0 +1,234 @@
+// What this file relies on from libarchive beyond its documented interface,
+// tried on 3.6.2 (Debian 12, and the Windows build from Debian's source):
+// - the option "hdrcharset" of the "zip" and "rar" readers names the code
+//   page of names stored without the UTF-8 flag (RAR: without Unicode);
+//   names with the flag are UTF-8 whatever the option says;
+// - names are converted to the C library's multibyte text of the calling
+//   thread (POSIX), so the reader works under CaracteresEmUtf8; on Windows
+//   they are converted to UTF-16 through the system's code pages, and the
+//   reader takes them as wide characters there too;
+// - a name that cannot be converted gives a header with ARCHIVE_WARN and no
+//   path (archive_entry_pathname_w returns null);
+// - the seekable ZIP reader (chosen when the source can seek) lists the
+//   members in the order of their data in the file, from the central
+//   directory;
+// - archive_read_has_encrypted_entries is 1 after a failure caused by
+//   encrypted names (7z with encrypted headers, ZIP with an encrypted
+//   central directory).
+// The build refuses a libarchive of another major version.
+#include "app/ArquivoCompactado.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <utility>
+
+#include "comum/Plataforma.h"
+#include "comum/TextoUtf8.h"
+
+static_assert(ARCHIVE_VERSION_NUMBER >= 3006000 && ARCHIVE_VERSION_NUMBER < 4000000,
+              "ArquivoCompactado.cpp was written against libarchive 3.6");
+
+namespace tavolux {
+
+namespace {
+
+// The archive file on disk, read through the platform's file (UTF-8 paths
+// on every system).
+struct ArquivoEmDisco {
+  ArquivoParaLer arquivo;
+  std::vector<char> bloco = std::vector<char>(1 << 16);
+  int erro = 0;
+};
+
+la_ssize_t LerDoDisco(archive* a, void* dados, const void** bloco) {
+  auto* disco = static_cast<ArquivoEmDisco*>(dados);
+  const long long n = disco->arquivo.Ler(disco->bloco.data(), disco->bloco.size());
+  if (n < 0) {
+    disco->erro = errno;
+    archive_set_error(a, disco->erro, "read");
+    return -1;
+  }
+  *bloco = disco->bloco.data();
+  return static_cast<la_ssize_t>(n);
+}
+
+la_int64_t PosicionarNoDisco(archive* a, void* dados, la_int64_t deslocamento, int origem) {
+  auto* disco = static_cast<ArquivoEmDisco*>(dados);
+  const long long posicao = disco->arquivo.Posicionar(deslocamento, origem);
+  if (posicao < 0) {
+    disco->erro = errno;
+    archive_set_error(a, disco->erro, "seek");
+    return ARCHIVE_FATAL;
+  }
+  return posicao;
+}
+
+la_int64_t PularNoDisco(archive*, void* dados, la_int64_t quantos) {
+  // Moving past the end is allowed; the next read then finds the end, which
+  // libarchive reports as a truncated archive.
+  auto* disco = static_cast<ArquivoEmDisco*>(dados);
+  return disco->arquivo.Posicionar(quantos, SEEK_CUR) < 0 ? 0 : quantos;
+}
+
+// UTF-8 of a wide text: UTF-16 where wchar_t has 16 bits (Windows), UTF-32
+// elsewhere. False for an unpaired surrogate or a value past U+10FFFF.
+bool Utf8DoLargo(const wchar_t* largo, std::string& saida) {
+  saida.clear();
+  for (const wchar_t* p = largo; *p != 0; ++p) {
+    auto cp = static_cast<char32_t>(*p);
+    if constexpr (sizeof(wchar_t) == 2) {
+      cp &= 0xFFFF;
+      if (cp >= 0xD800 && cp <= 0xDBFF) {
+        const auto baixo = static_cast<char32_t>(p[1]) & 0xFFFF;
+        if (baixo < 0xDC00 || baixo > 0xDFFF) return false;
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (baixo - 0xDC00);
+        ++p;
+      }
+    }
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+    AcrescentarUtf8(saida, cp);
+  }
+  return true;
+}
+
+}  // namespace
+
+struct LeitorCompactado::Estado {
+  archive* a = nullptr;
+  std::unique_ptr<ArquivoEmDisco> disco;
+  std::shared_ptr<const std::string> bytes;
+  std::vector<char> bloco = std::vector<char>(1 << 16);
+  bool acabou = false;  // a failure of the whole archive was met
+
+  ~Estado() {
+    if (a != nullptr) archive_read_free(a);
+  }
+};
+
+LeitorCompactado::LeitorCompactado() : estado_(std::make_unique<Estado>()) {}
+
+LeitorCompactado::~LeitorCompactado() = default;
+
+PassoCompactado LeitorCompactado::Falhar(int resultado) {
+  archive* a = estado_->a;
+  if (resultado == ARCHIVE_FATAL) estado_->acabou = true;
+  const int sistema = estado_->disco ? estado_->disco->erro : 0;
+  if (sistema != 0) {
+    falha_ = FalhaCompactado::Sistema;
+    erro_ = sistema;
+  } else if (a != nullptr && archive_read_has_encrypted_entries(a) == 1 &&
+             resultado == ARCHIVE_FATAL) {
+    falha_ = FalhaCompactado::Protegido;
+  } else {
+    falha_ = FalhaCompactado::Danificado;
+  }
+  return estado_->acabou ? PassoCompactado::FalhaDoArquivo : PassoCompactado::FalhaDoMembro;
+}
+
+PassoCompactado LeitorCompactado::Abrir() {
+  const CaracteresEmUtf8 utf8;
+  archive* a = archive_read_new();
+  estado_->a = a;
+  if (a == nullptr) {
+    estado_->acabou = true;
+    falha_ = FalhaCompactado::Sistema;
+    erro_ = ENOMEM;
+    return PassoCompactado::FalhaDoArquivo;
+  }
+  archive_read_support_format_zip(a);
+  archive_read_support_format_7zip(a);
+  archive_read_support_format_rar(a);
+  archive_read_support_format_rar5(a);
+  archive_read_set_options(a, "zip:hdrcharset=CP850,rar:hdrcharset=CP850");
+  int resultado = ARCHIVE_OK;
+  if (estado_->disco) {
+    archive_read_set_callback_data(a, estado_->disco.get());
+    archive_read_set_read_callback(a, LerDoDisco);
+    archive_read_set_seek_callback(a, PosicionarNoDisco);
+    archive_read_set_skip_callback(a, PularNoDisco);
+    resultado = archive_read_open1(a);
+  } else {
+    resultado = archive_read_open_memory(a, estado_->bytes->data(), estado_->bytes->size());
+  }
+  if (resultado != ARCHIVE_OK) {
+    Falhar(ARCHIVE_FATAL);
+    // What libarchive could not even recognise is no archive of a kind it
+    // reads (or an empty file).
+    if (falha_ == FalhaCompactado::Danificado) falha_ = FalhaCompactado::FormatoDesconhecido;
+    return PassoCompactado::FalhaDoArquivo;
+  }
+  return PassoCompactado::Ok;
+}
+
+PassoCompactado LeitorCompactado::AbrirArquivo(const std::string& caminho) {
+  estado_->disco = std::make_unique<ArquivoEmDisco>();
+  if (const int erro = estado_->disco->arquivo.Abrir(caminho); erro != 0) {
+    estado_->acabou = true;
+    falha_ = FalhaCompactado::Sistema;
+    erro_ = erro;
+    return PassoCompactado::FalhaDoArquivo;
+  }
+  // The caller has checked that it is a regular file; reads may wait for the
+  // disk.
+  estado_->disco->arquivo.LeiturasComEspera();
+  return Abrir();
+}
+
+PassoCompactado LeitorCompactado::AbrirBytes(std::shared_ptr<const std::string> bytes) {
+  estado_->bytes = std::move(bytes);
+  return Abrir();
+}
+
+PassoCompactado LeitorCompactado::Proximo(MembroCompactado& membro) {
+  if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;
+  const CaracteresEmUtf8 utf8;
+  archive_entry* entrada = nullptr;
+  const int resultado = archive_read_next_header(estado_->a, &entrada);
+  if (resultado == ARCHIVE_EOF) return PassoCompactado::Fim;
+  if (resultado < ARCHIVE_FAILED || entrada == nullptr) return Falhar(ARCHIVE_FATAL);
+  ++lidos_;
+  // ARCHIVE_WARN (a name that could not be converted) and ARCHIVE_FAILED
+  // (this member's data cannot be read) still describe the member.
+  const wchar_t* largo = archive_entry_pathname_w(entrada);
+  membro.NomeLegivel = largo != nullptr && Utf8DoLargo(largo, membro.Caminho);
+  if (!membro.NomeLegivel) membro.Caminho.clear();
+  switch (archive_entry_filetype(entrada)) {
+    case AE_IFREG:
+    case 0:
+      membro.Tipo = TipoDeMembro::Arquivo;
+      break;
+    case AE_IFDIR:
+      membro.Tipo = TipoDeMembro::Pasta;
+      break;
+    default:
+      membro.Tipo = TipoDeMembro::Outro;
+      break;
+  }
+  membro.Protegido = archive_entry_is_data_encrypted(entrada) == 1;
+  falha_ = FalhaCompactado::Nenhuma;
+  return PassoCompactado::Ok;
+}
+
+PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) {
+  destino.clear();
+  if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;
+  std::vector<char>& bloco = estado_->bloco;
+  for (;;) {
+    const std::size_t falta = limite + 1 - destino.size();
+    const la_ssize_t n =
+        archive_read_data(estado_->a, bloco.data(), falta < bloco.size() ? falta : bloco.size());
+    if (n < 0) {
+      destino.clear();
+      return Falhar(static_cast<int>(n));
+    }
+    if (n == 0) return PassoCompactado::Ok;
+    destino.append(bloco.data(), static_cast<std::size_t>(n));
+    if (destino.size() > limite) return PassoCompactado::Ok;
+  }
+}
+
+}  // namespace tavolux
