@@ -99,13 +99,20 @@ bool Utf8DoLargo(const wchar_t* largo, std::string& saida) {
 
 struct LeitorCompactado::Estado {
   archive* a = nullptr;
+  std::string caminho;  // on disk, or
   std::unique_ptr<ArquivoEmDisco> disco;
-  std::shared_ptr<const std::string> bytes;
+  std::shared_ptr<const std::string> bytes;  // in memory
   std::vector<char> bloco = std::vector<char>(1 << 16);
+  bool aberto = false;  // libarchive recognised the format
   bool acabou = false;  // a failure of the whole archive was met
 
-  ~Estado() {
+  ~Estado() { Fechar(); }
+  void Fechar() {
     if (a != nullptr) archive_read_free(a);
+    a = nullptr;
+    disco.reset();
+    aberto = false;
+    acabou = false;
   }
 };
 
@@ -120,8 +127,10 @@ PassoCompactado LeitorCompactado::Falhar(int resultado) {
   if (sistema != 0) {
     falha_ = FalhaCompactado::Sistema;
     erro_ = sistema;
-  } else if (a != nullptr && archive_read_has_encrypted_entries(a) == 1 &&
-             resultado == ARCHIVE_FATAL) {
+  } else if (estado_->aberto && resultado == ARCHIVE_FATAL &&
+             archive_read_has_encrypted_entries(a) == 1) {
+    // (Asked only once a format was recognised: before, libarchive has no
+    // format to ask and crashes.)
     falha_ = FalhaCompactado::Protegido;
   } else {
     falha_ = FalhaCompactado::Danificado;
@@ -161,10 +170,12 @@ PassoCompactado LeitorCompactado::Abrir() {
     if (falha_ == FalhaCompactado::Danificado) falha_ = FalhaCompactado::FormatoDesconhecido;
     return PassoCompactado::FalhaDoArquivo;
   }
+  estado_->aberto = true;
   return PassoCompactado::Ok;
 }
 
 PassoCompactado LeitorCompactado::AbrirArquivo(const std::string& caminho) {
+  estado_->caminho = caminho;
   estado_->disco = std::make_unique<ArquivoEmDisco>();
   if (const int erro = estado_->disco->arquivo.Abrir(caminho); erro != 0) {
     estado_->acabou = true;
@@ -213,6 +224,23 @@ PassoCompactado LeitorCompactado::Proximo(MembroCompactado& membro) {
   return PassoCompactado::Ok;
 }
 
+bool LeitorCompactado::Reabrir() {
+  const std::size_t lidos = lidos_;
+  estado_->Fechar();
+  lidos_ = 0;
+  const PassoCompactado aberto =
+      estado_->bytes ? AbrirBytes(estado_->bytes) : AbrirArquivo(std::string(estado_->caminho));
+  if (aberto != PassoCompactado::Ok) return false;
+  MembroCompactado membro;
+  while (lidos_ < lidos) {
+    if (Proximo(membro) != PassoCompactado::Ok) {
+      estado_->acabou = true;
+      return false;
+    }
+  }
+  return true;
+}
+
 PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) {
   destino.clear();
   if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;
@@ -223,7 +251,17 @@ PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) 
         archive_read_data(estado_->a, bloco.data(), falta < bloco.size() ? falta : bloco.size());
     if (n < 0) {
       destino.clear();
-      return Falhar(static_cast<int>(n));
+      const PassoCompactado passo = Falhar(static_cast<int>(n));
+      if (passo != PassoCompactado::FalhaDoArquivo || falha_ == FalhaCompactado::Sistema) {
+        return passo;
+      }
+      // The failure may be this member's alone (libarchive gives up on the
+      // whole archive after broken deflate data): the members after it are
+      // reached from the start again. The reason stays the first one.
+      const FalhaCompactado falha = falha_;
+      if (!Reabrir()) return PassoCompactado::FalhaDoArquivo;
+      falha_ = falha;
+      return PassoCompactado::FalhaDoMembro;
     }
     if (n == 0) return PassoCompactado::Ok;
     destino.append(bloco.data(), static_cast<std::size_t>(n));

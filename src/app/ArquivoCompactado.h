@@ -65,7 +65,11 @@ class LeitorCompactado {
   // The current member's bytes into `destino` (replacing its content),
   // stopping as soon as it holds more than `limite` bytes: a result larger
   // than `limite` means the member is larger, whatever its header claims,
-  // and nothing past limite + 1 bytes was decompressed.
+  // and nothing past limite + 1 bytes was decompressed. Damaged data gives
+  // FalhaDoMembro. When libarchive can go no further after it (a ZIP
+  // member's broken deflate data), the archive is opened again and read up
+  // to this member's header, so the next members can still be reached;
+  // FalhaDoArquivo when even that fails.
   PassoCompactado Ler(std::string& destino, std::size_t limite);
 
   // Why the last step failed, and for Sistema the errno number.
@@ -76,6 +80,9 @@ class LeitorCompactado {
   struct Estado;
   PassoCompactado Abrir();
   PassoCompactado Falhar(int resultado);
+  // Opens the same archive again and reads headers up to where this reader
+  // stood.
+  bool Reabrir();
 
   std::unique_ptr<Estado> estado_;
   std::size_t lidos_ = 0;

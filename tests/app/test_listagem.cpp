@@ -1,0 +1,390 @@
+// The listing of folders and archives and the reading of archive members:
+// the walk's order and names, archives inside archives, the names of
+// Brazilian Windows, every refused entry with its one message, the limits
+// while reading (a 10 GB bomb among them), links and loops, and members
+// read by several threads in any order. Archives are made at test time
+// (support/CompactadosDeTeste) in temporary folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "app/Listagem.h"
+#include "app/ListagemPasta.h"
+#include "comum/Plataforma.h"
+#include "nfe/xml/DocumentoXML.h"
+#include "support/CompactadosDeTeste.h"
+#include "support/Suporte.h"
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace tavolux {
+namespace {
+
+namespace fs = std::filesystem;
+using testes::MembroDeTeste;
+
+// `caminho` with '/' turned into the system's separator, as the listing
+// shows names.
+std::string S(std::string caminho) {
+  std::replace(caminho.begin(), caminho.end(), '/', kSeparadorDePastas);
+  return caminho;
+}
+
+void Gravar(const std::string& caminho, const std::string& bytes) {
+  fs::create_directories(CaminhoDoSistema(caminho).parent_path());
+  testes::GravarArquivo(caminho, bytes);
+}
+
+// One line per entry: "A name" for a file on disk, "M name" for a member,
+// "R name | message" for a refused one.
+std::vector<std::string> Resumo(const Listagem& listagem) {
+  std::vector<std::string> linhas;
+  for (const EntradaListada& e : listagem.Entradas) {
+    switch (e.Leitura) {
+      case EntradaListada::Tipo::Arquivo:
+        linhas.push_back("A " + e.Nome);
+        break;
+      case EntradaListada::Tipo::Membro:
+        linhas.push_back("M " + e.Nome);
+        break;
+      case EntradaListada::Tipo::Recusada:
+        linhas.push_back("R " + e.Nome + " | " + e.Erro);
+        break;
+    }
+  }
+  return linhas;
+}
+
+// Every entry read as the run's reading threads do: `threads` threads
+// taking the next index in turn. A file on disk is read from its path.
+std::vector<ConteudoDoMembro> LerTodos(const Listagem& listagem, unsigned threads = 2) {
+  std::vector<ConteudoDoMembro> lidos(listagem.Entradas.size());
+  LeituraDeMembros leitura(listagem);
+  std::atomic<std::size_t> proximo{0};
+  std::vector<std::thread> grupo;
+  for (unsigned t = 0; t < threads; ++t) {
+    grupo.emplace_back([&] {
+      for (std::size_t i; (i = proximo++) < lidos.size();) {
+        const EntradaListada& e = listagem.Entradas[i];
+        if (e.Leitura == EntradaListada::Tipo::Arquivo) {
+          lidos[i].Bytes = testes::LerArquivo(e.Caminho);
+        } else {
+          lidos[i] = leitura.Ler(i);
+        }
+      }
+    });
+  }
+  for (std::thread& t : grupo) t.join();
+  return lidos;
+}
+
+// "name: content" of each entry read, "name: (erro) message" otherwise.
+std::vector<std::string> Conteudos(const Listagem& listagem,
+                                   const std::vector<ConteudoDoMembro>& lidos) {
+  std::vector<std::string> linhas;
+  for (std::size_t i = 0; i < lidos.size(); ++i) {
+    linhas.push_back(listagem.Entradas[i].Nome + ": " +
+                     (lidos[i].Falhou ? "(erro) " + lidos[i].Erro : lidos[i].Bytes));
+  }
+  return linhas;
+}
+
+// Name, size and time of everything under `pasta`: what a run must leave as
+// it was.
+std::map<std::string, std::string> Retrato(const fs::path& pasta) {
+  std::map<std::string, std::string> retrato;
+  for (auto it = fs::recursive_directory_iterator(pasta); it != fs::recursive_directory_iterator();
+       ++it) {
+    std::error_code ec;
+    const auto& entrada = *it;
+    std::string dados = entrada.is_symlink(ec) ? "link" : entrada.is_directory(ec) ? "pasta" : "";
+    if (dados.empty()) {
+      dados = std::to_string(entrada.file_size(ec)) + " " +
+              std::to_string(entrada.last_write_time(ec).time_since_epoch().count());
+    }
+    retrato[entrada.path().string()] = dados;
+  }
+  return retrato;
+}
+
+TEST(Listagem, SemSubpastasEhAListagemPlanaDeHoje) {
+  testes::PastaTemporaria pasta;
+  Gravar(pasta / "b.XML", "b");
+  Gravar(pasta / "a.xml", "a");
+  Gravar(pasta / "notas.zip", testes::MontarZip({{"x.xml", "x"}}));
+  Gravar(pasta / "sub/c.xml", "c");
+  fs::create_directory(pasta.Caminho() / "pasta.xml");
+  const std::string escolhida = pasta.Caminho().string();
+
+  const Listagem listagem = ListarDocumentos(escolhida, false);
+  std::vector<std::string> nomes, caminhos;
+  for (const EntradaListada& e : listagem.Entradas) {
+    EXPECT_EQ(e.Leitura, EntradaListada::Tipo::Arquivo) << e.Nome;
+    nomes.push_back(e.Nome);
+    caminhos.push_back(e.Caminho);
+  }
+  EXPECT_EQ(nomes, ListarXML(escolhida));
+  EXPECT_EQ(nomes, (std::vector<std::string>{"a.xml", "b.XML", "pasta.xml"}));
+  EXPECT_EQ(caminhos.front(), PastaComSeparador(escolhida) + "a.xml");
+  EXPECT_EQ(listagem.ArquivosAbertos, 0u);
+  EXPECT_TRUE(ListarDocumentos(pasta / "não existe", false).Entradas.empty());
+  EXPECT_TRUE(ListarDocumentos(pasta / "não existe", true).Entradas.empty());
+}
+
+TEST(Listagem, CaminhaPastasEArquivosNaOrdemDeCadaNivel) {
+  testes::PastaTemporaria pasta;
+  const std::string nota =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe><infNFe Id=\"x\"/></NFe></nfeProc>";
+  Gravar(pasta / "notas/b.xml", "notas/b");
+  Gravar(pasta / "notas/A.xml", "notas/A");
+  Gravar(pasta / "notas.xml", "notas.xml");
+  Gravar(pasta / "leia.txt", "não é documento");
+  Gravar(pasta / "x.xml/c.xml", "x.xml/c");  // a folder named x.xml is a folder
+  Gravar(pasta / "z.zip/d.xml", "z.zip/d");  // likewise a folder named z.zip
+  const std::string interno = testes::MontarZip({{"n.xml", "interno/n"}, {"o.XML", "interno/o"}});
+  Gravar(pasta / "janeiro.ZIP", testes::MontarZip({
+                                    {"loja 1/x.xml", nota},
+                                    {"a.xml", "janeiro/a"},
+                                    {"loja 1\\sub\\y.xml", "janeiro/sub/y"},  // '\' separates too
+                                    {"./dup.xml", "dup 1"},
+                                    {"interno.zip", interno},
+                                    {"leia-me.txt", "ignorado"},
+                                    {"__MACOSX/._a.xml", "lixo do Mac"},
+                                    {"dup.xml", "dup 2"},
+                                    {"loja 1//", ""},  // a folder's own entry
+                                    {"Z.XML", "janeiro/Z"},
+                                }));
+  Gravar(pasta / "m.7z", testes::Montar7z({{"p/m.xml", "7z/m"}, {"k.xml", "7z/k"}}));
+  Gravar(pasta / "r.rar", testes::MontarRar({{"pasta\\r.xml", "rar/r"}, {"q.xml", "rar/q"}}));
+
+  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  EXPECT_EQ(Resumo(listagem), (std::vector<std::string>{
+                                  "M " + S("janeiro.ZIP/a.xml"),
+                                  "M " + S("janeiro.ZIP/dup.xml"),
+                                  "M " + S("janeiro.ZIP/dup.xml"),
+                                  "M " + S("janeiro.ZIP/interno.zip/n.xml"),
+                                  "M " + S("janeiro.ZIP/interno.zip/o.XML"),
+                                  "M " + S("janeiro.ZIP/loja 1/sub/y.xml"),
+                                  "M " + S("janeiro.ZIP/loja 1/x.xml"),
+                                  "M " + S("janeiro.ZIP/Z.XML"),
+                                  "M " + S("m.7z/k.xml"),
+                                  "M " + S("m.7z/p/m.xml"),
+                                  "A " + S("notas/A.xml"),
+                                  "A " + S("notas/b.xml"),
+                                  "A notas.xml",
+                                  "M " + S("r.rar/pasta/r.xml"),
+                                  "M " + S("r.rar/q.xml"),
+                                  "A " + S("x.xml/c.xml"),
+                                  "A " + S("z.zip/d.xml"),
+                              }));
+  EXPECT_EQ(listagem.ArquivosAbertos, 4u);  // janeiro, interno, m, r
+
+  const std::vector<ConteudoDoMembro> lidos = LerTodos(listagem);
+  std::vector<std::string> conteudos = Conteudos(listagem, lidos);
+  conteudos[6] = lidos[6].Falhou ? "falhou" : "nota";
+  EXPECT_EQ(conteudos, (std::vector<std::string>{
+                           S("janeiro.ZIP/a.xml") + ": janeiro/a",
+                           S("janeiro.ZIP/dup.xml") + ": dup 1",
+                           S("janeiro.ZIP/dup.xml") + ": dup 2",
+                           S("janeiro.ZIP/interno.zip/n.xml") + ": interno/n",
+                           S("janeiro.ZIP/interno.zip/o.XML") + ": interno/o",
+                           S("janeiro.ZIP/loja 1/sub/y.xml") + ": janeiro/sub/y",
+                           "nota",
+                           S("janeiro.ZIP/Z.XML") + ": janeiro/Z",
+                           S("m.7z/k.xml") + ": 7z/k",
+                           S("m.7z/p/m.xml") + ": 7z/m",
+                           S("notas/A.xml") + ": notas/A",
+                           S("notas/b.xml") + ": notas/b",
+                           "notas.xml: notas.xml",
+                           S("r.rar/pasta/r.xml") + ": rar/r",
+                           S("r.rar/q.xml") + ": rar/q",
+                           S("x.xml/c.xml") + ": x.xml/c",
+                           S("z.zip/d.xml") + ": z.zip/d",
+                       }));
+  // A member loads like a file.
+  xml::DocumentoXML documento;
+  documento.CarregarTexto(lidos[6].Bytes);
+  EXPECT_EQ(documento.Raiz().Nome(), "nfeProc");
+}
+
+TEST(Listagem, NomesDoWindowsBrasileiroEUtf8) {
+  // "Março/nota ação.xml" in CP850, the code page of a Brazilian Windows
+  // console, as its ZIP and RAR tools write names without the UTF-8 flag.
+  const std::string cp850 = "Mar\x87o/nota a\x87\xc6o.xml";
+  const std::string utf8 = "Março/nota ação.xml";
+  struct Caso {
+    const char* arquivo;
+    std::string bytes;
+  };
+  const std::vector<Caso> casos = {
+      {"zip-cp850.zip", testes::MontarZip({{cp850, "x", false}})},
+      {"zip-utf8.zip", testes::MontarZip({{utf8, "x", true}})},
+      {"rar-cp850.rar", testes::MontarRar({{cp850, "x", false}})},
+      {"rar-utf8.rar", testes::MontarRar({{utf8, "x", true}})},
+      {"7z-utf8.7z", testes::Montar7z({{utf8, "x"}})},
+  };
+  testes::PastaTemporaria pasta;
+  for (const Caso& caso : casos) Gravar(pasta / caso.arquivo, caso.bytes);
+  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  std::vector<std::string> esperado;
+  for (const Caso& caso : casos)
+    esperado.push_back("M " + S(std::string(caso.arquivo) + "/" + utf8));
+  std::sort(esperado.begin(), esperado.end());
+  EXPECT_EQ(Resumo(listagem), esperado);
+  for (const ConteudoDoMembro& lido : LerTodos(listagem)) EXPECT_EQ(lido.Bytes, "x");
+}
+
+TEST(Listagem, UmArquivoEscolhidoEhAPasta) {
+  testes::PastaTemporaria pasta;
+  const std::string zip = pasta / "notas.zip";
+  Gravar(zip, testes::MontarZip({{"loja/x.xml", "x"}, {"a.xml", "a"}}));
+  const Listagem listagem = ListarDocumentos(zip, false);
+  EXPECT_EQ(Resumo(listagem), (std::vector<std::string>{"M a.xml", "M " + S("loja/x.xml")}));
+  EXPECT_EQ(Conteudos(listagem, LerTodos(listagem)),
+            (std::vector<std::string>{"a.xml: a", S("loja/x.xml") + ": x"}));
+
+  Gravar(pasta / "quebrado.zip", "PK\x03\x04 e nada mais");
+  EXPECT_EQ(Resumo(ListarDocumentos(pasta / "quebrado.zip", true)),
+            (std::vector<std::string>{"R quebrado.zip | O arquivo compactado \"quebrado.zip\" está "
+                                      "danificado ou incompleto e não foi lido."}));
+}
+
+// `zip` with the first byte of member `alvo`'s data changed (the data
+// starts right after the local header's name: no extra field).
+std::string Estragar(std::string zip, const std::string& alvo) {
+  const std::size_t dados = zip.find(alvo) + alvo.size();
+  zip[dados] = static_cast<char>(zip[dados] ^ 0x55);
+  return zip;
+}
+
+// `n` bytes that do not compress.
+std::string Aleatorios(std::size_t n) {
+  std::mt19937 gerador(7);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(gerador());
+  return bytes;
+}
+
+TEST(Listagem, CadaEntradaRecusadaTemSuaMensagemEOResto) {
+  testes::PastaTemporaria raiz;
+  const std::string pasta = raiz / "notas";
+  Gravar(pasta + "/a-danificado.zip", "PK\x03\x04 e o resto estragado");
+  Gravar(pasta + "/b-não-é-zip.zip", "isto não é um arquivo compactado");
+  // Cut inside the first member's data.
+  const std::string inteiro =
+      testes::MontarZip({{"1.xml", Aleatorios(4000)}, {"2.xml", Aleatorios(4000)}});
+  Gravar(pasta + "/c-truncado.zip", inteiro.substr(0, 2000));
+  Gravar(pasta + "/d-senha.zip", testes::ZipProtegido({{"x.xml", "segredo"}}, "senha"));
+  Gravar(pasta + "/e-caminhos.zip", testes::MontarZip({
+                                        {"../fora.xml", "fora"},
+                                        {"/absoluto.xml", "absoluto"},
+                                        {"C:\\unidade.xml", "unidade"},
+                                        {"bom.xml", "bom"},
+                                        {"nome-\xff\xfe.xml", "inválido", true},
+                                        {"../leia.txt", "não é documento"},
+                                    }));
+  const std::string n4 = testes::MontarZip({{"fundo.xml", "fundo"}});
+  const std::string n3 = testes::MontarZip({{"n4.zip", n4}, {"ok.xml", "nível 3"}});
+  const std::string n2 = testes::MontarZip({{"n3.zip", n3}});
+  Gravar(pasta + "/f-níveis.zip", testes::MontarZip({{"n2.zip", n2}}));
+  Gravar(pasta + "/g-senha.rar",
+         testes::MontarRar({{"r.xml", "rar", true, true, true}, {"s.xml", "aberto"}}));
+  // Broken deflate data (libarchive stops the whole archive there) and a
+  // stored member whose checksum fails, between good ones.
+  Gravar(pasta + "/h-membros.zip",
+         Estragar(Estragar(testes::MontarZip({{"a-bom.xml", "bom"},
+                                              {"b-ruim.xml", "deflate estragado"},
+                                              {"c-crc.xml", "soma errada", true, false},
+                                              {"d-bom.xml", "bom também"}}),
+                           "b-ruim.xml"),
+                  "c-crc.xml"));
+  Gravar(pasta + "/nota.xml", "nota");
+  Gravar(pasta + "/sub/y.xml", "y");
+#ifndef _WIN32
+  fs::create_directory_symlink(pasta, pasta + "/sub/laço");
+#endif
+  const auto antes = Retrato(raiz.Caminho());
+
+  const Listagem listagem = ListarDocumentos(pasta, true);
+  const std::vector<ConteudoDoMembro> lidos = LerTodos(listagem);
+  std::vector<std::string> esperado = {
+      "R a-danificado.zip | O arquivo compactado \"a-danificado.zip\" está danificado ou "
+      "incompleto e não foi lido.",
+      "R b-não-é-zip.zip | \"b-não-é-zip.zip\" não é um arquivo ZIP, 7z ou RAR que o programa "
+      "consiga ler.",
+      "R c-truncado.zip | O arquivo compactado \"c-truncado.zip\" está danificado ou incompleto e "
+      "não foi lido.",
+      "R " + S("d-senha.zip/x.xml") + " | \"" + S("d-senha.zip/x.xml") +
+          "\" está protegido por senha e não foi lido.",
+      "R " + S("e-caminhos.zip/") + "../fora.xml | \"" + S("e-caminhos.zip/") +
+          "../fora.xml\" sobe de pasta com \"..\" dentro do arquivo compactado e não foi lido.",
+      "R " + S("e-caminhos.zip/") + "/absoluto.xml | \"" + S("e-caminhos.zip/") +
+          "/absoluto.xml\" é um caminho absoluto dentro do arquivo compactado e não foi lido.",
+      "R " + S("e-caminhos.zip/<membro nº 5>") +
+          " | O membro nº 5 do arquivo compactado \"e-caminhos.zip\" tem um nome que não é texto "
+          "válido e não foi lido.",
+      "M " + S("e-caminhos.zip/bom.xml"),
+      "R " + S("e-caminhos.zip/") + "C:/unidade.xml | \"" + S("e-caminhos.zip/") +
+          "C:/unidade.xml\" começa com uma letra de unidade dentro do arquivo compactado e não foi "
+          "lido.",
+      "R " + S("f-níveis.zip/n2.zip/n3.zip/n4.zip") + " | \"" +
+          S("f-níveis.zip/n2.zip/n3.zip/n4.zip") +
+          "\" está dentro de 3 níveis de arquivos compactados, o limite, e não foi lido.",
+      "M " + S("f-níveis.zip/n2.zip/n3.zip/ok.xml"),
+      "R " + S("g-senha.rar/r.xml") + " | \"" + S("g-senha.rar/r.xml") +
+          "\" está protegido por senha e não foi lido.",
+      "M " + S("g-senha.rar/s.xml"),
+      "M " + S("h-membros.zip/a-bom.xml"),
+      "M " + S("h-membros.zip/b-ruim.xml"),
+      "M " + S("h-membros.zip/c-crc.xml"),
+      "M " + S("h-membros.zip/d-bom.xml"),
+      "A nota.xml",
+#ifndef _WIN32
+      "R " + S("sub/laço") + " | A pasta \"" + S("sub/laço") +
+          "\" leva de volta a uma pasta que a contém (um ciclo de links) e não foi lida.",
+#endif
+      "A " + S("sub/y.xml"),
+  };
+  EXPECT_EQ(Resumo(listagem), esperado);
+  std::map<std::string, std::string> lidos_por_nome;
+  for (std::size_t i = 0; i < lidos.size(); ++i) {
+    const EntradaListada& e = listagem.Entradas[i];
+    // A refused entry reads as its own message.
+    if (e.Leitura == EntradaListada::Tipo::Recusada) {
+      EXPECT_TRUE(lidos[i].Falhou && lidos[i].Erro == e.Erro) << e.Nome;
+      continue;
+    }
+    lidos_por_nome[e.Nome] = lidos[i].Falhou ? "(erro) " + lidos[i].Erro : lidos[i].Bytes;
+  }
+  EXPECT_EQ(lidos_por_nome,
+            (std::map<std::string, std::string>{
+                {S("e-caminhos.zip/bom.xml"), "bom"},
+                {S("f-níveis.zip/n2.zip/n3.zip/ok.xml"), "nível 3"},
+                {S("g-senha.rar/s.xml"), "aberto"},
+                {S("h-membros.zip/a-bom.xml"), "bom"},
+                {S("h-membros.zip/b-ruim.xml"),
+                 "(erro) \"" + S("h-membros.zip/b-ruim.xml") +
+                     "\" está danificado dentro do arquivo compactado e não foi lido."},
+                {S("h-membros.zip/c-crc.xml"),
+                 "(erro) \"" + S("h-membros.zip/c-crc.xml") +
+                     "\" está danificado dentro do arquivo compactado e não foi lido."},
+                {S("h-membros.zip/d-bom.xml"), "bom também"},
+                {"nota.xml", "nota"},
+                {S("sub/y.xml"), "y"},
+            }));
+  EXPECT_EQ(Retrato(raiz.Caminho()), antes);
+}
+
+}  // namespace
+}  // namespace tavolux
