@@ -105,6 +105,11 @@ struct LeitorCompactado::Estado {
   std::vector<char> bloco = std::vector<char>(1 << 16);
   bool aberto = false;  // libarchive recognised the format
   bool acabou = false;  // a failure of the whole archive was met
+  // A header read ahead (after a member's damaged data), for the next
+  // Proximo.
+  bool adiantado = false;
+  PassoCompactado passo_adiantado = PassoCompactado::Ok;
+  MembroCompactado membro_adiantado;
 
   ~Estado() { Fechar(); }
   void Fechar() {
@@ -113,6 +118,7 @@ struct LeitorCompactado::Estado {
     disco.reset();
     aberto = false;
     acabou = false;
+    adiantado = false;
   }
 };
 
@@ -195,6 +201,18 @@ PassoCompactado LeitorCompactado::AbrirBytes(std::shared_ptr<const std::string> 
 }
 
 PassoCompactado LeitorCompactado::Proximo(MembroCompactado& membro) {
+  if (estado_->adiantado) {
+    estado_->adiantado = false;
+    if (estado_->passo_adiantado == PassoCompactado::Ok) {
+      membro = std::move(estado_->membro_adiantado);
+      ++lidos_;
+    }
+    return estado_->passo_adiantado;
+  }
+  return LerCabecalho(membro);
+}
+
+PassoCompactado LeitorCompactado::LerCabecalho(MembroCompactado& membro) {
   if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;
   const CaracteresEmUtf8 utf8;
   archive_entry* entrada = nullptr;
@@ -233,7 +251,7 @@ bool LeitorCompactado::Reabrir() {
   if (aberto != PassoCompactado::Ok) return false;
   MembroCompactado membro;
   while (lidos_ < lidos) {
-    if (Proximo(membro) != PassoCompactado::Ok) {
+    if (LerCabecalho(membro) != PassoCompactado::Ok) {
       estado_->acabou = true;
       return false;
     }
@@ -256,11 +274,20 @@ PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) 
         return passo;
       }
       // The failure may be this member's alone (libarchive gives up on the
-      // whole archive after broken deflate data): the members after it are
-      // reached from the start again. The reason stays the first one.
+      // whole archive after broken deflate data): the next member's header
+      // is reached from the start again. The reason stays the first one.
       const FalhaCompactado falha = falha_;
-      if (!Reabrir()) return PassoCompactado::FalhaDoArquivo;
+      const int erro = erro_;
+      bool alcancou = Reabrir();
+      if (alcancou) {
+        estado_->passo_adiantado = LerCabecalho(estado_->membro_adiantado);
+        alcancou = estado_->passo_adiantado != PassoCompactado::FalhaDoArquivo;
+      }
       falha_ = falha;
+      erro_ = erro;
+      if (!alcancou) return PassoCompactado::FalhaDoArquivo;
+      if (estado_->passo_adiantado == PassoCompactado::Ok) --lidos_;
+      estado_->adiantado = true;
       return PassoCompactado::FalhaDoMembro;
     }
     if (n == 0) return PassoCompactado::Ok;

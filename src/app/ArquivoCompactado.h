@@ -68,8 +68,9 @@ class LeitorCompactado {
   // and nothing past limite + 1 bytes was decompressed. Damaged data gives
   // FalhaDoMembro. When libarchive can go no further after it (a ZIP
   // member's broken deflate data), the archive is opened again and read up
-  // to this member's header, so the next members can still be reached;
-  // FalhaDoArquivo when even that fails.
+  // to the next member's header, so the next members can still be reached;
+  // when that fails too (a truncated archive, a solid block that cannot be
+  // decompressed past it), FalhaDoArquivo.
   PassoCompactado Ler(std::string& destino, std::size_t limite);
 
   // Why the last step failed, and for Sistema the errno number.
@@ -80,6 +81,7 @@ class LeitorCompactado {
   struct Estado;
   PassoCompactado Abrir();
   PassoCompactado Falhar(int resultado);
+  PassoCompactado LerCabecalho(MembroCompactado& membro);
   // Opens the same archive again and reads headers up to where this reader
   // stood.
   bool Reabrir();

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "support/Suporte.h"
 
 #ifndef _WIN32
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -385,6 +388,299 @@ TEST(Listagem, CadaEntradaRecusadaTemSuaMensagemEOResto) {
             }));
   EXPECT_EQ(Retrato(raiz.Caminho()), antes);
 }
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+TEST(Listagem, BombaParaNoLimiteDeUmMembro) {
+  testes::PastaTemporaria pasta;
+  // The helper's cheap zeros are a real ZIP: read whole under a higher
+  // limit, they are the zeros.
+  Gravar(pasta / "pequena.zip", testes::ZipDeZeros("z.xml", 5 * kMiB + 123));
+  LimitesDaListagem maiores;
+  maiores.PorMembro = 6 * kMiB;
+  const Listagem pequena = ListarDocumentos(pasta / "pequena.zip", false, maiores);
+  const std::vector<ConteudoDoMembro> zeros = LerTodos(pequena);
+  ASSERT_EQ(zeros.size(), 1u);
+  EXPECT_FALSE(zeros[0].Falhou) << zeros[0].Erro;
+  EXPECT_EQ(zeros[0].Bytes, std::string(5 * kMiB + 123, '\0'));
+
+  // 10 GB of zeros in a ZIP of about 10 MB; and a nested archive of 200 MB.
+  const std::string bomba = testes::ZipDeZeros("zeros.xml", 10240 * kMiB);
+  EXPECT_LT(bomba.size(), 12 * kMiB);
+  Gravar(pasta / "bomba.zip", bomba);
+  Gravar(pasta / "aninhada.zip", testes::ZipDeZeros("grande.zip", 200 * kMiB));
+  fs::remove(CaminhoDoSistema(pasta / "pequena.zip"));
+  const auto inicio = std::chrono::steady_clock::now();
+  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  const std::vector<std::string> conteudos = Conteudos(listagem, LerTodos(listagem));
+  const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio);
+  EXPECT_EQ(
+      Resumo(listagem),
+      (std::vector<std::string>{
+          "R " + S("aninhada.zip/grande.zip") + " | \"" + S("aninhada.zip/grande.zip") +
+              "\" passa de 100 MB depois de descompactado, mais que o aceito para um membro de "
+              "arquivo compactado, e não foi lido.",
+          "M " + S("bomba.zip/zeros.xml"),
+      }));
+  EXPECT_EQ(conteudos[1], S("bomba.zip/zeros.xml") + ": (erro) \"" + S("bomba.zip/zeros.xml") +
+                              "\" passa de 100 MB depois de descompactado, mais que o aceito para "
+                              "um membro de arquivo compactado, e não foi lido.");
+  // Inflating the whole 10 GB would take minutes.
+  EXPECT_LT(segundos.count(), 30.0);
+}
+
+TEST(Listagem, LimiteDeUmArquivoContaOsMembrosLidosEOsAninhados) {
+  LimitesDaListagem limites;
+  limites.PorMembro = 4500;
+  limites.PorArquivo = 10000;
+  testes::PastaTemporaria pasta;
+  const auto zip1 = [](const std::string& nome, std::size_t n) {
+    return testes::MontarZip({{nome, Aleatorios(n)}});
+  };
+  // Read in order: 3000 + 3000 + the nested archive (about 2100) + 1000
+  // passes 10000 at y.xml.
+  Gravar(
+      pasta / "a.zip",
+      testes::MontarZip(
+          {{"1.xml", Aleatorios(3000)},
+           {"2.xml", Aleatorios(3000)},
+           {"3.zip", testes::MontarZip({{"x.xml", Aleatorios(1000)}, {"y.xml", Aleatorios(1000)}})},
+           {"4.xml", Aleatorios(3000)},
+           {"5.xml", Aleatorios(10)}}));
+  // A member above the member limit; the next archive has a budget of its
+  // own.
+  Gravar(pasta / "b.zip", testes::MontarZip({{"grande.xml", Aleatorios(5000)}, {"ok.xml", "ok"}}));
+  // Listed, the nested archives' own bytes (about 3000 each) pass 10000 at
+  // n4.zip; read, n1 and n1/d.xml and n2 pass it at n2/d.xml.
+  Gravar(pasta / "c.zip", testes::MontarZip({{"n1.zip", zip1("d.xml", 2900)},
+                                             {"n2.zip", zip1("d.xml", 2900)},
+                                             {"n3.zip", zip1("d.xml", 2900)},
+                                             {"n4.zip", zip1("d.xml", 2900)},
+                                             {"n5.zip", zip1("d.xml", 2900)}}));
+  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true, limites);
+  const std::string limite_a =
+      "\" não foi lido: o arquivo compactado \"a.zip\" passa de 10000 "
+      "bytes descompactados, o limite de um arquivo compactado, e o "
+      "restante dele também não foi lido.";
+  const std::string limite_c =
+      "\" não foi lido: o arquivo compactado \"c.zip\" passa de 10000 "
+      "bytes descompactados, o limite de um arquivo compactado, e o "
+      "restante dele também não foi lido.";
+  EXPECT_EQ(Resumo(listagem), (std::vector<std::string>{
+                                  "M " + S("a.zip/1.xml"),
+                                  "M " + S("a.zip/2.xml"),
+                                  "M " + S("a.zip/3.zip/x.xml"),
+                                  "M " + S("a.zip/3.zip/y.xml"),
+                                  "M " + S("a.zip/4.xml"),
+                                  "M " + S("a.zip/5.xml"),
+                                  "M " + S("b.zip/grande.xml"),
+                                  "M " + S("b.zip/ok.xml"),
+                                  "M " + S("c.zip/n1.zip/d.xml"),
+                                  "M " + S("c.zip/n2.zip/d.xml"),
+                                  "M " + S("c.zip/n3.zip/d.xml"),
+                                  "R " + S("c.zip/n4.zip") + " | \"" + S("c.zip/n4.zip") + limite_c,
+                                  "R " + S("c.zip/n5.zip") + " | ",
+                              }));
+  std::vector<std::string> lidos;
+  for (const ConteudoDoMembro& c : LerTodos(listagem, 3)) {
+    lidos.push_back(!c.Falhou        ? std::to_string(c.Bytes.size())
+                    : c.Erro.empty() ? "pulado"
+                                     : c.Erro);
+  }
+  EXPECT_EQ(lidos, (std::vector<std::string>{
+                       "3000",
+                       "3000",
+                       "1000",
+                       "\"" + S("a.zip/3.zip/y.xml") + limite_a,
+                       "pulado",
+                       "pulado",
+                       "\"" + S("b.zip/grande.xml") +
+                           "\" passa de 4500 bytes depois de descompactado, mais que o aceito para "
+                           "um membro de arquivo compactado, e não foi lido.",
+                       "2",
+                       "2900",
+                       "\"" + S("c.zip/n2.zip/d.xml") + limite_c,
+                       "pulado",
+                       "\"" + S("c.zip/n4.zip") + limite_c,
+                       "pulado",
+                   }));
+}
+
+TEST(Listagem, ArquivoQueSeInterrompeNaLeituraDaUmaMensagemEPulaORestante) {
+  testes::PastaTemporaria pasta;
+  // Listed whole, then cut inside the second member's data (a copy still
+  // being written).
+  const std::string zip = testes::MontarZip(
+      {{"1.xml", Aleatorios(4000)}, {"2.xml", Aleatorios(4000)}, {"3.xml", Aleatorios(4000)}});
+  Gravar(pasta / "t.zip", zip);
+  // A solid 7z whose compressed data is spoiled halfway.
+  std::string sete = testes::Montar7z(
+      {{"a.xml", std::string(3000, 'a')}, {"b.xml", Aleatorios(3000)}, {"c.xml", "c"}});
+  sete[32 + 200] = static_cast<char>(sete[32 + 200] ^ 0x55);
+  Gravar(pasta / "s.7z", sete);
+  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  Gravar(pasta / "t.zip", zip.substr(0, zip.find("2.xml") + 2000));
+  std::vector<std::string> lidos;
+  for (const ConteudoDoMembro& c : LerTodos(listagem)) {
+    lidos.push_back(!c.Falhou        ? std::to_string(c.Bytes.size())
+                    : c.Erro.empty() ? "pulado"
+                                     : c.Erro);
+  }
+  // The 7z's damage reaches every member after it in the block: each fails
+  // its checksum. The ZIP's message is on the member where the data ends.
+  const auto danificado = [](const std::string& nome) {
+    return "\"" + S(nome) + "\" está danificado dentro do arquivo compactado e não foi lido.";
+  };
+  EXPECT_EQ(lidos,
+            (std::vector<std::string>{
+                danificado("s.7z/a.xml"),
+                danificado("s.7z/b.xml"),
+                danificado("s.7z/c.xml"),
+                "4000",
+                "\"" + S("t.zip/2.xml") +
+                    "\" não foi lido: o arquivo compactado \"t.zip\" está danificado ou "
+                    "incompleto a partir dele, e o restante do arquivo compactado também não "
+                    "foi lido.",
+                "pulado",
+            }));
+}
+
+TEST(LeituraDeMembros, ArquivoForaDaOrdemDaListagemLidoPorVariasThreads) {
+  // Members stored in the reverse of the listing's order, and shuffled:
+  // more than the members kept ahead, so the archive is read again from its
+  // start, and every member still comes out right.
+  std::vector<MembroDeTeste> membros;
+  for (int i = 0; i < 1500; ++i) {
+    char nome[32];
+    std::snprintf(nome, sizeof nome, "p%d/%04d.xml", i % 3, i);
+    membros.push_back({nome, "conteúdo " + std::to_string(i) + std::string(i % 97, 'x')});
+  }
+  std::vector<MembroDeTeste> reverso(membros.rbegin(), membros.rend());
+  std::vector<MembroDeTeste> embaralhado = membros;
+  std::shuffle(embaralhado.begin(), embaralhado.end(), std::mt19937(11));
+  std::vector<MembroDeTeste> poucos(reverso.begin(), reverso.begin() + 300);
+  testes::PastaTemporaria pasta;
+  Gravar(pasta / "a-reverso.zip", testes::MontarZip(reverso));
+  Gravar(pasta / "b-embaralhado.zip", testes::MontarZip(embaralhado));
+  Gravar(pasta / "c-reverso.7z", testes::Montar7z(poucos));
+
+  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  ASSERT_EQ(listagem.Entradas.size(), 1500u + 1500u + 300u);
+  std::map<std::string, std::string> esperado;
+  for (const char* arquivo : {"a-reverso.zip/", "b-embaralhado.zip/"}) {
+    for (const MembroDeTeste& m : membros) esperado[S(arquivo + m.Nome)] = m.Conteudo;
+  }
+  for (const MembroDeTeste& m : poucos) esperado[S("c-reverso.7z/" + m.Nome)] = m.Conteudo;
+  const std::vector<ConteudoDoMembro> lidos = LerTodos(listagem, 4);
+  std::map<std::string, std::string> obtido;
+  for (std::size_t i = 0; i < lidos.size(); ++i) {
+    obtido[listagem.Entradas[i].Nome] =
+        lidos[i].Falhou ? "(erro) " + lidos[i].Erro : lidos[i].Bytes;
+  }
+  EXPECT_EQ(obtido, esperado);
+  // Listing order inside each archive: p0/…, p1/…, p2/…, each by name.
+  EXPECT_EQ(listagem.Entradas[0].Nome, S("a-reverso.zip/p0/0000.xml"));
+  EXPECT_EQ(listagem.Entradas[500].Nome, S("a-reverso.zip/p1/0001.xml"));
+
+  // An entry asked for again is decompressed again.
+  LeituraDeMembros leitura(listagem);
+  EXPECT_EQ(leitura.Ler(7).Bytes, lidos[7].Bytes);
+  EXPECT_EQ(leitura.Ler(7).Bytes, lidos[7].Bytes);
+}
+
+#ifndef _WIN32
+TEST(Listagem, LinksSaoSeguidosECiclosRecusados) {
+  testes::PastaTemporaria raiz;
+  const std::string pasta = raiz / "notas";
+  Gravar(raiz / "fora/f.xml", "fora");
+  Gravar(raiz / "fora.zip", testes::MontarZip({{"z.xml", "zip de fora"}}));
+  Gravar(pasta + "/a/b/c.xml", "c");
+  fs::create_directory_symlink(raiz / "fora", pasta + "/atalho");      // a folder elsewhere
+  fs::create_symlink(raiz / "fora/f.xml", pasta + "/nota-link.xml");   // a file
+  fs::create_symlink(raiz / "fora.zip", pasta + "/compactado.zip");    // an archive
+  fs::create_directory_symlink(pasta + "/a", pasta + "/a/b/de-novo");  // an ancestor: a loop
+  fs::create_directory_symlink(pasta + "/a/b", pasta + "/irmã");       // no loop: walked again
+  fs::create_symlink(raiz / "nada", pasta + "/quebrado.zip");          // dangling
+  fs::create_symlink(raiz / "nada", pasta + "/quebrado.xml");
+  fs::create_symlink(raiz / "nada", pasta + "/quebrado");
+
+  const Listagem listagem = ListarDocumentos(pasta, true);
+  EXPECT_EQ(
+      Resumo(listagem),
+      (std::vector<std::string>{
+          "A a/b/c.xml",
+          "R a/b/de-novo | A pasta \"a/b/de-novo\" leva de volta a uma pasta que a contém (um "
+          "ciclo de links) e não foi lida.",
+          "A atalho/f.xml",
+          "M compactado.zip/z.xml",
+          // irmã is a/b seen again (no loop: a/b is not being walked then);
+          // irmã/de-novo is a, and its b is irmã itself.
+          "A irmã/c.xml",
+          "R irmã/de-novo/b | A pasta \"irmã/de-novo/b\" leva de volta a uma pasta que a "
+          "contém (um ciclo de links) e não foi lida.",
+          "A nota-link.xml",
+          "A quebrado.xml",
+          "R quebrado.zip | O arquivo compactado \"quebrado.zip\" não existe.",
+      }));
+  EXPECT_EQ(Conteudos(listagem, LerTodos(listagem))[3], "compactado.zip/z.xml: zip de fora");
+}
+
+// `listar` run as the user nobody when the test runs as root (root reads a
+// folder whatever its permissions), in a child process; its lines come
+// back through a pipe.
+std::vector<std::string> ComoUsuarioComum(const std::function<std::vector<std::string>()>& listar) {
+  if (::geteuid() != 0) return listar();
+  const passwd* ninguem = ::getpwnam("nobody");
+  if (ninguem == nullptr) return {"sem o usuário nobody"};
+  int canal[2];
+  if (::pipe(canal) != 0) return {"pipe"};
+  const pid_t filho = ::fork();
+  if (filho == 0) {
+    ::close(canal[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(ninguem->pw_gid) != 0 ||
+        ::setuid(ninguem->pw_uid) != 0) {
+      ::_exit(1);
+    }
+    std::string texto;
+    for (const std::string& linha : listar()) texto += linha + "\n";
+    const bool escrito =
+        ::write(canal[1], texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
+    ::_exit(escrito ? 0 : 1);
+  }
+  ::close(canal[1]);
+  std::string texto;
+  char bloco[4096];
+  for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;) texto.append(bloco, n);
+  ::close(canal[0]);
+  int status = 0;
+  ::waitpid(filho, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"o processo filho falhou"};
+  std::vector<std::string> linhas;
+  for (std::size_t inicio = 0, fim; (fim = texto.find('\n', inicio)) != std::string::npos;
+       inicio = fim + 1) {
+    linhas.push_back(texto.substr(inicio, fim - inicio));
+  }
+  return linhas;
+}
+
+TEST(Listagem, PastaQueNaoSePodeLerDaUmaMensagem) {
+  testes::PastaTemporaria raiz;
+  const std::string pasta = raiz / "notas";
+  Gravar(pasta + "/a.xml", "a");
+  Gravar(pasta + "/fechada/b.xml", "b");
+  Gravar(pasta + "/z.xml", "z");
+  // The temporary folder is the owner's alone; nobody must reach inside.
+  fs::permissions(raiz.Caminho(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(pasta + "/fechada", fs::perms::none);
+  const std::vector<std::string> resumo =
+      ComoUsuarioComum([&] { return Resumo(ListarDocumentos(pasta, true)); });
+  EXPECT_EQ(resumo, (std::vector<std::string>{
+                        "A a.xml",
+                        "R fechada | Não foi possível ler a pasta \"fechada\": permissão negada.",
+                        "A z.xml",
+                    }));
+}
+#endif
 
 }  // namespace
 }  // namespace tavolux
