@@ -21,7 +21,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <utility>
@@ -36,23 +38,25 @@ namespace tavolux {
 
 namespace {
 
+constexpr std::size_t kBloco = 1 << 16;
+
 // The archive file on disk, read through the platform's file (UTF-8 paths
 // on every system).
 struct ArquivoEmDisco {
   ArquivoParaLer arquivo;
-  std::vector<char> bloco = std::vector<char>(1 << 16);
+  std::unique_ptr<char[]> bloco = std::make_unique_for_overwrite<char[]>(kBloco);
   int erro = 0;
 };
 
 la_ssize_t LerDoDisco(archive* a, void* dados, const void** bloco) {
   auto* disco = static_cast<ArquivoEmDisco*>(dados);
-  const long long n = disco->arquivo.Ler(disco->bloco.data(), disco->bloco.size());
+  const long long n = disco->arquivo.Ler(disco->bloco.get(), kBloco);
   if (n < 0) {
     disco->erro = errno;
     archive_set_error(a, disco->erro, "read");
     return -1;
   }
-  *bloco = disco->bloco.data();
+  *bloco = disco->bloco.get();
   return static_cast<la_ssize_t>(n);
 }
 
@@ -102,9 +106,10 @@ struct LeitorCompactado::Estado {
   std::string caminho;  // on disk, or
   std::unique_ptr<ArquivoEmDisco> disco;
   std::shared_ptr<const std::string> bytes;  // in memory
-  std::vector<char> bloco = std::vector<char>(1 << 16);
-  bool aberto = false;  // libarchive recognised the format
-  bool acabou = false;  // a failure of the whole archive was met
+  std::unique_ptr<char[]> bloco = std::make_unique_for_overwrite<char[]>(kBloco);
+  std::int64_t declarado = -1;  // the current member's size as its header says; -1: unknown
+  bool aberto = false;          // libarchive recognised the format
+  bool acabou = false;          // a failure of the whole archive was met
   // A header read ahead (after a member's damaged data), for the next
   // Proximo.
   bool adiantado = false;
@@ -238,6 +243,7 @@ PassoCompactado LeitorCompactado::LerCabecalho(MembroCompactado& membro) {
       break;
   }
   membro.Protegido = archive_entry_is_data_encrypted(entrada) == 1;
+  estado_->declarado = archive_entry_size_is_set(entrada) ? archive_entry_size(entrada) : -1;
   falha_ = FalhaCompactado::Nenhuma;
   return PassoCompactado::Ok;
 }
@@ -262,13 +268,22 @@ bool LeitorCompactado::Reabrir() {
 PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) {
   destino.clear();
   if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;
-  std::vector<char>& bloco = estado_->bloco;
+  // The header's size saves copies as the text grows; a header may lie, so
+  // it is never trusted past the limit, and room it left unused is given
+  // back.
+  if (estado_->declarado > 0) {
+    destino.reserve(static_cast<std::size_t>(
+        std::min<std::int64_t>(estado_->declarado, static_cast<std::int64_t>(limite) + 1)));
+  }
+  const auto devolver_sobra = [&destino] {
+    if (destino.capacity() > 2 * destino.size() + kBloco) destino.shrink_to_fit();
+  };
+  char* bloco = estado_->bloco.get();
   for (;;) {
     const std::size_t falta = limite + 1 - destino.size();
-    const la_ssize_t n =
-        archive_read_data(estado_->a, bloco.data(), falta < bloco.size() ? falta : bloco.size());
+    const la_ssize_t n = archive_read_data(estado_->a, bloco, falta < kBloco ? falta : kBloco);
     if (n < 0) {
-      destino.clear();
+      std::string().swap(destino);
       const PassoCompactado passo = Falhar(static_cast<int>(n));
       if (passo != PassoCompactado::FalhaDoArquivo || falha_ == FalhaCompactado::Sistema) {
         return passo;
@@ -290,9 +305,11 @@ PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) 
       estado_->adiantado = true;
       return PassoCompactado::FalhaDoMembro;
     }
-    if (n == 0) return PassoCompactado::Ok;
-    destino.append(bloco.data(), static_cast<std::size_t>(n));
-    if (destino.size() > limite) return PassoCompactado::Ok;
+    if (n > 0) destino.append(bloco, static_cast<std::size_t>(n));
+    if (n == 0 || destino.size() > limite) {
+      devolver_sobra();
+      return PassoCompactado::Ok;
+    }
   }
 }
 

@@ -70,6 +70,9 @@ std::string Protegido(const std::string& nome);
 // it is skipped.
 std::string ArquivoInterrompido(const std::string& nome, const std::string& arquivo,
                                 FalhaCompactado falha, int erro);
+// The nested archive `aninhado` is damaged inside its parent: `nome`, its
+// first entry, and the rest of it are not read.
+std::string AninhadoDanificado(const std::string& nome, const std::string& aninhado);
 std::string ArquivoMudou(const std::string& nome, const std::string& arquivo);
 std::string LimiteDoArquivo(const std::string& nome, const std::string& arquivo,
                             std::int64_t limite);

@@ -10,6 +10,7 @@
 // are decompressed and kept, and a member already passed is found by
 // reading the archive again from its start.
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -82,7 +83,8 @@ struct LeituraDeMembros::Grupo {
   std::size_t Produzidas = 0;       // units decided, from the first
   std::int64_t Descompactados = 0;  // bytes counted against the group's limit
   bool Cortado = false;             // the rest of the group is skipped
-  std::string Pendente;             // a nested archive's message, for the next entry
+  // A nested archive's message, for the next entry (its first).
+  std::function<std::string(const std::string&)> Pendente;
   std::unordered_map<std::size_t, Obtido> Guardados;  // unit -> bytes not yet taken
   std::size_t BytesAdiantados = 0;                    // of the kept units not yet produced
 
@@ -202,9 +204,9 @@ struct LeituraDeMembros::Grupo {
         BytesAdiantados -= it->second.Bytes.size();
         Guardados.erase(it);
       }
-      if (entrada) {
-        decisao.Erro = std::move(Pendente);
-        Pendente.clear();
+      if (entrada && Pendente) {
+        decisao.Erro = Pendente(EntradaNome(unidade));
+        Pendente = nullptr;
       }
       Concluir();
       return;
@@ -217,34 +219,47 @@ struct LeituraDeMembros::Grupo {
     } else {
       obtido = Buscar(unidade.Fonte, unidade.Ordinal, true);
     }
-    // Who is named: the entry, or for a nested archive the archive itself.
-    const std::string& nome = entrada ? EntradaNome(unidade) : Dados.Fontes[unidade.Aberta].Nome;
+    // The message, if any, names the entry; for a nested archive, the first
+    // of its entries (which says why it and the others are not read).
     const std::string& arquivo = Dados.Fontes[unidade.Fonte].Nome;
-    std::string erro;
+    std::function<std::string(const std::string&)> mensagem;
     if (obtido.Passo == PassoCompactado::FalhaDoArquivo) {
       Fontes[unidade.Fonte].Falhou = true;
       if (unidade.Fonte == 0) Cortado = true;
-      erro = obtido.Mudou ? msg::ArquivoMudou(nome, arquivo)
-                          : msg::ArquivoInterrompido(nome, arquivo, obtido.Falha, obtido.Erro);
+      mensagem = [&arquivo, obtido = std::move(obtido)](const std::string& nome) {
+        return obtido.Mudou ? msg::ArquivoMudou(nome, arquivo)
+                            : msg::ArquivoInterrompido(nome, arquivo, obtido.Falha, obtido.Erro);
+      };
     } else if (obtido.Passo == PassoCompactado::FalhaDoMembro) {
-      erro = msg::MembroDanificado(nome);
+      if (entrada) {
+        mensagem = msg::MembroDanificado;
+      } else {
+        mensagem = [&aninhado = Dados.Fontes[unidade.Aberta].Nome](const std::string& nome) {
+          return msg::AninhadoDanificado(nome, aninhado);
+        };
+      }
     } else {
       Descompactados += obtido.Tamanho;
       if (Descompactados > Limites.PorArquivo) {
         Cortado = true;
-        erro = msg::LimiteDoArquivo(nome, Dados.Fontes[0].Nome, Limites.PorArquivo);
+        mensagem = [this](const std::string& nome) {
+          return msg::LimiteDoArquivo(nome, Dados.Fontes[0].Nome, Limites.PorArquivo);
+        };
+      } else if (obtido.Grande && entrada) {
+        mensagem = [this](const std::string& nome) {
+          return msg::MembroGrande(nome, Limites.PorMembro);
+        };
       } else if (obtido.Grande) {
-        erro = msg::MembroGrande(nome, Limites.PorMembro);
+        // It was not too large when listed.
+        mensagem = [&arquivo](const std::string& nome) { return msg::ArquivoMudou(nome, arquivo); };
       }
     }
-    if (!erro.empty()) {
+    if (mensagem) {
       if (entrada) {
-        decisao.Erro = std::move(erro);
+        decisao.Erro = mensagem(EntradaNome(unidade));
       } else {
-        // A nested archive that cannot be read: its first entry says so,
-        // the others are skipped.
         Fontes[unidade.Aberta].Falhou = true;
-        Pendente = std::move(erro);
+        Pendente = std::move(mensagem);
       }
     } else if (entrada) {
       decisao.Ok = true;

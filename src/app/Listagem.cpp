@@ -61,6 +61,11 @@ std::string ArquivoInterrompido(const std::string& nome, const std::string& arqu
          " a partir dele, e o restante do arquivo compactado também não foi lido.";
 }
 
+std::string AninhadoDanificado(const std::string& nome, const std::string& aninhado) {
+  return Citar(nome) + " não foi lido: o arquivo compactado " + Citar(aninhado) +
+         " está danificado, e o restante dele também não foi lido.";
+}
+
 std::string ArquivoMudou(const std::string& nome, const std::string& arquivo) {
   return Citar(nome) + " não foi lido: o arquivo compactado " + Citar(arquivo) +
          " mudou depois de listado, e o restante dele também não foi lido.";

@@ -437,16 +437,16 @@ TEST(Listagem, LimiteDeUmArquivoContaOsMembrosLidosEOsAninhados) {
   const auto zip1 = [](const std::string& nome, std::size_t n) {
     return testes::MontarZip({{nome, Aleatorios(n)}});
   };
-  // Read in order: 3000 + 3000 + the nested archive (about 2100) + 1000
-  // passes 10000 at y.xml.
+  // Read in order: 3000 + 3000 + 2000 + the nested archive's own bytes
+  // (about 2200) pass 10000 before its first member.
   Gravar(
       pasta / "a.zip",
       testes::MontarZip(
           {{"1.xml", Aleatorios(3000)},
            {"2.xml", Aleatorios(3000)},
+           {"3.xml", Aleatorios(2000)},
            {"3.zip", testes::MontarZip({{"x.xml", Aleatorios(1000)}, {"y.xml", Aleatorios(1000)}})},
-           {"4.xml", Aleatorios(3000)},
-           {"5.xml", Aleatorios(10)}}));
+           {"4.xml", Aleatorios(10)}}));
   // A member above the member limit; the next archive has a budget of its
   // own.
   Gravar(pasta / "b.zip", testes::MontarZip({{"grande.xml", Aleatorios(5000)}, {"ok.xml", "ok"}}));
@@ -469,10 +469,10 @@ TEST(Listagem, LimiteDeUmArquivoContaOsMembrosLidosEOsAninhados) {
   EXPECT_EQ(Resumo(listagem), (std::vector<std::string>{
                                   "M " + S("a.zip/1.xml"),
                                   "M " + S("a.zip/2.xml"),
+                                  "M " + S("a.zip/3.xml"),
                                   "M " + S("a.zip/3.zip/x.xml"),
                                   "M " + S("a.zip/3.zip/y.xml"),
                                   "M " + S("a.zip/4.xml"),
-                                  "M " + S("a.zip/5.xml"),
                                   "M " + S("b.zip/grande.xml"),
                                   "M " + S("b.zip/ok.xml"),
                                   "M " + S("c.zip/n1.zip/d.xml"),
@@ -490,8 +490,8 @@ TEST(Listagem, LimiteDeUmArquivoContaOsMembrosLidosEOsAninhados) {
   EXPECT_EQ(lidos, (std::vector<std::string>{
                        "3000",
                        "3000",
-                       "1000",
-                       "\"" + S("a.zip/3.zip/y.xml") + limite_a,
+                       "2000",
+                       "\"" + S("a.zip/3.zip/x.xml") + limite_a,
                        "pulado",
                        "pulado",
                        "\"" + S("b.zip/grande.xml") +
