@@ -265,6 +265,11 @@ bool LeitorCompactado::Reabrir() {
   return true;
 }
 
+bool LeitorCompactado::MembrosIndependentes() const {
+  return estado_->a != nullptr &&
+         (archive_format(estado_->a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+}
+
 PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) {
   destino.clear();
   if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;

@@ -73,6 +73,12 @@ class LeitorCompactado {
   // decompressed past it), FalhaDoArquivo.
   PassoCompactado Ler(std::string& destino, std::size_t limite);
 
+  // True when each member's data can be passed over without decompressing
+  // it (ZIP: every member is compressed on its own), so several readers of
+  // one archive share the work; false for solid formats (7z, RAR), where
+  // passing a member means decompressing it. Known after the first header.
+  bool MembrosIndependentes() const;
+
   // Why the last step failed, and for Sistema the errno number.
   FalhaCompactado Falha() const { return falha_; }
   int Erro() const { return erro_; }

@@ -23,6 +23,7 @@ struct FonteDaListagem {
   std::string Caminho;           // on disk: the path to open
   std::string Nome;              // as messages show it
   std::size_t Cabecalhos = 0;    // headers read when it was listed
+  bool Independentes = false;    // several readers may share it (ZIP)
 };
 
 // One step of a group's reading: a listed member's bytes, or the bytes of a
@@ -32,7 +33,9 @@ struct UnidadeDaListagem {
   std::size_t Ordinal = 0;        // the member's header position in it
   std::size_t Entrada = kNenhum;  // the listing's entry; kNenhum: a nested archive
   std::size_t Aberta = kNenhum;   // a nested archive: the FonteDaListagem it is
-  std::string CaminhoNoArquivo;   // the member's path as listed, to find a changed archive
+  // A hash of the member's path as listed, to find an archive changed
+  // since.
+  std::size_t Marca = 0;
 };
 
 // An archive named in a folder (or chosen) with every archive nested in it:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -172,28 +173,47 @@ CaminhoInseguro Dividir(const std::string& caminho, std::vector<std::string>& pa
   return sobe ? CaminhoInseguro::Sobe : CaminhoInseguro::Nenhum;
 }
 
-// An entry of an archive's listing before it takes its place in the run's
-// listing: an entry, or the opening of a nested archive whose entries follow.
+// An entry of a nested archive's listing before it takes its place in the
+// run's listing: an entry, or the opening of an archive nested in it whose
+// entries follow.
 struct Pendente {
   EntradaListada Entrada;
   bool Abertura = false;
   std::size_t Fonte = 0;
   std::size_t Ordinal = 0;
   std::size_t Aberta = kNenhum;
-  std::string CaminhoNoArquivo;
+  std::size_t Marca = 0;
+};
+
+using Saida = std::function<void(Pendente&&)>;
+
+// A member of interest met while an archive's headers are read.
+struct ItemDaFonte {
+  enum class Tipo : unsigned char { Documento, Aninhado, Recusado };
+  // Its folders and name joined by '/' ("loja 1/x.xml"); a refused path as
+  // written, sorted as one name at the archive's first level.
+  std::string Caminho;
+  std::size_t Ordinal = 0;
+  std::size_t Marca = 0;  // of the path as libarchive gives it
+  Tipo Tipo = Tipo::Documento;
+  bool Inteiro = false;          // Caminho is one name, not split at '/'
+  std::size_t Indice = kNenhum;  // Recusado: into Recusas; Aninhado: into Aninhados
+};
+
+// A nested archive listed: its entries in order.
+struct AninhadoListado {
+  std::size_t Aberta = kNenhum;  // its FonteDaListagem
+  std::vector<Pendente> Pendentes;
 };
 
 struct ListagemDaFonte {
-  std::vector<Pendente> Pendentes;
+  std::vector<ItemDaFonte> Itens;  // in the archive's order
+  std::vector<Pendente> Recusas;
+  std::vector<AninhadoListado> Aninhados;
   std::size_t Abertos = 0;  // nested archives listed
 };
 
-// A member of interest while an archive's headers are read: where it goes
-// in the archive's folders, and what it gives.
-struct ItemDaFonte {
-  std::vector<std::string> Partes;  // its folders and name; one part when refused
-  std::vector<Pendente> Pendentes;  // its entry, or a nested archive's listing
-};
+std::size_t MarcaDoCaminho(const std::string& caminho) { return std::hash<std::string>{}(caminho); }
 
 Pendente Recusa(std::string nome, EntradaListada::Item natureza, std::string erro) {
   Pendente p;
@@ -204,13 +224,99 @@ Pendente Recusa(std::string nome, EntradaListada::Item natureza, std::string err
   return p;
 }
 
-std::string Juntar(const std::vector<std::string>& partes) {
+std::string Juntar(const std::vector<std::string>& partes, char separador) {
   std::string texto;
   for (const std::string& parte : partes) {
-    if (!texto.empty()) texto += kSeparadorDePastas;
+    if (!texto.empty()) texto += separador;
     texto += parte;
   }
   return texto;
+}
+
+// Puts the items of an archive in listing order into `saida`: grouped by
+// their folders, each level in the order of AntesNaOrdemNTFS, items with
+// the same name in the archive's order, a nested archive's entries at its
+// place. `fonte` is the archive, `prefixo` how its members' names start.
+void Emitir(ListagemDaFonte& listada, std::size_t fonte, const std::string& prefixo,
+            const Saida& saida) {
+  struct No {
+    std::string_view Nome;
+    std::size_t Item = kNenhum;  // kNenhum: a folder
+    std::vector<std::size_t> Filhos;
+  };
+  std::vector<No> nos(1);
+  nos.reserve(listada.Itens.size() + 1);
+  std::unordered_map<std::string_view, std::size_t> pastas;  // "folder/" paths -> node
+  for (std::size_t i = 0; i < listada.Itens.size(); ++i) {
+    const std::string_view caminho = listada.Itens[i].Caminho;
+    std::size_t pai = 0;
+    std::size_t inicio = 0;
+    if (!listada.Itens[i].Inteiro) {
+      for (std::size_t barra; (barra = caminho.find('/', inicio)) != std::string_view::npos;
+           inicio = barra + 1) {
+        const auto [it, nova] = pastas.try_emplace(caminho.substr(0, barra + 1), nos.size());
+        if (nova) {
+          nos[pai].Filhos.push_back(nos.size());
+          nos.push_back(No{caminho.substr(inicio, barra - inicio), kNenhum, {}});
+        }
+        pai = it->second;
+      }
+    }
+    nos[pai].Filhos.push_back(nos.size());
+    nos.push_back(No{caminho.substr(inicio), i, {}});
+  }
+  // Depth first without recursion: a member path may hold thousands of
+  // folders.
+  const auto antes = [&nos](std::size_t a, std::size_t b) {
+    return AntesNaOrdemNTFS(nos[a].Nome, nos[b].Nome);
+  };
+  std::stable_sort(nos[0].Filhos.begin(), nos[0].Filhos.end(), antes);
+  std::vector<std::pair<std::size_t, std::size_t>> pilha{{0, 0}};  // node, next child
+  while (!pilha.empty()) {
+    auto& [no, proximo] = pilha.back();
+    if (proximo == nos[no].Filhos.size()) {
+      pilha.pop_back();
+      continue;
+    }
+    const std::size_t filho = nos[no].Filhos[proximo++];
+    if (nos[filho].Item == kNenhum) {
+      std::stable_sort(nos[filho].Filhos.begin(), nos[filho].Filhos.end(), antes);
+      pilha.emplace_back(filho, 0);
+      continue;
+    }
+    ItemDaFonte& item = listada.Itens[nos[filho].Item];
+    if (item.Tipo == ItemDaFonte::Tipo::Recusado) {
+      saida(std::move(listada.Recusas[item.Indice]));
+    } else if (item.Tipo == ItemDaFonte::Tipo::Documento) {
+      Pendente p;
+      p.Entrada.Nome = prefixo + item.Caminho;
+      if (kSeparadorDePastas != '/') {
+        std::replace(p.Entrada.Nome.begin() + static_cast<std::ptrdiff_t>(prefixo.size()),
+                     p.Entrada.Nome.end(), '/', kSeparadorDePastas);
+      }
+      p.Entrada.Leitura = EntradaListada::Tipo::Membro;
+      p.Fonte = fonte;
+      p.Ordinal = item.Ordinal;
+      p.Marca = item.Marca;
+      saida(std::move(p));
+    } else {
+      AninhadoListado& aninhado = listada.Aninhados[item.Indice];
+      // Opened for reading only when an entry is read from it.
+      if (std::any_of(aninhado.Pendentes.begin(), aninhado.Pendentes.end(), [](const Pendente& p) {
+            return p.Entrada.Leitura == EntradaListada::Tipo::Membro;
+          })) {
+        Pendente abertura;
+        abertura.Abertura = true;
+        abertura.Fonte = fonte;
+        abertura.Ordinal = item.Ordinal;
+        abertura.Aberta = aninhado.Aberta;
+        abertura.Marca = item.Marca;
+        saida(std::move(abertura));
+      }
+      for (Pendente& p : aninhado.Pendentes) saida(std::move(p));
+      std::vector<Pendente>().swap(aninhado.Pendentes);
+    }
+  }
 }
 
 class Caminhada {
@@ -315,49 +421,59 @@ class Caminhada {
     }
     listagem_.ArquivosAbertos += 1 + listada->Abertos;
     const std::size_t g = estado_.Grupos.size();
-    for (Pendente& p : listada->Pendentes) {
-      if (p.Abertura || p.Entrada.Leitura == EntradaListada::Tipo::Membro) {
+    std::size_t quantas = listada->Itens.size();
+    for (const AninhadoListado& aninhado : listada->Aninhados) quantas += aninhado.Pendentes.size();
+    listagem_.Entradas.reserve(listagem_.Entradas.size() + quantas);
+    estado_.LocalDaEntrada.reserve(estado_.LocalDaEntrada.size() + quantas);
+    grupo.Unidades.reserve(quantas);
+    Emitir(*listada, 0, prefixo, [&](Pendente&& p) {
+      const bool membro = p.Entrada.Leitura == EntradaListada::Tipo::Membro;
+      if (p.Abertura || membro) {
         UnidadeDaListagem unidade;
         unidade.Fonte = p.Fonte;
         unidade.Ordinal = p.Ordinal;
         unidade.Aberta = p.Aberta;
-        unidade.CaminhoNoArquivo = std::move(p.CaminhoNoArquivo);
-        if (!p.Abertura) unidade.Entrada = listagem_.Entradas.size();
-        grupo.Unidades.push_back(std::move(unidade));
+        unidade.Marca = p.Marca;
+        if (membro) unidade.Entrada = listagem_.Entradas.size();
+        grupo.Unidades.push_back(unidade);
       }
       if (!p.Abertura) {
-        const bool membro = p.Entrada.Leitura == EntradaListada::Tipo::Membro;
         Acrescentar(std::move(p.Entrada), membro ? g : kNenhum,
                     membro ? grupo.Unidades.size() - 1 : kNenhum);
       }
-    }
+    });
     if (!grupo.Unidades.empty()) estado_.Grupos.push_back(std::move(grupo));
   }
 
-  // The entries of the archive `fonte` of `grupo`, open in `leitor`, in
-  // listing order; nothing when its listing failed (leitor says why).
-  // `nivel` is its level, `prefixo` how its members' names start.
+  // The members of interest of the archive `fonte` of `grupo`, open in
+  // `leitor`, nested archives listed; nothing when its listing failed
+  // (leitor says why). `nivel` is its level, `prefixo` how its members'
+  // names start.
   std::optional<ListagemDaFonte> ListarFonte(GrupoDaListagem& grupo, std::size_t fonte,
                                              LeitorCompactado& leitor, int nivel,
                                              const std::string& prefixo) {
     ListagemDaFonte listada;
-    std::vector<ItemDaFonte> itens;
     MembroCompactado membro;
     std::vector<std::string> partes;
+    const auto recusar = [&listada](ItemDaFonte& item, Pendente recusa) {
+      item.Tipo = ItemDaFonte::Tipo::Recusado;
+      item.Indice = listada.Recusas.size();
+      listada.Recusas.push_back(std::move(recusa));
+      listada.Itens.push_back(std::move(item));
+    };
     for (;;) {
       const PassoCompactado passo = leitor.Proximo(membro);
       if (passo == PassoCompactado::Fim) break;
       if (passo == PassoCompactado::FalhaDoArquivo) return std::nullopt;
-      const std::size_t ordinal = leitor.Lidos() - 1;
       if (membro.Tipo != TipoDeMembro::Arquivo) continue;
       ItemDaFonte item;
+      item.Ordinal = leitor.Lidos() - 1;
       if (!membro.NomeLegivel) {
         // Nothing tells whether it is a document: it is reported.
-        std::string nome = prefixo + "<membro nº " + std::to_string(ordinal + 1) + ">";
-        item.Partes = {nome.substr(prefixo.size())};
-        item.Pendentes.push_back(Recusa(std::move(nome), EntradaListada::Item::Documento,
-                                        NomeIlegivel(grupo.Fontes[fonte].Nome, ordinal)));
-        itens.push_back(std::move(item));
+        item.Caminho = "<membro nº " + std::to_string(item.Ordinal + 1) + ">";
+        item.Inteiro = true;
+        recusar(item, Recusa(prefixo + item.Caminho, EntradaListada::Item::Documento,
+                             NomeIlegivel(grupo.Fontes[fonte].Nome, item.Ordinal)));
         continue;
       }
       const CaminhoInseguro inseguro = Dividir(membro.Caminho, partes);
@@ -368,51 +484,56 @@ class Caminhada {
           documento ? EntradaListada::Item::Documento : EntradaListada::Item::ArquivoCompactado;
       if (inseguro != CaminhoInseguro::Nenhum) {
         // Shown as written, at the archive's first level.
+        item.Caminho = membro.Caminho;
+        item.Inteiro = true;
         std::string nome = prefixo + membro.Caminho;
-        item.Partes = {membro.Caminho};
-        item.Pendentes.push_back(Recusa(nome, natureza, CaminhoRecusado(nome, inseguro)));
-        itens.push_back(std::move(item));
+        std::string erro = CaminhoRecusado(nome, inseguro);
+        recusar(item, Recusa(std::move(nome), natureza, std::move(erro)));
         continue;
       }
       if (partes.front() == "__MACOSX") continue;
-      std::string nome = prefixo + Juntar(partes);
-      item.Partes = partes;
+      item.Caminho = Juntar(partes, '/');
+      item.Marca = MarcaDoCaminho(membro.Caminho);
       if (membro.Protegido) {
-        item.Pendentes.push_back(Recusa(nome, natureza, msg::Protegido(nome)));
+        std::string nome = prefixo + Juntar(partes, kSeparadorDePastas);
+        std::string erro = msg::Protegido(nome);
+        recusar(item, Recusa(std::move(nome), natureza, std::move(erro)));
       } else if (documento) {
-        Pendente p;
-        p.Entrada.Nome = std::move(nome);
-        p.Entrada.Leitura = EntradaListada::Tipo::Membro;
-        p.Fonte = fonte;
-        p.Ordinal = ordinal;
-        p.CaminhoNoArquivo = membro.Caminho;
-        item.Pendentes.push_back(std::move(p));
-      } else if (!Aninhado(grupo, fonte, leitor, nivel, ordinal, membro.Caminho, std::move(nome),
-                           item.Pendentes, listada.Abertos)) {
-        return std::nullopt;
+        listada.Itens.push_back(std::move(item));
+      } else {
+        std::string nome = prefixo + Juntar(partes, kSeparadorDePastas);
+        std::optional<Pendente> recusa;
+        if (!Aninhado(grupo, fonte, leitor, nivel, item.Ordinal, nome, listada, recusa)) {
+          return std::nullopt;
+        }
+        if (recusa) {
+          recusar(item, std::move(*recusa));
+        } else {
+          item.Tipo = ItemDaFonte::Tipo::Aninhado;
+          item.Indice = listada.Aninhados.size() - 1;
+          listada.Itens.push_back(std::move(item));
+        }
       }
-      itens.push_back(std::move(item));
     }
     grupo.Fontes[fonte].Cabecalhos = leitor.Lidos();
-    Ordenar(itens, listada.Pendentes);
+    grupo.Fontes[fonte].Independentes = leitor.MembrosIndependentes();
     return listada;
   }
 
-  // Lists the nested archive that is the current member of `leitor` into
-  // `pendentes`: its entries, after its opening when any of them is read
-  // from it, or one refused entry. False when the archive holding it can
-  // be read no further.
+  // Lists the nested archive `nome` that is the current member of `leitor`
+  // into a new entry of listada.Aninhados, or gives the `recusa` that stands
+  // for it. False when the archive holding it can be read no further.
   bool Aninhado(GrupoDaListagem& grupo, std::size_t fonte, LeitorCompactado& leitor, int nivel,
-                std::size_t ordinal, const std::string& caminho, std::string nome,
-                std::vector<Pendente>& pendentes, std::size_t& abertos) {
+                std::size_t ordinal, const std::string& nome, ListagemDaFonte& listada,
+                std::optional<Pendente>& recusa) {
     const auto natureza = EntradaListada::Item::ArquivoCompactado;
     if (nivel >= limites_.Niveis) {
-      pendentes.push_back(Recusa(nome, natureza, NivelDemais(nome, limites_.Niveis)));
+      recusa = Recusa(nome, natureza, NivelDemais(nome, limites_.Niveis));
       return true;
     }
     if (cortado_) {
       // The message went with the archive that passed the limit.
-      pendentes.push_back(Recusa(nome, natureza, ""));
+      recusa = Recusa(nome, natureza, "");
       return true;
     }
     auto bytes = std::make_shared<std::string>();
@@ -420,18 +541,18 @@ class Caminhada {
     const PassoCompactado passo = leitor.Ler(*bytes, limite);
     if (passo == PassoCompactado::FalhaDoArquivo) return false;
     if (passo == PassoCompactado::FalhaDoMembro) {
-      pendentes.push_back(Recusa(nome, natureza, msg::MembroDanificado(nome)));
+      recusa = Recusa(nome, natureza, msg::MembroDanificado(nome));
       return true;
     }
     descompactados_ += static_cast<std::int64_t>(bytes->size());
     if (descompactados_ > limites_.PorArquivo) {
       cortado_ = true;
-      pendentes.push_back(Recusa(
-          nome, natureza, msg::LimiteDoArquivo(nome, grupo.Fontes[0].Nome, limites_.PorArquivo)));
+      recusa = Recusa(nome, natureza,
+                      msg::LimiteDoArquivo(nome, grupo.Fontes[0].Nome, limites_.PorArquivo));
       return true;
     }
     if (bytes->size() > limite) {
-      pendentes.push_back(Recusa(nome, natureza, msg::MembroGrande(nome, limites_.PorMembro)));
+      recusa = Recusa(nome, natureza, msg::MembroGrande(nome, limites_.PorMembro));
       return true;
     }
     const std::size_t aberta = grupo.Fontes.size();
@@ -441,81 +562,21 @@ class Caminhada {
     dados.Nome = nome;
     grupo.Fontes.push_back(std::move(dados));
     LeitorCompactado sub;
-    std::optional<ListagemDaFonte> listada;
+    std::optional<ListagemDaFonte> sublistada;
     if (sub.AbrirBytes(std::move(bytes)) == PassoCompactado::Ok) {
-      listada = ListarFonte(grupo, aberta, sub, nivel + 1, nome + kSeparadorDePastas);
+      sublistada = ListarFonte(grupo, aberta, sub, nivel + 1, nome + kSeparadorDePastas);
     }
-    if (!listada) {
-      pendentes.push_back(
-          Recusa(nome, natureza, CompactadoIlegivel(nome, sub.Falha(), sub.Erro())));
+    if (!sublistada) {
+      recusa = Recusa(nome, natureza, CompactadoIlegivel(nome, sub.Falha(), sub.Erro()));
       return true;
     }
-    abertos += 1 + listada->Abertos;
-    const bool lido = std::any_of(
-        listada->Pendentes.begin(), listada->Pendentes.end(),
-        [](const Pendente& p) { return p.Entrada.Leitura == EntradaListada::Tipo::Membro; });
-    if (lido) {
-      Pendente abertura;
-      abertura.Abertura = true;
-      abertura.Fonte = fonte;
-      abertura.Ordinal = ordinal;
-      abertura.Aberta = aberta;
-      abertura.CaminhoNoArquivo = caminho;
-      pendentes.push_back(std::move(abertura));
-    }
-    for (Pendente& p : listada->Pendentes) pendentes.push_back(std::move(p));
+    listada.Abertos += 1 + sublistada->Abertos;
+    AninhadoListado aninhado;
+    aninhado.Aberta = aberta;
+    Emitir(*sublistada, aberta, nome + kSeparadorDePastas,
+           [&aninhado](Pendente&& p) { aninhado.Pendentes.push_back(std::move(p)); });
+    listada.Aninhados.push_back(std::move(aninhado));
     return true;
-  }
-
-  // Puts the items of an archive in listing order into `saida`: grouped by
-  // their folders, each level in the order of AntesNaOrdemNTFS, items with
-  // the same name in the archive's order.
-  static void Ordenar(std::vector<ItemDaFonte>& itens, std::vector<Pendente>& saida) {
-    struct No {
-      std::string_view Nome;
-      std::size_t Item = kNenhum;  // kNenhum: a folder
-      std::vector<std::size_t> Filhos;
-    };
-    std::vector<No> nos(1);
-    std::unordered_map<std::string, std::size_t> pastas;  // parent index, NUL, name
-    for (std::size_t i = 0; i < itens.size(); ++i) {
-      const std::vector<std::string>& partes = itens[i].Partes;
-      std::size_t pai = 0;
-      for (std::size_t k = 0; k + 1 < partes.size(); ++k) {
-        std::string chave = std::to_string(pai);
-        chave += '\0';
-        chave += partes[k];
-        const auto [it, nova] = pastas.try_emplace(std::move(chave), nos.size());
-        if (nova) {
-          nos[pai].Filhos.push_back(nos.size());
-          nos.push_back(No{partes[k], kNenhum, {}});
-        }
-        pai = it->second;
-      }
-      nos[pai].Filhos.push_back(nos.size());
-      nos.push_back(No{partes.back(), i, {}});
-    }
-    // Depth first without recursion: a member path may hold thousands of
-    // folders.
-    std::vector<std::pair<std::size_t, std::size_t>> pilha{{0, 0}};  // node, next child
-    const auto antes = [&nos](std::size_t a, std::size_t b) {
-      return AntesNaOrdemNTFS(nos[a].Nome, nos[b].Nome);
-    };
-    std::stable_sort(nos[0].Filhos.begin(), nos[0].Filhos.end(), antes);
-    while (!pilha.empty()) {
-      auto& [no, proximo] = pilha.back();
-      if (proximo == nos[no].Filhos.size()) {
-        pilha.pop_back();
-        continue;
-      }
-      const std::size_t filho = nos[no].Filhos[proximo++];
-      if (nos[filho].Item == kNenhum) {
-        std::stable_sort(nos[filho].Filhos.begin(), nos[filho].Filhos.end(), antes);
-        pilha.emplace_back(filho, 0);
-      } else {
-        for (Pendente& p : itens[nos[filho].Item].Pendentes) saida.push_back(std::move(p));
-      }
-    }
   }
 
   const LimitesDaListagem& limites_;

@@ -91,19 +91,21 @@ struct ConteudoDoMembro {
 };
 
 // Reads the members of a listing, decompressed in memory, for several
-// threads at once. The members of one archive named in a folder are
-// decompressed one at a time, in the listing's order, by whichever thread
-// asks; a thread asking for a later member decompresses the ones before it
-// and keeps them for the threads that will ask. An archive whose members
-// lie in the listing's order (the usual case: tools add files sorted by
-// name) is read in one pass; one in another order is read again from its
-// start where needed, with up to kJanela members kept decompressed ahead,
-// so memory stays bounded either way. Limits while reading: a member above
-// LimitesDaListagem::PorMembro is refused (measured while it inflates);
-// past PorArquivo bytes from one archive, the member that passes it gets
-// the message and the rest of that archive is skipped; a failure of the
-// archive itself (truncated data) gives one message on the member where it
-// was met and skips the rest of that archive.
+// threads at once, which share the decompression: each thread asking for a
+// member decompresses the next ones not yet taken, in listing order, and
+// keeps them for the threads that will ask. ZIP members are decompressed
+// by several threads at once; a solid archive (7z, RAR) by one at a time.
+// An archive whose members lie in the listing's order (the usual case:
+// tools add files sorted by name) is read in one pass; one in another order
+// is read again from its start where needed, with up to kJanela members
+// kept decompressed ahead, so memory stays bounded either way. The outcome
+// of each member is decided in listing order, whatever the threads do.
+// Limits while reading: a member above LimitesDaListagem::PorMembro is
+// refused (measured while it inflates); past PorArquivo bytes from one
+// archive named in a folder, the member that passes it gets the message
+// and the rest of that archive is skipped; a failure of the archive itself
+// (truncated data) gives one message on the member where it was met and
+// skips the rest of that archive.
 class LeituraDeMembros {
  public:
   // `listagem` must outlive the reader.
@@ -118,9 +120,11 @@ class LeituraDeMembros {
   // decompresses it again).
   ConteudoDoMembro Ler(std::size_t indice);
 
-  // Members kept decompressed ahead of the earliest one not yet produced.
+  // Members kept decompressed ahead of the earliest one not yet decided,
+  // when a reader passes them on its way.
   static constexpr std::size_t kJanela = 256;
-  // Bytes kept decompressed ahead, beyond the member being asked for.
+  // Bytes kept decompressed and not yet decided past which no more are
+  // kept that way.
   static constexpr std::size_t kBytesGuardados = std::size_t{64} * 1024 * 1024;
 
  private:
