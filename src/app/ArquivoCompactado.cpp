@@ -14,7 +14,9 @@
 //   directory;
 // - archive_read_has_encrypted_entries is 1 after a failure caused by
 //   encrypted names (7z with encrypted headers, ZIP with an encrypted
-//   central directory).
+//   central directory);
+// - a compression method or format variant it does not read is reported
+//   with an error text holding "nsupported".
 // The build refuses a libarchive of another major version.
 #include "app/ArquivoCompactado.h"
 
@@ -25,7 +27,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "comum/Plataforma.h"
@@ -143,6 +148,11 @@ PassoCompactado LeitorCompactado::Falhar(int resultado) {
     // (Asked only once a format was recognised: before, libarchive has no
     // format to ask and crashes.)
     falha_ = FalhaCompactado::Protegido;
+  } else if (const char* texto = a != nullptr ? archive_error_string(a) : nullptr;
+             texto != nullptr && std::strstr(texto, "nsupported") != nullptr) {
+    // libarchive's words for a method or variant it does not read ("Unsupported
+    // ZIP compression method", "LZMA codec is unsupported").
+    falha_ = FalhaCompactado::NaoSuportado;
   } else {
     falha_ = FalhaCompactado::Danificado;
   }
@@ -205,7 +215,7 @@ PassoCompactado LeitorCompactado::AbrirBytes(std::shared_ptr<const std::string> 
   return Abrir();
 }
 
-PassoCompactado LeitorCompactado::Proximo(MembroCompactado& membro) {
+PassoCompactado LeitorCompactado::Proximo(MembroCompactado& membro, bool com_caminho) {
   if (estado_->adiantado) {
     estado_->adiantado = false;
     if (estado_->passo_adiantado == PassoCompactado::Ok) {
@@ -214,10 +224,10 @@ PassoCompactado LeitorCompactado::Proximo(MembroCompactado& membro) {
     }
     return estado_->passo_adiantado;
   }
-  return LerCabecalho(membro);
+  return LerCabecalho(membro, com_caminho);
 }
 
-PassoCompactado LeitorCompactado::LerCabecalho(MembroCompactado& membro) {
+PassoCompactado LeitorCompactado::LerCabecalho(MembroCompactado& membro, bool com_caminho) {
   if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;
   const CaracteresEmUtf8 utf8;
   archive_entry* entrada = nullptr;
@@ -227,9 +237,13 @@ PassoCompactado LeitorCompactado::LerCabecalho(MembroCompactado& membro) {
   ++lidos_;
   // ARCHIVE_WARN (a name that could not be converted) and ARCHIVE_FAILED
   // (this member's data cannot be read) still describe the member.
-  const wchar_t* largo = archive_entry_pathname_w(entrada);
-  membro.NomeLegivel = largo != nullptr && Utf8DoLargo(largo, membro.Caminho);
-  if (!membro.NomeLegivel) membro.Caminho.clear();
+  const char* bruto = archive_entry_pathname(entrada);
+  membro.Marca = std::hash<std::string_view>{}(bruto != nullptr ? bruto : "");
+  if (com_caminho) {
+    const wchar_t* largo = archive_entry_pathname_w(entrada);
+    membro.NomeLegivel = largo != nullptr && Utf8DoLargo(largo, membro.Caminho);
+    if (!membro.NomeLegivel) membro.Caminho.clear();
+  }
   switch (archive_entry_filetype(entrada)) {
     case AE_IFREG:
     case 0:
@@ -257,7 +271,7 @@ bool LeitorCompactado::Reabrir() {
   if (aberto != PassoCompactado::Ok) return false;
   MembroCompactado membro;
   while (lidos_ < lidos) {
-    if (LerCabecalho(membro) != PassoCompactado::Ok) {
+    if (LerCabecalho(membro, false) != PassoCompactado::Ok) {
       estado_->acabou = true;
       return false;
     }
@@ -300,7 +314,7 @@ PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) 
       const int erro = erro_;
       bool alcancou = Reabrir();
       if (alcancou) {
-        estado_->passo_adiantado = LerCabecalho(estado_->membro_adiantado);
+        estado_->passo_adiantado = LerCabecalho(estado_->membro_adiantado, true);
         alcancou = estado_->passo_adiantado != PassoCompactado::FalhaDoArquivo;
       }
       falha_ = falha;

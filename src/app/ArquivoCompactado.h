@@ -26,6 +26,7 @@ enum class FalhaCompactado {
   FormatoDesconhecido,  // the file is no ZIP, 7z or RAR
   Danificado,           // damaged or truncated data
   Protegido,            // encrypted (names or data)
+  NaoSuportado,         // a compression method or format variant libarchive does not read
 };
 
 enum class TipoDeMembro { Arquivo, Pasta, Outro };  // Outro: a link, a device…
@@ -40,6 +41,9 @@ struct MembroCompactado {
   bool NomeLegivel = true;
   TipoDeMembro Tipo = TipoDeMembro::Arquivo;
   bool Protegido = false;  // the data is encrypted
+  // A hash of the name as the archive gives it: the same for the same member
+  // on every pass over the same archive, however the name reads.
+  std::size_t Marca = 0;
 };
 
 class LeitorCompactado {
@@ -56,8 +60,10 @@ class LeitorCompactado {
   PassoCompactado AbrirBytes(std::shared_ptr<const std::string> bytes);
 
   // The next member's header. After a FalhaDoArquivo the archive is done:
-  // every later call gives FalhaDoArquivo again.
-  PassoCompactado Proximo(MembroCompactado& membro);
+  // every later call gives FalhaDoArquivo again. Without `com_caminho`,
+  // Caminho and NomeLegivel are left as they were (a pass that only needs
+  // Marca spares the conversion).
+  PassoCompactado Proximo(MembroCompactado& membro, bool com_caminho = true);
   // How many headers Proximo has read: the ordinal of the current member is
   // Lidos() - 1.
   std::size_t Lidos() const { return lidos_; }
@@ -87,7 +93,7 @@ class LeitorCompactado {
   struct Estado;
   PassoCompactado Abrir();
   PassoCompactado Falhar(int resultado);
-  PassoCompactado LerCabecalho(MembroCompactado& membro);
+  PassoCompactado LerCabecalho(MembroCompactado& membro, bool com_caminho);
   // Opens the same archive again and reads headers up to where this reader
   // stood.
   bool Reabrir();

@@ -33,8 +33,8 @@ struct UnidadeDaListagem {
   std::size_t Ordinal = 0;        // the member's header position in it
   std::size_t Entrada = kNenhum;  // the listing's entry; kNenhum: a nested archive
   std::size_t Aberta = kNenhum;   // a nested archive: the FonteDaListagem it is
-  // A hash of the member's path as listed, to find an archive changed
-  // since.
+  // MembroCompactado::Marca of the member when listed, to find an archive
+  // changed since.
   std::size_t Marca = 0;
 };
 
@@ -67,7 +67,8 @@ std::string Citar(const std::string& nome);
 std::string Tamanho(std::int64_t bytes);
 
 std::string MembroGrande(const std::string& nome, std::int64_t limite);
-std::string MembroDanificado(const std::string& nome);
+// A member that could not be decompressed (damaged, a method not read…).
+std::string MembroIlegivel(const std::string& nome, FalhaCompactado falha, int erro);
 std::string Protegido(const std::string& nome);
 // The archive `arquivo` cannot be read from the member `nome` on; the rest of
 // it is skipped.

@@ -86,11 +86,6 @@ Obtido LerAtual(Cursor& cursor, std::size_t limite) {
   return obtido;
 }
 
-// The hash the listing keeps of a member's path (see UnidadeDaListagem).
-std::size_t Marca(const MembroCompactado& membro) {
-  return std::hash<std::string>{}(membro.Caminho);
-}
-
 Obtido FalhaDoArquivo(const LeitorCompactado& leitor, bool mudou) {
   Obtido obtido;
   obtido.Passo = PassoCompactado::FalhaDoArquivo;
@@ -288,7 +283,7 @@ struct LeituraDeMembros::Grupo {
       cursor.Aberto = true;
     }
     while (cursor.Leitor.Lidos() < ordinal + 1) {
-      const PassoCompactado passo = cursor.Leitor.Proximo(cursor.Atual);
+      const PassoCompactado passo = cursor.Leitor.Proximo(cursor.Atual, false);
       cursor.DadosLidos = false;
       if (passo != PassoCompactado::Ok) {
         cursor.Aberto = false;
@@ -301,7 +296,7 @@ struct LeituraDeMembros::Grupo {
       }
     }
     // The archive on disk may have been replaced since it was listed.
-    if (Marca(cursor.Atual) != esperada) {
+    if (cursor.Atual.Marca != esperada) {
       cursor.Aberto = false;
       return FalhaDoArquivo(cursor.Leitor, true);
     }
@@ -318,7 +313,7 @@ struct LeituraDeMembros::Grupo {
     {
       const std::lock_guard<std::mutex> trava(Mutex);
       if (Etapas[w] != Etapa::Livre || w >= Decididas + kJanela || BytesLidos >= kBytesGuardados ||
-          Marca(cursor.Atual) != Dados.Unidades[w].Marca) {
+          cursor.Atual.Marca != Dados.Unidades[w].Marca) {
         return false;
       }
       Etapas[w] = Etapa::Lendo;
@@ -399,7 +394,9 @@ struct LeituraDeMembros::Grupo {
       };
     } else if (obtido.Passo == PassoCompactado::FalhaDoMembro) {
       if (entrada) {
-        mensagem = msg::MembroDanificado;
+        mensagem = [falha = obtido.Falha, erro = obtido.Erro](const std::string& nome) {
+          return msg::MembroIlegivel(nome, falha, erro);
+        };
       } else {
         mensagem = [&aninhado = Dados.Fontes[unidade.Aberta].Nome](const std::string& nome) {
           return msg::AninhadoDanificado(nome, aninhado);

@@ -36,12 +36,22 @@ std::string MembroGrande(const std::string& nome, std::int64_t limite) {
          "não foi lido.";
 }
 
-std::string MembroDanificado(const std::string& nome) {
-  return Citar(nome) + " está danificado dentro do arquivo compactado e não foi lido.";
-}
-
 std::string Protegido(const std::string& nome) {
   return Citar(nome) + " está protegido por senha e não foi lido.";
+}
+
+std::string MembroIlegivel(const std::string& nome, FalhaCompactado falha, int erro) {
+  switch (falha) {
+    case FalhaCompactado::NaoSuportado:
+      return Citar(nome) + " usa um método de compressão que o programa não lê e não foi lido.";
+    case FalhaCompactado::Protegido:
+      return Protegido(nome);
+    case FalhaCompactado::Sistema:
+      return Citar(nome) + " não pôde ser lido do arquivo compactado (" + CausaDoSistema(erro) +
+             ").";
+    default:
+      return Citar(nome) + " está danificado dentro do arquivo compactado e não foi lido.";
+  }
 }
 
 std::string ArquivoInterrompido(const std::string& nome, const std::string& arquivo,
@@ -53,6 +63,9 @@ std::string ArquivoInterrompido(const std::string& nome, const std::string& arqu
       break;
     case FalhaCompactado::Protegido:
       causa = "está protegido por senha";
+      break;
+    case FalhaCompactado::NaoSuportado:
+      causa = "usa um formato que o programa não lê";
       break;
     default:
       causa = "está danificado ou incompleto";
@@ -108,6 +121,9 @@ std::string CompactadoIlegivel(const std::string& nome, FalhaCompactado falha, i
     case FalhaCompactado::Protegido:
       return "O arquivo compactado " + msg::Citar(nome) +
              " está protegido por senha e não foi lido.";
+    case FalhaCompactado::NaoSuportado:
+      return "O arquivo compactado " + msg::Citar(nome) +
+             " usa um formato ou método que o programa não lê e não foi lido.";
     default:
       return "O arquivo compactado " + msg::Citar(nome) +
              " está danificado ou incompleto e não foi lido.";
@@ -212,8 +228,6 @@ struct ListagemDaFonte {
   std::vector<AninhadoListado> Aninhados;
   std::size_t Abertos = 0;  // nested archives listed
 };
-
-std::size_t MarcaDoCaminho(const std::string& caminho) { return std::hash<std::string>{}(caminho); }
 
 Pendente Recusa(std::string nome, EntradaListada::Item natureza, std::string erro) {
   Pendente p;
@@ -493,7 +507,7 @@ class Caminhada {
       }
       if (partes.front() == "__MACOSX") continue;
       item.Caminho = Juntar(partes, '/');
-      item.Marca = MarcaDoCaminho(membro.Caminho);
+      item.Marca = membro.Marca;
       if (membro.Protegido) {
         std::string nome = prefixo + Juntar(partes, kSeparadorDePastas);
         std::string erro = msg::Protegido(nome);
@@ -541,7 +555,7 @@ class Caminhada {
     const PassoCompactado passo = leitor.Ler(*bytes, limite);
     if (passo == PassoCompactado::FalhaDoArquivo) return false;
     if (passo == PassoCompactado::FalhaDoMembro) {
-      recusa = Recusa(nome, natureza, msg::MembroDanificado(nome));
+      recusa = Recusa(nome, natureza, msg::MembroIlegivel(nome, leitor.Falha(), leitor.Erro()));
       return true;
     }
     descompactados_ += static_cast<std::int64_t>(bytes->size());

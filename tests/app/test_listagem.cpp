@@ -303,13 +303,15 @@ TEST(Listagem, CadaEntradaRecusadaTemSuaMensagemEOResto) {
   Gravar(pasta + "/f-níveis.zip", testes::MontarZip({{"n2.zip", n2}}));
   Gravar(pasta + "/g-senha.rar",
          testes::MontarRar({{"r.xml", "rar", true, true, true}, {"s.xml", "aberto"}}));
-  // Broken deflate data (libarchive stops the whole archive there) and a
-  // stored member whose checksum fails, between good ones.
+  // Broken deflate data (libarchive stops the whole archive there), a
+  // stored member whose checksum fails and a compression method nobody
+  // reads, between good ones.
   Gravar(pasta + "/h-membros.zip",
          Estragar(Estragar(testes::MontarZip({{"a-bom.xml", "bom"},
                                               {"b-ruim.xml", "deflate estragado"},
                                               {"c-crc.xml", "soma errada", true, false},
-                                              {"d-bom.xml", "bom também"}}),
+                                              {"d-bom.xml", "bom também"},
+                                              {"e-método.xml", "?", true, true, false, 19}}),
                            "b-ruim.xml"),
                   "c-crc.xml"));
   Gravar(pasta + "/nota.xml", "nota");
@@ -352,6 +354,7 @@ TEST(Listagem, CadaEntradaRecusadaTemSuaMensagemEOResto) {
       "M " + S("h-membros.zip/b-ruim.xml"),
       "M " + S("h-membros.zip/c-crc.xml"),
       "M " + S("h-membros.zip/d-bom.xml"),
+      "M " + S("h-membros.zip/e-método.xml"),
       "A nota.xml",
 #ifndef _WIN32
       "R " + S("sub/laço") + " | A pasta \"" + S("sub/laço") +
@@ -383,6 +386,9 @@ TEST(Listagem, CadaEntradaRecusadaTemSuaMensagemEOResto) {
                  "(erro) \"" + S("h-membros.zip/c-crc.xml") +
                      "\" está danificado dentro do arquivo compactado e não foi lido."},
                 {S("h-membros.zip/d-bom.xml"), "bom também"},
+                {S("h-membros.zip/e-método.xml"),
+                 "(erro) \"" + S("h-membros.zip/e-método.xml") +
+                     "\" usa um método de compressão que o programa não lê e não foi lido."},
                 {"nota.xml", "nota"},
                 {S("sub/y.xml"), "y"},
             }));

@@ -55,7 +55,7 @@ struct MembroZip {
   std::string Dados;  // as stored (compressed or not)
   std::uint64_t Tamanho = 0;
   std::uint32_t Crc = 0;
-  bool Deflate = false;
+  unsigned Metodo = 0;  // 0 stored, 8 deflate
   bool Utf8 = false;
 };
 
@@ -75,7 +75,7 @@ std::string EscreverZip(const std::vector<MembroZip>& membros) {
     }
     const auto comum = [&](std::string& s) {
       U16(s, bandeiras);
-      U16(s, m.Deflate ? 8 : 0);
+      U16(s, m.Metodo);
       U16(s, 0);       // time
       U16(s, 0x0021);  // 1980-01-01
       U32(s, m.Crc);
@@ -165,8 +165,9 @@ std::string MontarZip(const std::vector<MembroDeTeste>& membros) {
     z.Nome = m.Nome;
     z.Tamanho = m.Conteudo.size();
     z.Crc = Crc(m.Conteudo);
-    z.Deflate = m.Comprimir;
-    z.Dados = m.Comprimir ? Deflate(m.Conteudo) : m.Conteudo;
+    const bool deflate = m.Comprimir && m.Metodo < 0;
+    z.Metodo = m.Metodo >= 0 ? static_cast<unsigned>(m.Metodo) : deflate ? 8 : 0;
+    z.Dados = deflate ? Deflate(m.Conteudo) : m.Conteudo;
     z.Utf8 = m.Utf8;
     zip.push_back(std::move(z));
   }
@@ -195,7 +196,7 @@ std::string ZipDeZeros(const std::string& nome, std::uint64_t zeros) {
   MembroZip m;
   m.Nome = nome;
   m.Tamanho = zeros;
-  m.Deflate = true;
+  m.Metodo = 8;
   std::uint64_t feitos = 0;
   std::string repetido;
   uLong crc = crc32(0, nullptr, 0);

@@ -21,6 +21,9 @@ struct MembroDeTeste {
   bool Utf8 = true;
   bool Comprimir = true;   // ZIP: deflate; otherwise stored
   bool Protegido = false;  // RAR: the "encrypted" flag (the data is not encrypted)
+  // ZIP: the compression method written in the headers, the content stored
+  // as given (a method no reader knows); -1: deflate or stored as above.
+  int Metodo = -1;
 };
 
 // A ZIP of `membros`, in that order, as Windows tools write it (DOS
