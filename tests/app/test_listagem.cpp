@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <thread>
@@ -21,7 +23,6 @@
 #include "comum/Plataforma.h"
 #include "nfe/xml/DocumentoXML.h"
 #include "support/CompactadosDeTeste.h"
-#include "support/Suporte.h"
 
 #ifndef _WIN32
 #include <grp.h>
@@ -44,9 +45,42 @@ std::string S(std::string caminho) {
   return caminho;
 }
 
+// A new empty folder with an accented name under the system's temporary
+// folder, removed with the object.
+class PastaTemporaria {
+ public:
+  PastaTemporaria() {
+    static std::atomic<unsigned> contador{0};
+    const auto marca = std::chrono::steady_clock::now().time_since_epoch().count();
+    caminho_ = fs::temp_directory_path() /
+               CaminhoDoSistema("tavolux listagem ação " + std::to_string(marca) + "-" +
+                                std::to_string(contador++));
+    fs::create_directories(caminho_);
+  }
+  ~PastaTemporaria() {
+    std::error_code ec;
+    fs::remove_all(caminho_, ec);
+  }
+  PastaTemporaria(const PastaTemporaria&) = delete;
+  PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+  const fs::path& Caminho() const { return caminho_; }
+  std::string Texto() const { return TextoDoCaminho(caminho_); }
+  std::string operator/(const std::string& nome) const { return PastaComSeparador(Texto()) + nome; }
+
+ private:
+  fs::path caminho_;
+};
+
 void Gravar(const std::string& caminho, const std::string& bytes) {
   fs::create_directories(CaminhoDoSistema(caminho).parent_path());
-  testes::GravarArquivo(caminho, bytes);
+  std::ofstream arquivo(CaminhoDoSistema(caminho), std::ios::binary | std::ios::trunc);
+  arquivo << bytes;
+  ASSERT_TRUE(arquivo.good()) << caminho;
+}
+
+std::string LerArquivo(const std::string& caminho) {
+  std::ifstream arquivo(CaminhoDoSistema(caminho), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(arquivo), {});
 }
 
 // One line per entry: "A name" for a file on disk, "M name" for a member,
@@ -81,7 +115,7 @@ std::vector<ConteudoDoMembro> LerTodos(const Listagem& listagem, unsigned thread
       for (std::size_t i; (i = proximo++) < lidos.size();) {
         const EntradaListada& e = listagem.Entradas[i];
         if (e.Leitura == EntradaListada::Tipo::Arquivo) {
-          lidos[i].Bytes = testes::LerArquivo(e.Caminho);
+          lidos[i].Bytes = LerArquivo(e.Caminho);
         } else {
           lidos[i] = leitura.Ler(i);
         }
@@ -116,19 +150,19 @@ std::map<std::string, std::string> Retrato(const fs::path& pasta) {
       dados = std::to_string(entrada.file_size(ec)) + " " +
               std::to_string(entrada.last_write_time(ec).time_since_epoch().count());
     }
-    retrato[entrada.path().string()] = dados;
+    retrato[TextoDoCaminho(entrada.path())] = dados;
   }
   return retrato;
 }
 
 TEST(Listagem, SemSubpastasEhAListagemPlanaDeHoje) {
-  testes::PastaTemporaria pasta;
+  PastaTemporaria pasta;
   Gravar(pasta / "b.XML", "b");
   Gravar(pasta / "a.xml", "a");
   Gravar(pasta / "notas.zip", testes::MontarZip({{"x.xml", "x"}}));
   Gravar(pasta / "sub/c.xml", "c");
   fs::create_directory(pasta.Caminho() / "pasta.xml");
-  const std::string escolhida = pasta.Caminho().string();
+  const std::string escolhida = pasta.Texto();
 
   const Listagem listagem = ListarDocumentos(escolhida, false);
   std::vector<std::string> nomes, caminhos;
@@ -146,7 +180,7 @@ TEST(Listagem, SemSubpastasEhAListagemPlanaDeHoje) {
 }
 
 TEST(Listagem, CaminhaPastasEArquivosNaOrdemDeCadaNivel) {
-  testes::PastaTemporaria pasta;
+  PastaTemporaria pasta;
   const std::string nota =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><NFe><infNFe Id=\"x\"/></NFe></nfeProc>";
   Gravar(pasta / "notas/b.xml", "notas/b");
@@ -171,7 +205,7 @@ TEST(Listagem, CaminhaPastasEArquivosNaOrdemDeCadaNivel) {
   Gravar(pasta / "m.7z", testes::Montar7z({{"p/m.xml", "7z/m"}, {"k.xml", "7z/k"}}));
   Gravar(pasta / "r.rar", testes::MontarRar({{"pasta\\r.xml", "rar/r"}, {"q.xml", "rar/q"}}));
 
-  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  const Listagem listagem = ListarDocumentos(pasta.Texto(), true);
   EXPECT_EQ(Resumo(listagem), (std::vector<std::string>{
                                   "M " + S("janeiro.ZIP/a.xml"),
                                   "M " + S("janeiro.ZIP/dup.xml"),
@@ -237,9 +271,9 @@ TEST(Listagem, NomesDoWindowsBrasileiroEUtf8) {
       {"rar-utf8.rar", testes::MontarRar({{utf8, "x", true}})},
       {"7z-utf8.7z", testes::Montar7z({{utf8, "x"}})},
   };
-  testes::PastaTemporaria pasta;
+  PastaTemporaria pasta;
   for (const Caso& caso : casos) Gravar(pasta / caso.arquivo, caso.bytes);
-  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  const Listagem listagem = ListarDocumentos(pasta.Texto(), true);
   std::vector<std::string> esperado;
   for (const Caso& caso : casos)
     esperado.push_back("M " + S(std::string(caso.arquivo) + "/" + utf8));
@@ -249,7 +283,7 @@ TEST(Listagem, NomesDoWindowsBrasileiroEUtf8) {
 }
 
 TEST(Listagem, UmArquivoEscolhidoEhAPasta) {
-  testes::PastaTemporaria pasta;
+  PastaTemporaria pasta;
   const std::string zip = pasta / "notas.zip";
   Gravar(zip, testes::MontarZip({{"loja/x.xml", "x"}, {"a.xml", "a"}}));
   const Listagem listagem = ListarDocumentos(zip, false);
@@ -280,7 +314,7 @@ std::string Aleatorios(std::size_t n) {
 }
 
 TEST(Listagem, CadaEntradaRecusadaTemSuaMensagemEOResto) {
-  testes::PastaTemporaria raiz;
+  PastaTemporaria raiz;
   const std::string pasta = raiz / "notas";
   Gravar(pasta + "/a-danificado.zip", "PK\x03\x04 e o resto estragado");
   Gravar(pasta + "/b-não-é-zip.zip", "isto não é um arquivo compactado");
@@ -398,7 +432,7 @@ TEST(Listagem, CadaEntradaRecusadaTemSuaMensagemEOResto) {
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
 TEST(Listagem, BombaParaNoLimiteDeUmMembro) {
-  testes::PastaTemporaria pasta;
+  PastaTemporaria pasta;
   // The helper's cheap zeros are a real ZIP: read whole under a higher
   // limit, they are the zeros.
   Gravar(pasta / "pequena.zip", testes::ZipDeZeros("z.xml", 5 * kMiB + 123));
@@ -417,7 +451,7 @@ TEST(Listagem, BombaParaNoLimiteDeUmMembro) {
   Gravar(pasta / "aninhada.zip", testes::ZipDeZeros("grande.zip", 200 * kMiB));
   fs::remove(CaminhoDoSistema(pasta / "pequena.zip"));
   const auto inicio = std::chrono::steady_clock::now();
-  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  const Listagem listagem = ListarDocumentos(pasta.Texto(), true);
   const std::vector<std::string> conteudos = Conteudos(listagem, LerTodos(listagem));
   const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio);
   EXPECT_EQ(
@@ -439,7 +473,7 @@ TEST(Listagem, LimiteDeUmArquivoContaOsMembrosLidosEOsAninhados) {
   LimitesDaListagem limites;
   limites.PorMembro = 4500;
   limites.PorArquivo = 10000;
-  testes::PastaTemporaria pasta;
+  PastaTemporaria pasta;
   const auto zip1 = [](const std::string& nome, std::size_t n) {
     return testes::MontarZip({{nome, Aleatorios(n)}});
   };
@@ -463,7 +497,7 @@ TEST(Listagem, LimiteDeUmArquivoContaOsMembrosLidosEOsAninhados) {
                                              {"n3.zip", zip1("d.xml", 2900)},
                                              {"n4.zip", zip1("d.xml", 2900)},
                                              {"n5.zip", zip1("d.xml", 2900)}}));
-  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true, limites);
+  const Listagem listagem = ListarDocumentos(pasta.Texto(), true, limites);
   const std::string limite_a =
       "\" não foi lido: o arquivo compactado \"a.zip\" passa de 10000 "
       "bytes descompactados, o limite de um arquivo compactado, e o "
@@ -513,7 +547,7 @@ TEST(Listagem, LimiteDeUmArquivoContaOsMembrosLidosEOsAninhados) {
 }
 
 TEST(Listagem, ArquivoQueSeInterrompeNaLeituraDaUmaMensagemEPulaORestante) {
-  testes::PastaTemporaria pasta;
+  PastaTemporaria pasta;
   // Listed whole, then cut inside the second member's data (a copy still
   // being written).
   const std::string zip = testes::MontarZip(
@@ -524,7 +558,7 @@ TEST(Listagem, ArquivoQueSeInterrompeNaLeituraDaUmaMensagemEPulaORestante) {
       {{"a.xml", std::string(3000, 'a')}, {"b.xml", Aleatorios(3000)}, {"c.xml", "c"}});
   sete[32 + 200] = static_cast<char>(sete[32 + 200] ^ 0x55);
   Gravar(pasta / "s.7z", sete);
-  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  const Listagem listagem = ListarDocumentos(pasta.Texto(), true);
   Gravar(pasta / "t.zip", zip.substr(0, zip.find("2.xml") + 2000));
   std::vector<std::string> lidos;
   for (const ConteudoDoMembro& c : LerTodos(listagem)) {
@@ -565,12 +599,12 @@ TEST(LeituraDeMembros, ArquivoForaDaOrdemDaListagemLidoPorVariasThreads) {
   std::vector<MembroDeTeste> embaralhado = membros;
   std::shuffle(embaralhado.begin(), embaralhado.end(), std::mt19937(11));
   std::vector<MembroDeTeste> poucos(reverso.begin(), reverso.begin() + 300);
-  testes::PastaTemporaria pasta;
+  PastaTemporaria pasta;
   Gravar(pasta / "a-reverso.zip", testes::MontarZip(reverso));
   Gravar(pasta / "b-embaralhado.zip", testes::MontarZip(embaralhado));
   Gravar(pasta / "c-reverso.7z", testes::Montar7z(poucos));
 
-  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  const Listagem listagem = ListarDocumentos(pasta.Texto(), true);
   ASSERT_EQ(listagem.Entradas.size(), 1500u + 1500u + 300u);
   std::map<std::string, std::string> esperado;
   for (const char* arquivo : {"a-reverso.zip/", "b-embaralhado.zip/"}) {
@@ -596,7 +630,7 @@ TEST(LeituraDeMembros, ArquivoForaDaOrdemDaListagemLidoPorVariasThreads) {
 
 #ifndef _WIN32
 TEST(Listagem, LinksSaoSeguidosECiclosRecusados) {
-  testes::PastaTemporaria raiz;
+  PastaTemporaria raiz;
   const std::string pasta = raiz / "notas";
   Gravar(raiz / "fora/f.xml", "fora");
   Gravar(raiz / "fora.zip", testes::MontarZip({{"z.xml", "zip de fora"}}));
@@ -670,7 +704,7 @@ std::vector<std::string> ComoUsuarioComum(const std::function<std::vector<std::s
 }
 
 TEST(Listagem, PastaQueNaoSePodeLerDaUmaMensagem) {
-  testes::PastaTemporaria raiz;
+  PastaTemporaria raiz;
   const std::string pasta = raiz / "notas";
   Gravar(pasta + "/a.xml", "a");
   Gravar(pasta + "/fechada/b.xml", "b");
@@ -680,6 +714,7 @@ TEST(Listagem, PastaQueNaoSePodeLerDaUmaMensagem) {
   fs::permissions(pasta + "/fechada", fs::perms::none);
   const std::vector<std::string> resumo =
       ComoUsuarioComum([&] { return Resumo(ListarDocumentos(pasta, true)); });
+  fs::permissions(pasta + "/fechada", fs::perms::owner_all);
   EXPECT_EQ(resumo, (std::vector<std::string>{
                         "A a.xml",
                         "R fechada | Não foi possível ler a pasta \"fechada\": permissão negada.",
