@@ -270,6 +270,11 @@ TEST(Listagem, NomesDoWindowsBrasileiroEUtf8) {
       {"rar-cp850.rar", testes::MontarRar({{cp850, "x", false}})},
       {"rar-utf8.rar", testes::MontarRar({{utf8, "x", true}})},
       {"7z-utf8.7z", testes::Montar7z({{utf8, "x"}})},
+#ifndef _WIN32
+      // 7-Zip's own compression: read where libarchive has liblzma (the
+      // Windows build reads 7z without it).
+      {"7z-lzma2.7z", testes::Montar7z({{utf8, "x"}}, "lzma2")},
+#endif
   };
   PastaTemporaria pasta;
   for (const Caso& caso : casos) Gravar(pasta / caso.arquivo, caso.bytes);
@@ -566,16 +571,17 @@ TEST(Listagem, ArquivoQueSeInterrompeNaLeituraDaUmaMensagemEPulaORestante) {
                     : c.Erro.empty() ? "pulado"
                                      : c.Erro);
   }
-  // The 7z's damage reaches every member after it in the block: each fails
-  // its checksum. The ZIP's message is on the member where the data ends.
+  // The 7z's spoiled byte is in b.xml's part of the deflate stream: its
+  // checksum fails, the others read. The ZIP's message is on the member
+  // where the data ends.
   const auto danificado = [](const std::string& nome) {
     return "\"" + S(nome) + "\" está danificado dentro do arquivo compactado e não foi lido.";
   };
   EXPECT_EQ(lidos,
             (std::vector<std::string>{
-                danificado("s.7z/a.xml"),
+                "3000",
                 danificado("s.7z/b.xml"),
-                danificado("s.7z/c.xml"),
+                "1",
                 "4000",
                 "\"" + S("t.zip/2.xml") +
                     "\" não foi lido: o arquivo compactado \"t.zip\" está danificado ou "

@@ -116,6 +116,28 @@ std::string EscreverZip(const std::vector<MembroZip>& membros) {
   return zip;
 }
 
+// The wide-character form of the UTF-8 text `texto`: UTF-16 where wchar_t
+// has 16 bits (Windows), UTF-32 elsewhere.
+std::wstring Largo(const std::string& texto) {
+  std::wstring largo;
+  for (std::size_t i = 0; i < texto.size();) {
+    const auto c = static_cast<unsigned char>(texto[i]);
+    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (std::size_t k = 1; k < n && i + k < texto.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(texto[i + k]) & 0x3F);
+    }
+    i += n;
+    if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
+      largo += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+      largo += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      largo += static_cast<wchar_t>(cp);
+    }
+  }
+  return largo;
+}
+
 // libarchive's writer into a string.
 class EscritorLibarchive {
  public:
@@ -130,7 +152,11 @@ class EscritorLibarchive {
   }
   void Acrescentar(const MembroDeTeste& m) {
     archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname_utf8(e, m.Nome.c_str());
+    // As wide characters: libarchive's writer turns them into the archive's
+    // UTF-16 or UTF-8 on every system (its own reading of a UTF-8 text
+    // depends on the locale, and garbles accents on Windows).
+    const std::wstring largo = Largo(m.Nome);
+    archive_entry_copy_pathname_w(e, largo.c_str());
     archive_entry_set_filetype(e, AE_IFREG);
     archive_entry_set_perm(e, 0644);
     archive_entry_set_size(e, static_cast<la_int64_t>(m.Conteudo.size()));
@@ -264,9 +290,13 @@ std::string MontarRar(const std::vector<MembroDeTeste>& membros) {
   return rar;
 }
 
-std::string Montar7z(const std::vector<MembroDeTeste>& membros) {
+std::string Montar7z(const std::vector<MembroDeTeste>& membros, const std::string& compressao) {
   const CaracteresEmUtf8 utf8;
   EscritorLibarchive escritor(archive_write_set_format_7zip);
+  if (archive_write_set_options(escritor.A(), ("7zip:compression=" + compressao).c_str()) !=
+      ARCHIVE_OK) {
+    throw std::runtime_error(archive_error_string(escritor.A()));
+  }
   escritor.Abrir();
   for (const MembroDeTeste& m : membros) escritor.Acrescentar(m);
   return escritor.Fechar();

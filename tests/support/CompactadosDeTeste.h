@@ -38,9 +38,12 @@ std::string ZipDeZeros(const std::string& nome, std::uint64_t zeros);
 // A RAR 4 archive of `membros`, stored (not compressed).
 std::string MontarRar(const std::vector<MembroDeTeste>& membros);
 
-// A 7z of `membros` (names in UTF-8) written by libarchive: one solid
-// LZMA block.
-std::string Montar7z(const std::vector<MembroDeTeste>& membros);
+// A 7z of `membros` (names in UTF-8) written by libarchive in one solid
+// block, compressed with `compressao` as libarchive names it ("deflate",
+// the one every build reads; "lzma2", 7-Zip's own, where libarchive was
+// built with liblzma).
+std::string Montar7z(const std::vector<MembroDeTeste>& membros,
+                     const std::string& compressao = "deflate");
 
 // A ZIP of `membros` (names in UTF-8) written by libarchive, every member
 // encrypted with `senha` (traditional PKWARE encryption).
