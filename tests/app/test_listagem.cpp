@@ -270,11 +270,7 @@ TEST(Listagem, NomesDoWindowsBrasileiroEUtf8) {
       {"rar-cp850.rar", testes::MontarRar({{cp850, "x", false}})},
       {"rar-utf8.rar", testes::MontarRar({{utf8, "x", true}})},
       {"7z-utf8.7z", testes::Montar7z({{utf8, "x"}})},
-#ifndef _WIN32
-      // 7-Zip's own compression: read where libarchive has liblzma (the
-      // Windows build reads 7z without it).
-      {"7z-lzma2.7z", testes::Montar7z({{utf8, "x"}}, "lzma2")},
-#endif
+      {"7z-lzma2.7z", testes::Montar7z({{utf8, "x"}}, "lzma2")},  // 7-Zip's own
   };
   PastaTemporaria pasta;
   for (const Caso& caso : casos) Gravar(pasta / caso.arquivo, caso.bytes);

@@ -40,8 +40,7 @@ std::string MontarRar(const std::vector<MembroDeTeste>& membros);
 
 // A 7z of `membros` (names in UTF-8) written by libarchive in one solid
 // block, compressed with `compressao` as libarchive names it ("deflate",
-// the one every build reads; "lzma2", 7-Zip's own, where libarchive was
-// built with liblzma).
+// "lzma2": 7-Zip's own).
 std::string Montar7z(const std::vector<MembroDeTeste>& membros,
                      const std::string& compressao = "deflate");
 
