@@ -450,8 +450,10 @@ struct LeituraDeMembros::Grupo {
 LeituraDeMembros::LeituraDeMembros(const Listagem& listagem)
     : listagem_(listagem), estado_(listagem.Estado) {
   if (!estado_) return;
-  // Readers of one ZIP at once: as many as the threads that may ask.
-  const std::size_t cursores = std::clamp<std::size_t>(ProcessadoresDisponiveis(), 1, 8);
+  // Readers of one ZIP at once: as many as the threads that may ask, up to
+  // four (each holds libarchive's copy of the archive's directory: about
+  // 16 MB for 100,000 members).
+  const std::size_t cursores = std::clamp<std::size_t>(ProcessadoresDisponiveis(), 1, 4);
   for (const GrupoDaListagem& dados : estado_->Grupos) {
     grupos_.push_back(
         std::make_unique<Grupo>(dados, estado_->Limites, listagem.Entradas, cursores));
