@@ -211,6 +211,14 @@ class NumerosNoPadraoC {
 
 // --- The program and its console
 
+// Makes the C library read the time zone once, not at every conversion of
+// a local time: without TZ, glibc looks at /etc/localtime again at each
+// mktime, and libarchive converts two ZIP times per member (100,000
+// members: about a second and a half of system calls). TZ is set to that
+// same file when unset, so the zone stays the system's. Call it at start,
+// before other threads: it changes the environment. Nothing on Windows.
+void LerFusoHorarioUmaVez();
+
 // The processors this process may run on (at least 1): its affinity, not the
 // machine's count, so a run pinned to one core (taskset, start /affinity)
 // is told one.

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <thread>
 
@@ -305,6 +307,11 @@ void AbrirComOSistema(const std::string& caminho) {
     int status = 0;
     waitpid(pid, &status, 0);
   }
+}
+
+void LerFusoHorarioUmaVez() {
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+  ::tzset();
 }
 
 unsigned ProcessadoresDisponiveis() {

@@ -567,6 +567,9 @@ void AbrirComOSistema(const std::string& caminho) {
   if (SUCCEEDED(com)) CoUninitialize();
 }
 
+// The Windows C library takes the zone from the system once.
+void LerFusoHorarioUmaVez() {}
+
 unsigned ProcessadoresDisponiveis() {
   DWORD_PTR do_processo = 0, do_sistema = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &do_processo, &do_sistema) && do_processo != 0) {
