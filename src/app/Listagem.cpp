@@ -338,19 +338,26 @@ class Caminhada {
   Caminhada(const LimitesDaListagem& limites, Listagem& listagem, EstadoDaListagem& estado)
       : limites_(limites), listagem_(listagem), estado_(estado) {}
 
-  void PastaEscolhida(const std::string& pasta) {
+  // `raiz` starts every name shown ("" or the chosen folder with its
+  // separator).
+  void PastaEscolhida(const std::string& pasta, const std::string& raiz) {
     IdentidadeDeArquivo identidade;
     int erro = IdentificarArquivo(pasta, identidade);
     std::vector<std::string> nomes;
     if (erro == 0) nomes = ListarPasta(pasta, &erro);
     if (erro != 0) return;
     ancestrais_.push_back(identidade);
-    Pasta(pasta, "", std::move(nomes));
+    Pasta(pasta, raiz, std::move(nomes));
   }
 
-  void CompactadoEscolhido(const std::string& caminho) {
-    const std::string nome = TextoDoCaminho(CaminhoDoSistema(caminho).filename());
-    CompactadoNoDisco(caminho, nome, "");
+  // The archive is shown by its path when `completo`, else by its name, and
+  // its members under it (by their paths alone when not `completo`).
+  void CompactadoEscolhido(const std::string& caminho, bool completo) {
+    if (completo) {
+      CompactadoNoDisco(caminho, caminho, PastaComSeparador(caminho));
+    } else {
+      CompactadoNoDisco(caminho, TextoDoCaminho(CaminhoDoSistema(caminho).filename()), "");
+    }
   }
 
  private:
@@ -604,16 +611,17 @@ class Caminhada {
 }  // namespace
 
 Listagem ListarDocumentos(const std::string& escolhido, bool subpastas,
-                          const LimitesDaListagem& limites) {
+                          const LimitesDaListagem& limites, bool nomes_completos) {
   Listagem listagem;
   InfoDeArquivo info;
   const bool eh_pasta = ConsultarCaminho(escolhido, info) == 0 && info.Tipo == TipoDeArquivo::Pasta;
+  const std::string raiz = nomes_completos ? PastaComSeparador(escolhido) : std::string();
   if (eh_pasta && !subpastas) {
     const std::string pasta = PastaComSeparador(escolhido);
     for (std::string& nome : ListarXML(pasta)) {
       EntradaListada entrada;
       entrada.Caminho = pasta + nome;
-      entrada.Nome = std::move(nome);
+      entrada.Nome = raiz + nome;
       listagem.Entradas.push_back(std::move(entrada));
     }
     return listagem;
@@ -622,9 +630,9 @@ Listagem ListarDocumentos(const std::string& escolhido, bool subpastas,
   estado->Limites = limites;
   Caminhada caminhada(limites, listagem, *estado);
   if (eh_pasta) {
-    caminhada.PastaEscolhida(escolhido);
+    caminhada.PastaEscolhida(escolhido, raiz);
   } else if (info.Tipo == TipoDeArquivo::Comum && EhCompactado(escolhido)) {
-    caminhada.CompactadoEscolhido(escolhido);
+    caminhada.CompactadoEscolhido(escolhido, nomes_completos);
   }
   if (!estado->Grupos.empty()) listagem.Estado = std::move(estado);
   return listagem;

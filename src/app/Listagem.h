@@ -76,9 +76,12 @@ struct Listagem {
 // the listing is the flat one of ListarXML: the "*.xml" entries directly in
 // the folder, a sub-folder named "x.xml" included (it fails when loaded),
 // archives ignored. A chosen folder or archive that cannot be read, or that
-// is neither, gives no entries.
+// is neither, gives no entries. With `nomes_completos` every Nome (and so
+// every message) starts with the chosen path and a separator, as the run's
+// messages name files: "/home/ana/notas/janeiro.zip/x.xml"; without, it is
+// the path under the chosen folder or archive.
 Listagem ListarDocumentos(const std::string& escolhido, bool subpastas,
-                          const LimitesDaListagem& limites = {});
+                          const LimitesDaListagem& limites = {}, bool nomes_completos = false);
 
 // The bytes of a listed member, or why there are none.
 struct ConteudoDoMembro {

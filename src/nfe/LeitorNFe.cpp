@@ -246,6 +246,11 @@ ConteudoNFe LerXML(const xml::DocumentoXML& documento, const OpcoesLeitura& opco
 
   if (!c.TemNota) {
     LerRetornos(raiz, retorno_proprio, c);
+    static constexpr std::string_view kRaizesDeEvento[] = {"procEventoNFe", "evento", "envEvento",
+                                                           "retEnvEvento", "retEvento"};
+    c.DocumentoDeEvento = !c.Eventos.empty() || !c.Cancelamentos.empty() ||
+                          std::any_of(std::begin(kRaizesDeEvento), std::end(kRaizesDeEvento),
+                                      [&raiz](std::string_view r) { return raiz.Chamado(r); });
     return c;
   }
   // A return that is not plain text leaves the note stored, as a reason
