@@ -34,11 +34,12 @@ const char* TipoDeDocumento(const ConteudoNFe& c) {
 }
 
 // The key a document read without error is about: its note's, else the key
-// it cancels, else its first event's.
+// it cancels, else its own event's, else its first return's.
 const std::string& ChaveDoDocumento(const ConteudoNFe& c) {
   static const std::string kNenhuma;
   if (c.TemNota) return c.Nota[campo::ChaveXml];
   if (!c.Cancelamentos.empty()) return c.Cancelamentos.front();
+  if (!c.ChaveDoEvento.empty()) return c.ChaveDoEvento;
   if (!c.Eventos.empty()) return c.Eventos.front().Chave;
   return kNenhuma;
 }
@@ -363,7 +364,10 @@ void Extracao::EscreverArquivos() {
         break;
     }
     try {
-      planilha.Escrever(a, resultado);
+      // An ignored document's reason is in its Resultado; Mensagem is for
+      // errors.
+      planilha.Escrever(a, resultado,
+                        a.Resultado == ArquivoLido::Desfecho::Erro ? a.Mensagem : std::string());
     } catch (const std::exception& e) {
       mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
     }

@@ -234,6 +234,7 @@ ConteudoNFe LerXML(const xml::DocumentoXML& documento, const OpcoesLeitura& opco
     // tells no event the note had, but its cancellation counts.
     retorno_proprio = raiz.Localizar("retEvento");
     EventoNFe e = LerEvento(evento, retorno_proprio);
+    c.ChaveDoEvento = e.Chave;
     if (e.CancelaNota) c.Cancelamentos.push_back(e.Chave);
     if (!raiz.Chamado("envEvento")) c.Eventos.push_back(std::move(e));
   } else if (raiz.Chamado("evento")) {

@@ -53,6 +53,9 @@ struct ConteudoNFe {
   // authority's answer to one, or one that holds events or returns, even
   // when none of them counts.
   bool DocumentoDeEvento = false;
+  // The key the document's own event names (a lot's first event's too,
+  // which Eventos does not tell); "" without one.
+  std::string ChaveDoEvento;
 
   // Neither a note nor a cancellation: nothing for the store.
   bool Ignorado() const { return !SemDocumento && !TemNota && Cancelamentos.empty(); }

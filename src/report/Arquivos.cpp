@@ -22,7 +22,8 @@ PlanilhaArquivos::PlanilhaArquivos(excel::Pasta& pasta, const OpcoesExecucao& op
     // A run of a million documents gives as many rows.
     : formatar_chave_(opcoes.FormatoChave), partes_(pasta, "Arquivos", kColunas, true) {}
 
-void PlanilhaArquivos::Escrever(const ArquivoLido& a, const std::string& resultado) {
+void PlanilhaArquivos::Escrever(const ArquivoLido& a, const std::string& resultado,
+                                const std::string& mensagem) {
   partes_.Parte().EscreverLinha([&](excel::Folha& f, int l) {
     // Names, kinds and messages are texts as they are ("2024.xml" is no
     // number).
@@ -30,7 +31,7 @@ void PlanilhaArquivos::Escrever(const ArquivoLido& a, const std::string& resulta
     celulas::Codigo(f, l, 2, a.Documento);
     if (!a.Chave.empty()) celulas::Chave(f, l, 3, a.Chave, formatar_chave_);
     celulas::Codigo(f, l, 4, resultado);
-    celulas::Codigo(f, l, 5, a.Mensagem);
+    celulas::Codigo(f, l, 5, mensagem);
   });
 }
 

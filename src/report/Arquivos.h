@@ -19,8 +19,10 @@ class PlanilhaArquivos {
   // Adds the sheet to `pasta`; keys as `opcoes` say.
   PlanilhaArquivos(excel::Pasta& pasta, const OpcoesExecucao& opcoes);
 
-  // The row of `arquivo`, whose Resultado cell reads `resultado`.
-  void Escrever(const ArquivoLido& arquivo, const std::string& resultado);
+  // The row of `arquivo`, whose Resultado cell reads `resultado` and
+  // Mensagem cell `mensagem`.
+  void Escrever(const ArquivoLido& arquivo, const std::string& resultado,
+                const std::string& mensagem);
 
   void LimitarLinhasParaTeste(int linhas) { partes_.LimitarLinhasParaTeste(linhas); }
 
