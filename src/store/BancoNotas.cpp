@@ -338,25 +338,15 @@ struct ComandoLerComplementos {
 
 }  // namespace
 
-struct BancoNotas::Estado {
-  std::string caminho;  // the path the connection was opened with
-  Conexao conexao;
-  // The run's private copy of the table exists on this connection.
-  bool copia_pronta = false;
-  // IniciarLote opened a transaction that ConcluirLote has not ended.
-  bool lote_aberto = false;
-  // The file's NotasXML has the compiled-in columns in the same order, so a
-  // run's rows are copied in whole (SQLite then copies the table's pages).
-  bool mesmas_colunas = false;
-  // Prepared on first use and kept for the life of the connection. Declared
-  // after the connection so they are finalized before it closes.
+// The statements a connection has prepared, each on first use and kept for
+// the life of the connection. Held as one value, so closing finalizes every
+// one of them, however many there are: a statement left unfinalized would
+// keep the connection from closing.
+struct ComandosPreparados {
   std::optional<Comando> limpar;
   std::optional<ComandoGravarNota> gravar_nota;
   std::optional<ComandoGravarComplementos> gravar_complementos;
   std::optional<ComandoLerComplementos> ler_complementos;
-  // Rows of complements the run has stored: without any, a note's
-  // complements are all empty and not looked for.
-  std::size_t complementos = 0;
   std::optional<ComandoChave> gravar_cancelamento;
   std::optional<ComandoChave> procurar_cancelamento;
   std::optional<ComandoChave> marcar_cancelada;
@@ -373,42 +363,36 @@ struct BancoNotas::Estado {
   std::optional<Comando> percorrer_arquivos;
   std::optional<Comando> notas_com_reforma;
   std::optional<ComandoGravarItens> gravar_itens;
-  std::string itens;  // the value being made, kept for its memory
   std::optional<Comando> limpar_itens;
   std::optional<ComandoChave> linha_da_nota;
   std::optional<ComandoDaLinha> ler_nota_da_linha, ler_complementos_da_linha, percorrer_itens;
   std::optional<ComandoChave> anotar_chave;
   std::optional<Comando> percorrer_chaves;
+};
+
+struct BancoNotas::Estado {
+  std::string caminho;  // the path the connection was opened with
+  Conexao conexao;
+  // The run's private copy of the table exists on this connection.
+  bool copia_pronta = false;
+  // IniciarLote opened a transaction that ConcluirLote has not ended.
+  bool lote_aberto = false;
+  // The file's NotasXML has the compiled-in columns in the same order, so a
+  // run's rows are copied in whole (SQLite then copies the table's pages).
+  bool mesmas_colunas = false;
+  // Declared after the connection so they are finalized before it closes.
+  std::optional<ComandosPreparados> comandos{std::in_place};
+  // Rows of complements the run has stored: without any, a note's
+  // complements are all empty and not looked for.
+  std::size_t complementos = 0;
+  std::string itens;  // the value being made, kept for its memory
 
   ~Estado() { Fechar(); }
 
   // Finalizes the statements, then closes the connection.
   void Fechar() {
-    limpar.reset();
-    gravar_nota.reset();
-    gravar_complementos.reset();
-    ler_complementos.reset();
+    comandos.emplace();
     complementos = 0;
-    gravar_cancelamento.reset();
-    procurar_cancelamento.reset();
-    marcar_cancelada.reset();
-    marcar_denegada.reset();
-    ler_autorizada.reset();
-    ler_por_situacao.reset();
-    limpar_chaves.reset();
-    limpar_complementos.reset();
-    limpar_eventos.reset();
-    gravar_evento.reset();
-    percorrer_eventos.reset();
-    notas_com_reforma.reset();
-    gravar_itens.reset();
-    limpar_itens.reset();
-    linha_da_nota.reset();
-    ler_nota_da_linha.reset();
-    ler_complementos_da_linha.reset();
-    percorrer_itens.reset();
-    anotar_chave.reset();
-    percorrer_chaves.reset();
     conexao = Conexao();
     copia_pronta = false;
     lote_aberto = false;
@@ -667,26 +651,28 @@ void BancoNotas::LimparNotas() {
   Estado& e = Aberto();
   // A run starts only while the file still holds the table.
   VerificarTabela(e.Db(), e.caminho);
-  Uso uso(Preparado(e.limpar, e.Db(), kLimparNotas, e.caminho));
+  Uso uso(Preparado(e.comandos->limpar, e.Db(), kLimparNotas, e.caminho));
   uso.Passo();
-  Uso chaves(Preparado(e.limpar_chaves, e.Db(), "DELETE FROM temp.ChavesDaExecucao", e.caminho));
+  Uso chaves(
+      Preparado(e.comandos->limpar_chaves, e.Db(), "DELETE FROM temp.ChavesDaExecucao", e.caminho));
   chaves.Passo();
-  Uso complementos(
-      Preparado(e.limpar_complementos, e.Db(), "DELETE FROM temp.NotasComplementos", e.caminho));
+  Uso complementos(Preparado(e.comandos->limpar_complementos, e.Db(),
+                             "DELETE FROM temp.NotasComplementos", e.caminho));
   complementos.Passo();
   e.complementos = 0;
-  Uso eventos(Preparado(e.limpar_eventos, e.Db(), "DELETE FROM temp.Eventos", e.caminho));
+  Uso eventos(Preparado(e.comandos->limpar_eventos, e.Db(), "DELETE FROM temp.Eventos", e.caminho));
   eventos.Passo();
-  Uso arquivos(Preparado(e.limpar_arquivos, e.Db(), "DELETE FROM temp.Arquivos", e.caminho));
+  Uso arquivos(
+      Preparado(e.comandos->limpar_arquivos, e.Db(), "DELETE FROM temp.Arquivos", e.caminho));
   arquivos.Passo();
-  Uso itens(Preparado(e.limpar_itens, e.Db(), "DELETE FROM temp.Itens", e.caminho));
+  Uso itens(Preparado(e.comandos->limpar_itens, e.Db(), "DELETE FROM temp.Itens", e.caminho));
   itens.Passo();
 }
 
 std::int64_t BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota,
                                               std::span<const ItemNota> itens) {
   Estado& e = Aberto();
-  const ComandoGravarNota& c = Preparado(e.gravar_nota, e.Db(), e.caminho);
+  const ComandoGravarNota& c = Preparado(e.comandos->gravar_nota, e.Db(), e.caminho);
   Uso uso(c.comando);
   // `nota` is not touched until the statement is reset: no copies needed.
   const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::NotasXML);
@@ -709,7 +695,7 @@ void BancoNotas::GravarItens(Estado& e, std::int64_t linha, std::span<const Item
       dados += itens[i][k];
     }
   }
-  const ComandoGravarItens& c = Preparado(e.gravar_itens, e.Db(), e.caminho);
+  const ComandoGravarItens& c = Preparado(e.comandos->gravar_itens, e.Db(), e.caminho);
   Uso uso(c.comando);
   uso.Ligar(c.nota, std::to_string(linha));
   uso.Ligar(c.dados, dados, false);
@@ -723,7 +709,8 @@ void BancoNotas::GravarComplementos(Estado& e, std::int64_t linha, const NotaFis
       nota.TemReforma ||
       std::any_of(campos.begin(), campos.end(), [&](std::size_t i) { return !nota[i].empty(); });
   if (!algum) return;
-  const ComandoGravarComplementos& c = Preparado(e.gravar_complementos, e.Db(), e.caminho);
+  const ComandoGravarComplementos& c =
+      Preparado(e.comandos->gravar_complementos, e.Db(), e.caminho);
   Uso uso(c.comando);
   uso.Ligar(c.nota, std::to_string(linha));
   uso.Ligar(c.reforma, nota.TemReforma ? "S" : "");
@@ -734,8 +721,8 @@ void BancoNotas::GravarComplementos(Estado& e, std::int64_t linha, const NotaFis
 
 void BancoNotas::GravarNotaCancelada(const std::string& chave) {
   Estado& e = Aberto();
-  const ComandoChave& c =
-      Preparado(e.gravar_cancelamento, e.Db(), esquema::GravarNotaCancelada(), e.caminho, true);
+  const ComandoChave& c = Preparado(e.comandos->gravar_cancelamento, e.Db(),
+                                    esquema::GravarNotaCancelada(), e.caminho, true);
   Uso uso(c.comando);
   uso.Ligar(c.chave, chave);
   uso.Ligar(c.situacao, "C");
@@ -745,7 +732,7 @@ void BancoNotas::GravarNotaCancelada(const std::string& chave) {
 void BancoNotas::MarcarNotaCancelada(const std::string& chave) {
   Estado& e = Aberto();
   const ComandoChave& procurar =
-      Preparado(e.procurar_cancelamento, e.Db(), kProcurarCancelamento, e.caminho, false);
+      Preparado(e.comandos->procurar_cancelamento, e.Db(), kProcurarCancelamento, e.caminho, false);
   bool cancelada = false;
   {
     // The SELECT is reset (its read ended) before the UPDATE runs.
@@ -755,7 +742,7 @@ void BancoNotas::MarcarNotaCancelada(const std::string& chave) {
   }
   if (!cancelada) return;
   const ComandoChave& marcar =
-      Preparado(e.marcar_cancelada, e.Db(), kMarcarNotaCancelada, e.caminho, false);
+      Preparado(e.comandos->marcar_cancelada, e.Db(), kMarcarNotaCancelada, e.caminho, false);
   Uso uso(marcar.comando);
   uso.Ligar(marcar.chave, chave);
   uso.Passo();
@@ -763,7 +750,7 @@ void BancoNotas::MarcarNotaCancelada(const std::string& chave) {
 
 void BancoNotas::MarcarNotaDenegada(const std::string& chave) {
   Estado& e = Aberto();
-  const ComandoMarcarDenegada& c = Preparado(e.marcar_denegada, e.Db(), e.caminho);
+  const ComandoMarcarDenegada& c = Preparado(e.comandos->marcar_denegada, e.Db(), e.caminho);
   Uso uso(c.base.comando);
   uso.Ligar(c.base.chave, chave);
   uso.Ligar(c.base.situacao, "D");
@@ -773,38 +760,38 @@ void BancoNotas::MarcarNotaDenegada(const std::string& chave) {
 
 bool BancoNotas::LerNotaAutorizada(const std::string& chave, NotaFiscal& S) {
   Estado& e = Aberto();
-  if (!Ler(Preparado(e.ler_autorizada, e.Db(), kLerNotaAutorizada, e.caminho, false), chave,
-           nullptr, false, S)) {
+  if (!Ler(Preparado(e.comandos->ler_autorizada, e.Db(), kLerNotaAutorizada, e.caminho, false),
+           chave, nullptr, false, S)) {
     return false;
   }
-  LerComplementos(e.ler_complementos, e.Db(), e.caminho, e.complementos, chave, "A", S);
+  LerComplementos(e.comandos->ler_complementos, e.Db(), e.caminho, e.complementos, chave, "A", S);
   return true;
 }
 
 bool BancoNotas::LerNotaCancelada(const std::string& chave, NotaFiscal& C) {
   Estado& e = Aberto();
-  if (!Ler(Preparado(e.ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave, "AC",
-           true, C)) {
+  if (!Ler(Preparado(e.comandos->ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true),
+           chave, "AC", true, C)) {
     return false;
   }
-  LerComplementos(e.ler_complementos, e.Db(), e.caminho, e.complementos, chave, "AC", C);
+  LerComplementos(e.comandos->ler_complementos, e.Db(), e.caminho, e.complementos, chave, "AC", C);
   return true;
 }
 
 bool BancoNotas::LerNotaDenegada(const std::string& chave, NotaFiscal& D) {
   Estado& e = Aberto();
-  if (!Ler(Preparado(e.ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true), chave, "D",
-           true, D)) {
+  if (!Ler(Preparado(e.comandos->ler_por_situacao, e.Db(), kLerNotaPorSituacao, e.caminho, true),
+           chave, "D", true, D)) {
     return false;
   }
-  LerComplementos(e.ler_complementos, e.Db(), e.caminho, e.complementos, chave, "D", D);
+  LerComplementos(e.comandos->ler_complementos, e.Db(), e.caminho, e.complementos, chave, "D", D);
   return true;
 }
 
 void BancoNotas::AnotarNota(const std::string& chave) {
   Estado& e = Aberto();
   const ComandoChave& c = Preparado(
-      e.anotar_chave, e.Db(),
+      e.comandos->anotar_chave, e.Db(),
       "INSERT OR IGNORE INTO temp.ChavesDaExecucao (Chave) VALUES (:ChaveXml)", e.caminho, false);
   Uso uso(c.comando);
   uso.Ligar(c.chave, chave);
@@ -813,7 +800,7 @@ void BancoNotas::AnotarNota(const std::string& chave) {
 
 void BancoNotas::PercorrerNotas(const std::function<void(const std::string&)>& fazer) {
   Estado& e = Aberto();
-  Uso uso(Preparado(e.percorrer_chaves, e.Db(),
+  Uso uso(Preparado(e.comandos->percorrer_chaves, e.Db(),
                     "SELECT Chave FROM temp.ChavesDaExecucao ORDER BY rowid", e.caminho));
   while (uso.Passo()) fazer(uso.Texto(0));
 }
@@ -823,7 +810,7 @@ bool BancoNotas::AlgumaNotaComReforma(
   Estado& e = Aberto();
   if (e.complementos == 0) return false;
   Uso uso(Preparado(
-      e.notas_com_reforma, e.Db(),
+      e.comandos->notas_com_reforma, e.Db(),
       "SELECT n.ChaveXml, n.Situacao FROM temp.NotasComplementos c JOIN NotasXML n ON n.rowid = "
       "c.Nota WHERE c.Reforma = 'S' AND n.NUMNF IS NOT NULL AND n.rowid = (SELECT min(m.rowid) "
       "FROM NotasXML m WHERE m.ChaveXml = n.ChaveXml AND m.Situacao = n.Situacao AND m.NUMNF IS "
@@ -837,7 +824,7 @@ bool BancoNotas::AlgumaNotaComReforma(
 
 void BancoNotas::GravarEvento(const EventoNFe& evento) {
   Estado& e = Aberto();
-  const ComandoGravarEvento& c = Preparado(e.gravar_evento, e.Db(), e.caminho);
+  const ComandoGravarEvento& c = Preparado(e.comandos->gravar_evento, e.Db(), e.caminho);
   Uso uso(c.comando);
   for (std::size_t i = 0; i < kCamposEvento.size(); ++i) {
     uso.Ligar(c.campos[i], evento.*kCamposEvento[i].Membro, false);
@@ -849,8 +836,8 @@ void BancoNotas::GravarEvento(const EventoNFe& evento) {
 
 void BancoNotas::PercorrerEventos(const std::function<void(const EventoNFe&)>& fazer) {
   Estado& e = Aberto();
-  Uso uso(Preparado(e.percorrer_eventos, e.Db(), esquema::PercorrerEventos(), e.caminho));
-  const Comando& c = *e.percorrer_eventos;
+  Uso uso(Preparado(e.comandos->percorrer_eventos, e.Db(), esquema::PercorrerEventos(), e.caminho));
+  const Comando& c = *e.comandos->percorrer_eventos;
   std::array<int, kCamposEvento.size()> colunas{};
   for (std::size_t i = 0; i < kCamposEvento.size(); ++i) {
     colunas[i] = c.Coluna(kCamposEvento[i].Coluna, "Eventos");
@@ -870,7 +857,7 @@ void BancoNotas::PercorrerEventos(const std::function<void(const EventoNFe&)>& f
 
 void BancoNotas::GravarArquivo(const ArquivoLido& arquivo) {
   Estado& e = Aberto();
-  const ComandoGravarArquivo& c = Preparado(e.gravar_arquivo, e.Db(), e.caminho);
+  const ComandoGravarArquivo& c = Preparado(e.comandos->gravar_arquivo, e.Db(), e.caminho);
   Uso uso(c.comando);
   for (std::size_t i = 0; i < kCamposArquivo.size(); ++i) {
     uso.Ligar(c.campos[i], arquivo.*kCamposArquivo[i].Membro, false);
@@ -883,8 +870,9 @@ void BancoNotas::GravarArquivo(const ArquivoLido& arquivo) {
 void BancoNotas::PercorrerArquivos(
     const std::function<void(const ArquivoLido&, bool primeira)>& fazer) {
   Estado& e = Aberto();
-  Uso uso(Preparado(e.percorrer_arquivos, e.Db(), esquema::PercorrerArquivos(), e.caminho));
-  const Comando& c = *e.percorrer_arquivos;
+  Uso uso(
+      Preparado(e.comandos->percorrer_arquivos, e.Db(), esquema::PercorrerArquivos(), e.caminho));
+  const Comando& c = *e.comandos->percorrer_arquivos;
   std::array<int, kCamposArquivo.size()> colunas{};
   for (std::size_t i = 0; i < kCamposArquivo.size(); ++i) {
     colunas[i] = c.Coluna(kCamposArquivo[i].Coluna, "Arquivos");
@@ -906,7 +894,7 @@ void BancoNotas::PercorrerArquivos(
 std::int64_t BancoNotas::LinhaDaNota(const std::string& chave, const std::string& codigo) {
   Estado& e = Aberto();
   const ComandoChave& c =
-      Preparado(e.linha_da_nota, e.Db(), esquema::LinhaDaNota(), e.caminho, true);
+      Preparado(e.comandos->linha_da_nota, e.Db(), esquema::LinhaDaNota(), e.caminho, true);
   Uso uso(c.comando);
   uso.Ligar(c.chave, chave);
   uso.Ligar(c.situacao, codigo);
@@ -921,7 +909,7 @@ bool BancoNotas::LerNotaDaLinha(std::int64_t linha, NotaFiscal& nota) {
   const std::string texto = std::to_string(linha);
   {
     ComandoDaLinha& c =
-        Preparado(e.ler_nota_da_linha, e.Db(), esquema::LerNotaDaLinha(), e.caminho);
+        Preparado(e.comandos->ler_nota_da_linha, e.Db(), esquema::LerNotaDaLinha(), e.caminho);
     const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::NotasXML);
     if (c.colunas.empty()) {
       for (std::size_t i : campos) c.colunas.push_back(c.comando.Coluna(kCamposNota[i].Coluna));
@@ -934,8 +922,8 @@ bool BancoNotas::LerNotaDaLinha(std::int64_t linha, NotaFiscal& nota) {
     uso.CopiarTexto(c.colunas.back(), nota.Situacao);
   }
   if (e.complementos == 0) return true;
-  ComandoDaLinha& c =
-      Preparado(e.ler_complementos_da_linha, e.Db(), esquema::LerComplementosDaLinha(), e.caminho);
+  ComandoDaLinha& c = Preparado(e.comandos->ler_complementos_da_linha, e.Db(),
+                                esquema::LerComplementosDaLinha(), e.caminho);
   const std::vector<std::size_t>& campos = CamposDaTabela(TabelaCampo::Complementos);
   if (c.colunas.empty()) {
     for (std::size_t i : campos) {
@@ -954,7 +942,8 @@ bool BancoNotas::LerNotaDaLinha(std::int64_t linha, NotaFiscal& nota) {
 void BancoNotas::PercorrerItens(std::int64_t linha,
                                 const std::function<void(const ItemNota&)>& fazer) {
   Estado& e = Aberto();
-  ComandoDaLinha& c = Preparado(e.percorrer_itens, e.Db(), esquema::PercorrerItens(), e.caminho);
+  ComandoDaLinha& c =
+      Preparado(e.comandos->percorrer_itens, e.Db(), esquema::PercorrerItens(), e.caminho);
   Uso uso(c.comando);
   uso.Ligar(c.nota, std::to_string(linha));
   if (!uso.Passo()) return;
