@@ -145,6 +145,7 @@ void Extracao::RegistrarTodos(const std::vector<std::string>& lista, BarraDeProg
       // as done.
       cancelamento_->Verificar();
       barra.DefinirPosicao(i);
+      mensagens_.Documento(lista[static_cast<std::size_t>(i - 1)]);
       switch (RegistrarDocumento(leitura.Proximo())) {
         case ResultadoDocumento::Ignorado:
           ++resumo.Ignorados;
@@ -157,6 +158,7 @@ void Extracao::RegistrarTodos(const std::vector<std::string>& lista, BarraDeProg
           break;
       }
     }
+    mensagens_.Documento("");
   }
   banco_.ConcluirLote();
 }

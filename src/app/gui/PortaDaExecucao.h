@@ -1,0 +1,79 @@
+// The message port of a run that works on a thread of its own. Everything the
+// run asks of the window (message boxes, status text, progress bar, options
+// locked or reset) is carried to the window's thread, in the order asked. A
+// message box keeps the run waiting until the person answers it; a request
+// to stop lets a waiting run go on at once (a question is then answered No)
+// and shows no further box of that run. Called on the window's thread
+// itself, every operation goes straight to the window.
+#pragma once
+
+#include <QObject>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "comum/Cancelamento.h"
+#include "comum/Mensagens.h"
+
+namespace tavolux {
+
+class MensagensJanela;
+
+class PortaDaExecucao : public Mensagens {
+ public:
+  // `janela` is used on the window's thread only; `contexto` lives on that
+  // thread and outlives every run (the window).
+  PortaDaExecucao(MensagensJanela& janela, QObject& contexto);
+
+  // Window's thread, before a run starts: the run will be stopped through
+  // `cancelamento`, and its boxes are shown again.
+  void Iniciar(Cancelamento& cancelamento);
+  // Any thread: asks the run to stop and releases it if it waits for an
+  // answer.
+  void Cancelar();
+  // Runs `acao` on the window's thread after everything asked before it.
+  void NaJanela(std::function<void()> acao);
+
+  void Alerta(const std::string& texto) override;
+  void Aviso(const std::string& texto) override;
+  bool Confirme(const std::string& texto) override;
+  void Mensagem(const std::string& texto) override;
+  void ErroPadrao(const std::string& texto) override;
+  void HabilitarOpcoes(bool habilitar) override;
+  void LimparTela() override;
+  void Status(const std::string& texto) override;
+  void Progresso(int posicao, int maximo, bool visivel) override;
+  void Abrir(const std::string& caminho) override;
+  void Documento(const std::string& caminho) override;
+
+ private:
+  struct EstadoDaBarra {
+    int Posicao;
+    int Maximo;
+    bool Visivel;
+  };
+  struct Pergunta;
+
+  bool NaThreadDaJanela() const;
+  // Asks `pergunta` on the window's thread and waits for its answer; false
+  // at once, without asking, once the run was asked to stop.
+  bool Perguntar(std::function<bool()> pergunta);
+
+  MensagensJanela& janela_;
+  QObject& contexto_;
+  Cancelamento* cancelamento_ = nullptr;
+  // The document the run is reading (run's thread only).
+  std::string documento_;
+
+  std::mutex mutex_;
+  std::condition_variable respondida_;
+  bool liberada_ = false;  // a stop was asked: no more waiting for answers
+  // Progress bar states not shown yet, oldest first. A new position for the
+  // same maximum and visibility replaces the newest one's, so a run reading
+  // 100,000 files keeps at most a few of them queued.
+  std::deque<EstadoDaBarra> barras_;
+};
+
+}  // namespace tavolux
