@@ -62,6 +62,9 @@ ListaDeErros::ListaDeErros(const std::vector<ErroListado>& erros, const QString&
   tabela_->setUniformRowHeights(true);
   tabela_->setAlternatingRowColors(true);
   tabela_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // A long message keeps its end, where the reason is, in sight; the whole
+  // text is the row's tip.
+  tabela_->setTextElideMode(Qt::ElideMiddle);
   for (const ErroListado& erro : erros) {
     auto* linha = new QTreeWidgetItem(tabela_);
     linha->setText(0, CaminhoNaPasta(erro.Arquivo, pasta));
@@ -85,7 +88,7 @@ ListaDeErros::ListaDeErros(const std::vector<ErroListado>& erros, const QString&
   botoes->button(QDialogButtonBox::Close)->setDefault(true);
   layout->addWidget(botoes);
 
-  QSize tamanho(820, 420);
+  QSize tamanho(900, 440);
   if (const QScreen* tela = pai != nullptr && pai->screen() != nullptr
                                 ? pai->screen()
                                 : QGuiApplication::primaryScreen()) {
