@@ -26,9 +26,9 @@ mediana() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 : >"$trabalho/cli" && : >"$trabalho/janela"
 for i in $(seq 1 "$vezes"); do
-  /usr/bin/time -f %e -o "$trabalho/tempo" "$build/tavolux-cli" --silencioso --xml "$pasta" \
-    --saida "$trabalho/cli.xlsx" 2>/dev/null || true
-  cli_ms=$(awk '{printf "%d", $1 * 1000}' "$trabalho/tempo")
+  inicio=$(date +%s%N)
+  "$build/tavolux-cli" --silencioso --xml "$pasta" --saida "$trabalho/cli.xlsx" 2>/dev/null || true
+  cli_ms=$((($(date +%s%N) - inicio) / 1000000))
   janela_ms=$(janela "$pasta" "$trabalho/janela.xlsx" | sed -n 's/.*ao sucesso: \([0-9]*\) ms.*/\1/p')
   echo "vez $i: tavolux-cli $cli_ms ms; janela $janela_ms ms"
   echo "$cli_ms" >>"$trabalho/cli"
@@ -36,7 +36,7 @@ for i in $(seq 1 "$vezes"); do
 done
 cli=$(mediana <"$trabalho/cli")
 jan=$(mediana <"$trabalho/janela")
-echo "medianas: tavolux-cli $cli ms; janela $jan ms; janela/cli $(awk -v a="$jan" -v b="$cli" 'BEGIN {printf "%.2f", a / b}')"
+echo "medianas: tavolux-cli $cli ms; janela $jan ms; janela/cli $(LC_ALL=C awk -v a="$jan" -v b="$cli" 'BEGIN {printf "%.2f", a / b}')"
 
 banco=$build/Banco/database.sqlite
 antes=$(sha256sum <"$banco")

@@ -860,7 +860,7 @@ class TesteJanela : public QObject {
     TFPrincipal& j = *janela_;
     j.show();
     QVERIFY(QTest::qWaitForWindowExposed(&j));
-    PrepararPastaGrande("grande", 1500);
+    PrepararPastaGrande("grande", 4000);
     int batidas = 0, posicoes = 0;
     bool moveu = false;
     QTimer relogio;

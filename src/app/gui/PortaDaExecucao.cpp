@@ -26,6 +26,7 @@ void PortaDaExecucao::Iniciar(Cancelamento& cancelamento) {
   cancelamento_ = &cancelamento;
   liberada_ = false;
   documento_.clear();
+  ultima_barra_.reset();
 }
 
 void PortaDaExecucao::Cancelar() {
@@ -42,6 +43,14 @@ bool PortaDaExecucao::NaThreadDaJanela() const {
 }
 
 void PortaDaExecucao::NaJanela(std::function<void()> acao) {
+  {
+    std::lock_guard trava(mutex_);
+    EnviarBarraRetida();
+  }
+  Postar(std::move(acao));
+}
+
+void PortaDaExecucao::Postar(std::function<void()> acao) {
   QMetaObject::invokeMethod(&contexto_, std::move(acao), Qt::QueuedConnection);
 }
 
@@ -155,23 +164,47 @@ void PortaDaExecucao::Progresso(int posicao, int maximo, bool visivel) {
     janela_.Progresso(posicao, maximo, visivel);
     return;
   }
-  {
-    std::lock_guard trava(mutex_);
-    if (!barras_.empty() && barras_.back().Maximo == maximo && barras_.back().Visivel == visivel) {
-      barras_.back().Posicao = posicao;
-      return;
-    }
-    barras_.push_back({posicao, maximo, visivel});
+  const EstadoDaBarra estado{posicao, maximo, visivel};
+  std::lock_guard trava(mutex_);
+  if (!barras_.empty() && barras_.back().Maximo == maximo && barras_.back().Visivel == visivel) {
+    barras_.back().Posicao = posicao;
+    return;
   }
-  NaJanela([this] {
-    EstadoDaBarra estado{};
+  const bool so_a_posicao = ultima_barra_ && ultima_barra_->Maximo == maximo &&
+                            ultima_barra_->Visivel == visivel && posicao < maximo;
+  if (so_a_posicao &&
+      std::chrono::steady_clock::now() - quando_ultima_barra_ < std::chrono::milliseconds(40)) {
+    barra_retida_ = estado;
+    return;
+  }
+  // A state held back for the same bar is superseded by this one.
+  if (barra_retida_ && barra_retida_->Maximo == maximo && barra_retida_->Visivel == visivel) {
+    barra_retida_.reset();
+  }
+  EnviarBarraRetida();
+  EnviarBarra(estado);
+}
+
+void PortaDaExecucao::EnviarBarraRetida() {
+  if (!barra_retida_) return;
+  const EstadoDaBarra retida = *barra_retida_;
+  barra_retida_.reset();
+  EnviarBarra(retida);
+}
+
+void PortaDaExecucao::EnviarBarra(const EstadoDaBarra& estado) {
+  barras_.push_back(estado);
+  ultima_barra_ = estado;
+  quando_ultima_barra_ = std::chrono::steady_clock::now();
+  Postar([this] {
+    EstadoDaBarra mostrar{};
     {
       std::lock_guard trava(mutex_);
       if (barras_.empty()) return;
-      estado = barras_.front();
+      mostrar = barras_.front();
       barras_.pop_front();
     }
-    janela_.Progresso(estado.Posicao, estado.Maximo, estado.Visivel);
+    janela_.Progresso(mostrar.Posicao, mostrar.Maximo, mostrar.Visivel);
   });
 }
 

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "comum/Cancelamento.h"
@@ -70,10 +72,24 @@ class PortaDaExecucao : public Mensagens {
   std::mutex mutex_;
   std::condition_variable respondida_;
   bool liberada_ = false;  // a stop was asked: no more waiting for answers
-  // Progress bar states not shown yet, oldest first. A new position for the
-  // same maximum and visibility replaces the newest one's, so a run reading
-  // 100,000 files keeps at most a few of them queued.
+  // Progress bar states on their way to the window, oldest first. A new
+  // position for the same maximum and visibility replaces the newest one's.
+  // When none is on its way, a new position is held back until 40 ms after
+  // the last state sent (it goes with the next state, message or change of
+  // the window): the window's thread, which shares the processors with the
+  // run, then paints the bar some 25 times a second however fast the files
+  // go. A new maximum or visibility, and a full bar, go at once.
   std::deque<EstadoDaBarra> barras_;
+  std::optional<EstadoDaBarra> barra_retida_;
+  std::optional<EstadoDaBarra> ultima_barra_;
+  std::chrono::steady_clock::time_point quando_ultima_barra_{};
+
+  // Sends the state held back, if any (mutex_ held).
+  void EnviarBarraRetida();
+  // Sends `estado` (mutex_ held).
+  void EnviarBarra(const EstadoDaBarra& estado);
+  // Posts `acao` to the window's thread, as it is.
+  void Postar(std::function<void()> acao);
 };
 
 }  // namespace tavolux
