@@ -955,9 +955,19 @@ class TesteJanela : public QObject {
     }
   }
 
-  // A stop asked while the run waits for a box to be closed: the run goes on
-  // at once to its end and shows no further box.
-  void cancelarEnquantoUmaCaixaEspera() {
+  // A stop asked while the run waits for an error box to be closed: with
+  // "Cancelar" the run stops at the next file and says so; a window that
+  // closes lets the run go at once, shows nothing more and goes.
+  void pararEnquantoUmaCaixaEspera_data() {
+    QTest::addColumn<bool>("fechar");
+    QTest::newRow("Cancelar") << false;
+    QTest::newRow("fechar a janela") << true;
+  }
+
+  void pararEnquantoUmaCaixaEspera() {
+    QFETCH(bool, fechar);
+    janela_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(janela_.get()));
     std::filesystem::create_directory(pasta_->Caminho() / "xml");
     testes::GravarArquivo(*pasta_ / "xml/a.xml", "<nfeProc>");
     testes::GravarArquivo(*pasta_ / "xml/b.xml", "<nfeProc>");
@@ -967,14 +977,22 @@ class TesteJanela : public QObject {
     Caixas::ResponderSalvar(Em("saída.xlsx"));
     janela_->btnXML->click();
     janela_->btnCaminhoExcel->click();
-    Caixas::AoMostrar = [this](const tavolux::CaixaMostrada& caixa) {
-      if (caixa.Titulo == "Tavolux") janela_->btnExtrair->click();
+    Caixas::AoMostrar = [this, fechar](const tavolux::CaixaMostrada& caixa) {
+      if (caixa.Titulo != "Tavolux" || Caixas::Mostradas.size() > 1) return;
+      if (fechar) {
+        QVERIFY(!janela_->close());
+      } else {
+        janela_->btnExtrair->click();
+      }
     };
     QVERIFY(Extrair());
     const QStringList mostradas = CaixasMostradas();
-    QCOMPARE(mostradas.size(), 2);
+    QCOMPARE(mostradas.size(), fechar ? 1 : 2);
     QVERIFY2(mostradas[0].startsWith("Tavolux: Ocorreu um erro: "), qPrintable(mostradas[0]));
-    QCOMPARE(mostradas[1], QString("Alerta: Extração cancelada; nenhuma planilha foi gravada."));
+    if (!fechar) {
+      QCOMPARE(mostradas[1], QString("Alerta: Extração cancelada; nenhuma planilha foi gravada."));
+    }
+    QCOMPARE(janela_->isVisible(), !fechar);
     QCOMPARE(testes::LerArquivo(Em("saída.xlsx").toStdString()), std::string("antigo"));
     VerificarOcioso();
   }

@@ -102,9 +102,9 @@ TFPrincipal::TFPrincipal(const std::string& caminho_exe, QWidget* pai)
 
 TFPrincipal::~TFPrincipal() {
   if (!thread_.joinable()) return;
-  // The run is released from any box it waits for and stops at its next
-  // look at the request; what it still sends this window is dropped with it.
-  porta_.Cancelar();
+  // The run is let go of any box it waits for and stops at its next look at
+  // the request; what it still sends this window is dropped with it.
+  porta_.Soltar();
   thread_.join();
 }
 
@@ -347,10 +347,15 @@ void TFPrincipal::IniciarExecucao() {
 }
 
 void TFPrincipal::CancelarExecucao() {
-  if (!Executando() || cancelando_) return;
+  if (!Executando()) return;
   cancelando_ = true;
   btnExtrair->setEnabled(false);
-  porta_.Cancelar();
+  // A window that closes shows no more boxes of the run.
+  if (fechar_ao_terminar_) {
+    porta_.Soltar();
+  } else {
+    porta_.Cancelar();
+  }
 }
 
 void TFPrincipal::ExecucaoTerminada(const ResumoExecucao& resumo) {

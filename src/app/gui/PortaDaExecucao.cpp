@@ -24,16 +24,21 @@ void PortaDaExecucao::Iniciar(Cancelamento& cancelamento) {
   cancelamento.Limpar();
   std::lock_guard trava(mutex_);
   cancelamento_ = &cancelamento;
-  liberada_ = false;
+  solta_ = false;
   documento_.clear();
   ultima_barra_.reset();
 }
 
 void PortaDaExecucao::Cancelar() {
+  std::lock_guard trava(mutex_);
+  if (cancelamento_ != nullptr) cancelamento_->Pedir();
+}
+
+void PortaDaExecucao::Soltar() {
   {
     std::lock_guard trava(mutex_);
     if (cancelamento_ != nullptr) cancelamento_->Pedir();
-    liberada_ = true;
+    solta_ = true;
   }
   respondida_.notify_all();
 }
@@ -59,7 +64,7 @@ bool PortaDaExecucao::Perguntar(std::function<bool()> pergunta) {
   auto estado = std::make_shared<Pergunta>();
   {
     std::lock_guard trava(mutex_);
-    if (liberada_) return false;
+    if (solta_) return false;
   }
   NaJanela([this, estado, pergunta = std::move(pergunta)] {
     {
@@ -75,7 +80,7 @@ bool PortaDaExecucao::Perguntar(std::function<bool()> pergunta) {
     respondida_.notify_all();
   });
   std::unique_lock trava(mutex_);
-  respondida_.wait(trava, [&] { return estado->Respondida || liberada_; });
+  respondida_.wait(trava, [&] { return estado->Respondida || solta_; });
   if (estado->Respondida) return estado->Resposta;
   estado->Abandonada = true;
   return false;

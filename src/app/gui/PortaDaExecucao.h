@@ -1,10 +1,11 @@
 // The message port of a run that works on a thread of its own. Everything the
 // run asks of the window (message boxes, status text, progress bar, options
 // locked or reset) is carried to the window's thread, in the order asked. A
-// message box keeps the run waiting until the person answers it; a request
-// to stop lets a waiting run go on at once (a question is then answered No)
-// and shows no further box of that run. Called on the window's thread
-// itself, every operation goes straight to the window.
+// message box keeps the run waiting until the person answers it. When the
+// window goes away the run is let go instead: a run waiting for an answer
+// goes on at once (a question is then answered No) and no further box of
+// that run is shown. Called on the window's thread itself, every operation
+// goes straight to the window.
 #pragma once
 
 #include <QObject>
@@ -32,9 +33,12 @@ class PortaDaExecucao : public Mensagens {
   // Window's thread, before a run starts: the run will be stopped through
   // `cancelamento`, and its boxes are shown again.
   void Iniciar(Cancelamento& cancelamento);
-  // Any thread: asks the run to stop and releases it if it waits for an
-  // answer.
+  // Any thread: asks the run to stop; it still shows the boxes it asks for
+  // until it stops.
   void Cancelar();
+  // Any thread: asks the run to stop and lets it go: a box it waits for is
+  // answered at once, and no other is shown.
+  void Soltar();
   // Runs `acao` on the window's thread after everything asked before it.
   void NaJanela(std::function<void()> acao);
 
@@ -60,7 +64,7 @@ class PortaDaExecucao : public Mensagens {
 
   bool NaThreadDaJanela() const;
   // Asks `pergunta` on the window's thread and waits for its answer; false
-  // at once, without asking, once the run was asked to stop.
+  // at once, without asking, once the run was let go.
   bool Perguntar(std::function<bool()> pergunta);
 
   MensagensJanela& janela_;
@@ -71,7 +75,7 @@ class PortaDaExecucao : public Mensagens {
 
   std::mutex mutex_;
   std::condition_variable respondida_;
-  bool liberada_ = false;  // a stop was asked: no more waiting for answers
+  bool solta_ = false;  // the run was let go: no more waiting for answers
   // Progress bar states on their way to the window, oldest first. A new
   // position for the same maximum and visibility replaces the newest one's.
   // When none is on its way, a new position is held back until 40 ms after
