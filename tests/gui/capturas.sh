@@ -3,7 +3,7 @@
 # real window and its real dialogs (tests/gui/demo_janela): the window, the
 # filled window, the options dialog, an error box with its check box ticked,
 # the list of errors of the public corpus, the final question, a run of
-# 100,000 notes under way with "Cancelar", and its end.
+# 100,000 notes under way with "Cancelar".
 #
 #   tests/gui/capturas.sh [PASTA_DO_BUILD] [PASTA_PNG]   (default: build, docs)
 #

@@ -5,9 +5,9 @@
 //   demo_janela capturas PASTA_PNG PASTA_XML PASTA_GRANDE SAIDA
 //       the window, the filled window, the options dialog, an error box with
 //       its check box ticked, the list of errors, the final question (a run
-//       on PASTA_XML), then a run on PASTA_GRANDE under way with "Cancelar"
-//       and its end; each picture is the screen around the window and its
-//       dialog, with real dialogs
+//       on PASTA_XML), then a run on PASTA_GRANDE under way with "Cancelar",
+//       which is then clicked; each picture is the screen around the window
+//       and its dialog, with real dialogs
 //   demo_janela medir PASTA SAIDA [SEGUNDOS]
 //       one run with its boxes answered at once; prints the time from the
 //       click on "Extrair" to the success message and to the idle window, or,
@@ -184,13 +184,8 @@ int Capturas(TFPrincipal& janela, const QString& pngs, const QString& xml, const
          Capturar(em("janela-cancelar.png"), janela);
          Clicar(janela.btnExtrair);
        }},
-      {"cancelada", caixa_com("cancelada"), [] {}},
-      {"cancelada mostrada", apos(300),
-       [&] {
-         auto* caixa = Modal<QMessageBox>();
-         Capturar(em("janela-cancelada.png"), janela, caixa);
-         Clicar(caixa->button(QMessageBox::Ok));
-       }},
+      {"cancelada", caixa_com("cancelada"),
+       [&] { Clicar(Modal<QMessageBox>()->button(QMessageBox::Ok)); }},
       {"fim", [&] { return !janela.Executando() && QApplication::activeModalWidget() == nullptr; },
        [] { QApplication::exit(0); }},
   });
