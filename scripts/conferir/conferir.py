@@ -86,7 +86,7 @@ aligned with whichever the lead engineer settles on)
     note; "Evento" for a document whose root is procEventoNFe, evento,
     envEvento, retEnvEvento or retEvento, or that holds an event or a return
     where they count; "Outro XML" otherwise (not checked for errors). The key
-    is compared without hyphens. Resultado: the sheet name for the document
+    is written as the key option says, like every key cell. Resultado: the sheet name for the document
     whose note the row shows; the sheet name or "cópia de nota já lida" for
     the key's other notes; a note whose sheet is not in use may also say
     "ignorado..."; "cancelamento registrado" for a document that only
@@ -1304,7 +1304,8 @@ def PlanilhaArquivos(conjunto):
             else:
                 if leitura.documento:
                     celulas[2] = (TEXTO, leitura.documento)
-                celulas[3] = ("chave", leitura.chave)
+                c = conjunto.opcoes.Chave(leitura.chave)
+                celulas[3] = c if c is not None else ("qualquer",)
             yield linha, celulas
 
     return Esperada("Arquivos", linhas())

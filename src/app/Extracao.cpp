@@ -1,14 +1,17 @@
 #include "app/Extracao.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
 
-#include "app/ListagemPasta.h"
 #include "app/RegistroNoBanco.h"
+#include "app/TextosLongos.h"
 #include "comum/BarraDeProgresso.h"
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
+#include "comum/TextoUtf8.h"
+#include "report/Arquivos.h"
 #include "report/Eventos.h"
 #include "report/Itens.h"
 #include "report/Resumo.h"
@@ -20,6 +23,27 @@ namespace {
 // document step taken outside a run.
 const Cancelamento kSemCancelamento{};
 const OpcoesExecucao kOpcoesPadrao{};
+
+// The situation codes of the store's rows, by situation.
+constexpr const char* kCodigos[] = {"A", "AC", "D"};
+
+// What a document read without error is, for the sheet "Arquivos".
+const char* TipoDeDocumento(const ConteudoNFe& c) {
+  if (c.TemNota) return c.Nota[campo::ModeloXML] == "65" ? "NFC-e" : "NF-e";
+  return c.DocumentoDeEvento ? "Evento" : "Outro XML";
+}
+
+// The key a document read without error is about: its note's, else the key
+// it cancels, else its own event's, else its first return's.
+const std::string& ChaveDoDocumento(const ConteudoNFe& c) {
+  static const std::string kNenhuma;
+  if (c.TemNota) return c.Nota[campo::ChaveXml];
+  if (!c.Cancelamentos.empty()) return c.Cancelamentos.front();
+  if (!c.ChaveDoEvento.empty()) return c.ChaveDoEvento;
+  if (!c.Eventos.empty()) return c.Eventos.front().Chave;
+  return kNenhuma;
+}
+
 }  // namespace
 
 Extracao::Extracao(Mensagens& mensagens, Separadores sep)
@@ -50,11 +74,16 @@ ResultadoDocumento Extracao::ExportarXML(const std::string& caminho) {
     mensagens_.Alerta("Nome do arquivo inválido.");
     return ResultadoDocumento::Erro;
   }
-  return RegistrarDocumento(LerDocumento(documento_, caminho, leitura_));
+  DocumentoLido lido = LerDocumento(documento_, caminho, leitura_);
+  int cortes = 0;
+  return RegistrarDocumento(lido, caminho, 0, nullptr, cortes);
 }
 
-void Extracao::Registrar(const ConteudoNFe& conteudo) {
-  RegistrarNoBanco(banco_, conteudo);
+void Extracao::Registrar(const ConteudoNFe& conteudo, std::size_t indice) {
+  const std::int64_t linha = RegistrarNoBanco(banco_, conteudo);
+  if (linha != 0 && listagem_ != nullptr) {
+    origens_.emplace_back(linha, static_cast<std::uint32_t>(indice));
+  }
   if (opcoes_->Eventos) {
     for (const EventoNFe& evento : conteudo.Eventos) banco_.GravarEvento(evento);
   }
@@ -62,26 +91,64 @@ void Extracao::Registrar(const ConteudoNFe& conteudo) {
   canceladas_.insert(conteudo.Cancelamentos.begin(), conteudo.Cancelamentos.end());
 }
 
-ResultadoDocumento Extracao::RegistrarDocumento(const DocumentoLido& lido) {
-  const ConteudoNFe& conteudo = lido.Conteudo;
+ResultadoDocumento Extracao::RegistrarDocumento(DocumentoLido& lido, const std::string& nome,
+                                                std::size_t indice, ArquivoLido* registro,
+                                                int& cortes) {
+  ConteudoNFe& conteudo = lido.Conteudo;
   std::string erro = lido.Erro;
+  const auto desfecho = [registro](ArquivoLido::Desfecho d, std::string mensagem) {
+    if (registro != nullptr) {
+      registro->Resultado = d;
+      registro->Mensagem = std::move(mensagem);
+    }
+  };
+  if (lido.SemMensagem) {
+    // Not read; a message about its archive already said why.
+    desfecho(ArquivoLido::Desfecho::Erro,
+             "Não foi lido: o arquivo compactado que o contém parou antes dele.");
+    return ResultadoDocumento::Erro;
+  }
   if (erro.empty()) {
     if (conteudo.SemDocumento) {
       mensagens_.Mensagem("Erro: XML não carregado corretamente.");
+      desfecho(ArquivoLido::Desfecho::Ignorado, "XML não carregado corretamente");
       return ResultadoDocumento::Ignorado;
     }
+    // A text longer than a cell holds is cut here, so the note's row is
+    // written whole; the document counts as one with an error.
+    for (const std::string& campo : CortarTextosLongos(conteudo)) {
+      mensagens_.Mensagem("O campo \"" + campo + "\" do arquivo \"" + ComoUtf8Valido(nome) +
+                          "\" tem mais de 32767 caracteres, o limite de uma célula, e foi "
+                          "cortado.");
+      ++cortes;
+    }
+    if (registro != nullptr) {
+      registro->Documento = TipoDeDocumento(conteudo);
+      registro->Chave = ChaveDoDocumento(conteudo);
+      registro->Denegada = conteudo.TemNota && conteudo.Denegada;
+    }
     try {
-      Registrar(conteudo);
+      Registrar(conteudo, indice);
     } catch (const std::exception& e) {
       erro = e.what();
     }
   }
   if (!erro.empty()) {
-    mensagens_.Mensagem("Ocorreu um erro: " + erro);
+    const std::string mensagem = "Ocorreu um erro: " + erro;
+    mensagens_.Mensagem(mensagem);
+    desfecho(ArquivoLido::Desfecho::Erro, mensagem);
     return ResultadoDocumento::Erro;
   }
-  if (conteudo.TemNota) return ResultadoDocumento::Nota;
-  if (!conteudo.Cancelamentos.empty()) return ResultadoDocumento::Cancelamento;
+  if (conteudo.TemNota) {
+    desfecho(ArquivoLido::Desfecho::Nota, "");
+    return ResultadoDocumento::Nota;
+  }
+  if (!conteudo.Cancelamentos.empty()) {
+    desfecho(ArquivoLido::Desfecho::Cancelamento, "");
+    return ResultadoDocumento::Cancelamento;
+  }
+  desfecho(ArquivoLido::Desfecho::Ignorado,
+           conteudo.DocumentoDeEvento ? "evento que não cancela" : "não é NF-e, NFC-e nem evento");
   return ResultadoDocumento::Ignorado;
 }
 
@@ -107,10 +174,29 @@ const NotaFiscal* Extracao::NotaFinal(const std::string& chave, Situacao& situac
   return nullptr;
 }
 
-void Extracao::EscreverLinhas() {
+std::string Extracao::DocumentoDaNota(const std::string& chave, Situacao situacao) {
+  try {
+    const std::int64_t linha =
+        banco_.LinhaDaNota(chave, kCodigos[static_cast<std::size_t>(situacao)]);
+    // Rowids grow in the order notes are stored.
+    const auto origem =
+        std::lower_bound(origens_.begin(), origens_.end(), std::make_pair(linha, std::uint32_t{0}));
+    if (listagem_ != nullptr && origem != origens_.end() && origem->first == linha &&
+        origem->second < listagem_->Entradas.size()) {
+      return "do arquivo \"" + ComoUtf8Valido(listagem_->Entradas[origem->second].Nome) + "\"";
+    }
+  } catch (const std::exception&) {
+    // The key names it all the same.
+  }
+  return "de chave " + chave;
+}
+
+void Extracao::EscreverLinhas(ResumoExecucao& resumo) {
   bool preparadas = false;
   banco_.PercorrerNotas([&](const std::string& chave) {
     cancelamento_->Verificar();
+    Situacao situacao = Situacao::Autorizada;
+    const NotaFiscal* nota = nullptr;
     try {
       // The first note starts the engine; a failure is reported with the
       // note it stopped and the next note tries again.
@@ -118,35 +204,50 @@ void Extracao::EscreverLinhas() {
         relatorio_.PrepararPlanilhas();
         preparadas = true;
       }
-      Situacao situacao = Situacao::Autorizada;
-      const NotaFiscal* nota = NotaFinal(chave, situacao);
+      nota = NotaFinal(chave, situacao);
       if (nota != nullptr && relatorio_.EscreverNota(situacao, *nota) && leitura_.Itens) {
-        static constexpr const char* kCodigos[] = {"A", "AC", "D"};
         const auto s = static_cast<std::size_t>(situacao);
         linhas_[s].push_back(banco_.LinhaDaNota(chave, kCodigos[s]));
       }
     } catch (const std::exception& e) {
-      mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+      if (nota == nullptr) {
+        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+      } else {
+        // The row was not written (never half): said with its document.
+        mensagens_.Mensagem("Ocorreu um erro ao escrever a nota " +
+                            DocumentoDaNota(chave, situacao) + ": " + e.what());
+      }
+      ++resumo.ArquivosComErro;
     }
   });
 }
 
-void Extracao::RegistrarTodos(const std::vector<std::string>& lista, BarraDeProgresso& barra,
+void Extracao::RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra,
                               ResumoExecucao& resumo) {
   // Every entry read and stored, in listing order, so each note's final
   // situation is known whatever the files are called. The files are read
   // ahead on other threads; this one stores them.
-  const int n = static_cast<int>(lista.size());
+  const std::size_t n = listagem.Entradas.size();
+  // The sheet "Arquivos" names each entry by its path under the chosen
+  // folder; messages by its whole path.
+  const std::string raiz = PastaComSeparador(opcoes_->CaminhoXML);
+  ArquivoLido registro;
   banco_.IniciarLote();
   {
-    LeituraAntecipada leitura(lista, leitura_);
-    for (int i = 1; i <= n; ++i) {
+    LeituraAntecipada leitura(listagem, leitura_);
+    for (std::size_t i = 0; i < n; ++i) {
       // Set before the file is processed: the bar shows the file under way
       // as done.
       cancelamento_->Verificar();
-      barra.DefinirPosicao(i);
-      mensagens_.Documento(lista[static_cast<std::size_t>(i - 1)]);
-      switch (RegistrarDocumento(leitura.Proximo())) {
+      barra.DefinirPosicao(static_cast<int>(i + 1));
+      const std::string& nome = listagem.Entradas[i].Nome;
+      mensagens_.Documento(nome);
+      DocumentoLido lido = leitura.Proximo();
+      registro = ArquivoLido{};
+      int cortes = 0;
+      const ResultadoDocumento resultado =
+          RegistrarDocumento(lido, nome, i, opcoes_->Arquivos ? &registro : nullptr, cortes);
+      switch (resultado) {
         case ResultadoDocumento::Ignorado:
           ++resumo.Ignorados;
           break;
@@ -155,7 +256,13 @@ void Extracao::RegistrarTodos(const std::vector<std::string>& lista, BarraDeProg
           break;
         case ResultadoDocumento::Nota:
         case ResultadoDocumento::Cancelamento:
+          if (cortes > 0) ++resumo.ArquivosComErro;
           break;
+      }
+      if (opcoes_->Arquivos) {
+        registro.Arquivo =
+            nome.compare(0, raiz.size(), raiz) == 0 ? nome.substr(raiz.size()) : nome;
+        banco_.GravarArquivo(registro);
       }
     }
     mensagens_.Documento("");
@@ -177,7 +284,6 @@ bool Extracao::MostrarReforma() {
   return banco_.AlgumaNotaComReforma([this](const std::string& chave, const std::string& codigo) {
     Situacao situacao = Situacao::Autorizada;
     const NotaFiscal* nota = NotaFinal(chave, situacao);
-    static constexpr const char* kCodigos[] = {"A", "AC", "D"};
     return nota != nullptr && codigo == kCodigos[static_cast<std::size_t>(situacao)] &&
            relatorio_.EmUso(situacao) && !(*nota)[campo::NUMNF].empty();
   });
@@ -221,11 +327,58 @@ void Extracao::EscreverPlanilhasExtras() {
       }
     });
   }
+  if (opcoes_->Arquivos) EscreverArquivos();
+}
+
+void Extracao::EscreverArquivos() {
+  PlanilhaArquivos planilha(*relatorio_.ExcelWorkbook, *opcoes_);
+  banco_.PercorrerArquivos([&](const ArquivoLido& a, bool primeira) {
+    cancelamento_->Verificar();
+    std::string resultado;
+    switch (a.Resultado) {
+      case ArquivoLido::Desfecho::Nota: {
+        // The key's final situation, as NotaFinal finds it; the row shows
+        // the first note of the key read with that situation's mark.
+        Situacao situacao = Situacao::Autorizada;
+        if (denegadas_.count(a.Chave) != 0) {
+          situacao = Situacao::Denegada;
+        } else if (canceladas_.count(a.Chave) != 0) {
+          situacao = Situacao::Cancelada;
+        }
+        const char* folha = relatorio_.Folha(situacao).Nome;
+        if (!primeira || a.Denegada != (situacao == Situacao::Denegada)) {
+          resultado = "cópia de nota já lida";
+        } else if (relatorio_.EmUso(situacao)) {
+          resultado = folha;
+        } else {
+          resultado = std::string("ignorado: a planilha \"") + folha + "\" não foi gravada";
+        }
+        break;
+      }
+      case ArquivoLido::Desfecho::Cancelamento:
+        resultado = "cancelamento registrado";
+        break;
+      case ArquivoLido::Desfecho::Ignorado:
+        resultado = "ignorado: " + a.Mensagem;
+        break;
+      case ArquivoLido::Desfecho::Erro:
+        resultado = "erro";
+        break;
+    }
+    try {
+      // An ignored document's reason is in its Resultado; Mensagem is for
+      // errors.
+      planilha.Escrever(a, resultado,
+                        a.Resultado == ArquivoLido::Desfecho::Erro ? a.Mensagem : std::string());
+    } catch (const std::exception& e) {
+      mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+    }
+  });
 }
 
 void Extracao::EscreverPlanilhas(ResumoExecucao& resumo) {
   relatorio_.MostrarReforma(MostrarReforma());
-  EscreverLinhas();
+  EscreverLinhas(resumo);
   if (relatorio_.ExcelAtivo()) {
     resumo.Autorizadas = relatorio_.NotasEscritas(Situacao::Autorizada);
     resumo.Canceladas = relatorio_.NotasEscritas(Situacao::Cancelada);
@@ -262,7 +415,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   relatorio_.IniciarExecucao(opcoes, cancelamento);
   denegadas_.clear();
   canceladas_.clear();
-  std::vector<std::string> lista;
+  Listagem listagem;
   std::string erro;
   bool escapou = false;
   bool armazenou = false;  // the store was emptied for this run
@@ -286,21 +439,25 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
       barra.DefinirPosicao(0);
       barra.DefinirMaximo(0);
 
-      const std::string pasta = PastaComSeparador(opcoes.CaminhoXML);
-      for (const std::string& nome : ListarXML(pasta)) lista.push_back(pasta + nome);
+      // The whole listing first (archives opened and their members listed),
+      // so the bar counts documents. Messages name each entry by its path.
+      listagem = ListarDocumentos(opcoes.CaminhoXML, opcoes.Subpastas, {}, true);
+      listagem_ = &listagem;
+      origens_.clear();
 
-      if (lista.empty()) {
+      if (listagem.Entradas.empty()) {
         mensagens_.Alerta("Nenhum arquivo XML encontrado no diretório.");
       } else {
-        const int n = static_cast<int>(lista.size());
+        const int n = static_cast<int>(listagem.Entradas.size());
         resumo.Arquivos = n;
+        resumo.Compactados = static_cast<int>(listagem.ArquivosAbertos);
         barra.DefinirMaximo(n);
         relatorio_.ZerarTotais();
-        RegistrarTodos(lista, barra, resumo);
+        RegistrarTodos(listagem, barra, resumo);
         EscreverPlanilhas(resumo);
       }
     }
-    resumo.ParouNaVerificacao = lista.empty();
+    resumo.ParouNaVerificacao = listagem.Entradas.empty();
 
     // Save step: only when the engine was started by this run.
     if (relatorio_.ExcelAtivo()) SalvarPlanilha(opcoes.CaminhoExcel, barra, resumo);
@@ -323,7 +480,9 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
     // Nothing more to say: the run already stopped for its own reason.
   }
   if (armazenou && resumo.Interrompida == 0) banco_.PublicarNotas();
-  lista.clear();
+  listagem_ = nullptr;
+  listagem = Listagem();
+  std::vector<std::pair<std::int64_t, std::uint32_t>>().swap(origens_);
   denegadas_.clear();
   canceladas_.clear();
   mensagens_.LimparTela();

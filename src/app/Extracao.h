@@ -1,17 +1,23 @@
 // The extraction run, without a window: checks the two paths, empties the
-// store, lists the folder, reads and stores every listed document, writes one
-// row per note on the sheet of its final situation, writes the totals, saves
-// the workbook and offers to open it, and always returns the window to idle.
+// store, lists the folder (with its sub-folders and archives when asked),
+// reads and stores every listed document, writes one row per note on the
+// sheet of its final situation, writes the totals and the extra sheets asked
+// for, saves the workbook and offers to open it, and always returns the
+// window to idle.
 // The window, the command line and the tests each call it with their own
 // message port.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/LeituraAntecipada.h"
+#include "app/Listagem.h"
+#include "comum/ArquivoLido.h"
 #include "comum/Cancelamento.h"
 #include "comum/Mensagens.h"
 #include "comum/NotaFiscal.h"
@@ -29,11 +35,14 @@ class BarraDeProgresso;
 // What one run did, for the command line's summary.
 struct ResumoExecucao {
   int Arquivos = 0;     // entries listed and handed to the per-document step
+  int Compactados = 0;  // archives whose members were listed (nested ones included)
   int Autorizadas = 0;  // rows written to each sheet
   int Canceladas = 0;
   int Denegadas = 0;
-  int Ignorados = 0;                // documents that are neither a note nor a cancellation
-  int ArquivosComErro = 0;          // entries whose document step reported an error
+  int Ignorados = 0;  // documents that are neither a note nor a cancellation
+  // Entries whose document step reported an error, and notes whose row met
+  // one (a text cut to what a cell holds, a row that could not be written).
+  int ArquivosComErro = 0;
   bool PlanilhaSalva = false;       // the workbook was written
   bool ErroNaExecucao = false;      // an error escaped the run (default report)
   bool ParouNaVerificacao = false;  // ended at a path check or an empty folder
@@ -79,19 +88,29 @@ class Extracao {
   const Relatorio& RelatorioExcel() const { return relatorio_; }
 
  private:
-  // The per-document step for a document already read (LerDocumento).
-  ResultadoDocumento RegistrarDocumento(const DocumentoLido& lido);
+  // The per-document step for a document already read (LerDocumento), named
+  // `nome` in messages, entry `indice` of the run's listing (if any); what
+  // became of it goes to `registro`, when given
+  // (the sheet "Arquivos"). A text too long for a cell is cut and said, and
+  // counts in `cortes`.
+  ResultadoDocumento RegistrarDocumento(DocumentoLido& lido, const std::string& nome,
+                                        std::size_t indice, ArquivoLido* registro, int& cortes);
   // What the reader found in one document, handed to the store
-  // (RegistrarNoBanco) and noted for the rows' lookups.
-  void Registrar(const ConteudoNFe& conteudo);
-  // The first pass over the listed files `lista`: each read, stored and
+  // (RegistrarNoBanco) and noted for the rows' lookups; `indice` is its
+  // entry in the listing.
+  void Registrar(const ConteudoNFe& conteudo, std::size_t indice);
+  // The first pass over the entries of `listagem`: each read, stored and
   // counted in `resumo`, the bar moving once per entry.
-  void RegistrarTodos(const std::vector<std::string>& lista, BarraDeProgresso& barra,
-                      ResumoExecucao& resumo);
+  void RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra, ResumoExecucao& resumo);
   // The second pass and what follows it: the rows, their counts in `resumo`,
   // the totals, the sheets after the note sheets; the alert when no note gave
   // a row.
   void EscreverPlanilhas(ResumoExecucao& resumo);
+  // The sheet "Arquivos", from the records of the first pass.
+  void EscreverArquivos();
+  // How messages name the document a note's row comes from: its file, when
+  // the run knows it, else its key.
+  std::string DocumentoDaNota(const std::string& chave, Situacao situacao);
   // Whether the note sheets show the tax reform's columns: as the options
   // say, or, automatically, when a note that carries them gets a row.
   bool MostrarReforma();
@@ -100,8 +119,9 @@ class Extracao {
   // "Itens" and "Resumo", from the items of the notes written.
   void EscreverItens();
   // The rows: one per access key, in the order of the key's first note read
-  // without error, on the sheet of its final situation.
-  void EscreverLinhas();
+  // without error, on the sheet of its final situation. A row that fails is
+  // not written, is said naming its document, and counts in `resumo`.
+  void EscreverLinhas(ResumoExecucao& resumo);
   // Saves the workbook at `caminho`, says so and offers to open it.
   void SalvarPlanilha(const std::string& caminho, BarraDeProgresso& barra, ResumoExecucao& resumo);
   // Reads the key's first note of its final situation into its copy; null
@@ -126,6 +146,10 @@ class Extracao {
   // The rowids of the notes written on each sheet, in row order, when the
   // run writes their items.
   std::array<std::vector<std::int64_t>, kQuantidadeSituacoes> linhas_;
+  // The run's listing, while it runs, and each stored note's rowid with its
+  // entry, in the order stored, so a row's failure names its file.
+  const Listagem* listagem_ = nullptr;
+  std::vector<std::pair<std::int64_t, std::uint32_t>> origens_;
   // Keys of the run that some document denied, and keys that a registered
   // cancellation named: only those can have a note on another sheet than
   // the authorised one, so only those are looked for there.

@@ -21,9 +21,49 @@ DocumentoLido LerDocumento(xml::DocumentoXML& documento, const std::string& cami
   return lido;
 }
 
-LeituraAntecipada::LeituraAntecipada(const std::vector<std::string>& caminhos,
-                                     const OpcoesLeitura& opcoes, unsigned leitores)
-    : caminhos_(caminhos), opcoes_(opcoes), anel_(kAdiantados) {
+DocumentoLido LerEntrada(xml::DocumentoXML& documento, const Listagem& listagem, std::size_t indice,
+                         LeituraDeMembros* membros, const OpcoesLeitura& opcoes) {
+  const EntradaListada& entrada = listagem.Entradas[indice];
+  switch (entrada.Leitura) {
+    case EntradaListada::Tipo::Arquivo:
+      return LerDocumento(documento, entrada.CaminhoNoDisco(), opcoes);
+    case EntradaListada::Tipo::Recusada:
+      break;
+    case EntradaListada::Tipo::Membro: {
+      if (membros == nullptr) break;
+      DocumentoLido lido;
+      try {
+        ConteudoDoMembro membro = membros->Ler(indice);
+        if (membro.Falhou) {
+          lido.Erro = std::move(membro.Erro);
+          lido.SemMensagem = lido.Erro.empty();
+          return lido;
+        }
+        // The member is named in messages by its place in the walk, as if
+        // its archive were a folder.
+        documento.CarregarTexto(membro.Bytes, entrada.Nome);
+        lido.Conteudo = LerXML(documento, opcoes);
+      } catch (const std::exception& e) {
+        lido.Erro = e.what();
+      } catch (...) {
+        lido.Erro = "erro desconhecido.";
+      }
+      return lido;
+    }
+  }
+  DocumentoLido lido;
+  lido.Erro = entrada.Erro;
+  lido.SemMensagem = lido.Erro.empty();
+  return lido;
+}
+
+LeituraAntecipada::LeituraAntecipada(const Listagem& listagem, const OpcoesLeitura& opcoes,
+                                     unsigned leitores)
+    : listagem_(listagem),
+      total_(listagem.Entradas.size()),
+      membros_(listagem.Estado ? std::make_unique<LeituraDeMembros>(listagem) : nullptr),
+      opcoes_(opcoes),
+      anel_(kAdiantados) {
   if (leitores == 0) leitores = 1;
   for (unsigned i = 0; i < leitores; ++i) {
     documentos_.push_back(std::make_unique<xml::DocumentoXML>());
@@ -44,7 +84,7 @@ LeituraAntecipada::~LeituraAntecipada() {
 
 std::size_t LeituraAntecipada::ProntosEmSequencia() const {
   std::size_t prontos = 0;
-  while (prontos < kPorDespertar && proximo_a_entregar_ + prontos < caminhos_.size() &&
+  while (prontos < kPorDespertar && proximo_a_entregar_ + prontos < total_ &&
          anel_[(proximo_a_entregar_ + prontos) % kAdiantados].has_value()) {
     ++prontos;
   }
@@ -57,7 +97,7 @@ void LeituraAntecipada::Ler(xml::DocumentoXML& documento) {
     {
       std::unique_lock<std::mutex> trava(mutex_);
       const auto ha_lugar = [this] {
-        return parar_ || proximo_a_ler_ >= caminhos_.size() ||
+        return parar_ || proximo_a_ler_ >= total_ ||
                proximo_a_ler_ < proximo_a_entregar_ + kAdiantados;
       };
       if (!ha_lugar()) {
@@ -65,10 +105,10 @@ void LeituraAntecipada::Ler(xml::DocumentoXML& documento) {
         livre_.wait(trava, ha_lugar);
         --leitores_esperando_;
       }
-      if (parar_ || proximo_a_ler_ >= caminhos_.size()) return;
+      if (parar_ || proximo_a_ler_ >= total_) return;
       indice = proximo_a_ler_++;
     }
-    DocumentoLido lido = LerDocumento(documento, caminhos_[indice], opcoes_);
+    DocumentoLido lido = LerEntrada(documento, listagem_, indice, membros_.get(), opcoes_);
     bool acordar = false;
     {
       std::lock_guard<std::mutex> trava(mutex_);
@@ -77,8 +117,8 @@ void LeituraAntecipada::Ler(xml::DocumentoXML& documento) {
       // entries is woken once a few are ready in a row, or at the last ones.
       if (consumidor_esperando_) {
         const std::size_t prontos = ProntosEmSequencia();
-        acordar = prontos >= kPorDespertar ||
-                  (prontos > 0 && proximo_a_entregar_ + prontos == caminhos_.size());
+        acordar =
+            prontos >= kPorDespertar || (prontos > 0 && proximo_a_entregar_ + prontos == total_);
       }
     }
     if (acordar) pronto_.notify_one();
@@ -92,8 +132,7 @@ DocumentoLido LeituraAntecipada::Proximo() {
     consumidor_esperando_ = true;
     pronto_.wait(trava, [this] {
       const std::size_t prontos = ProntosEmSequencia();
-      return prontos >= kPorDespertar ||
-             (prontos > 0 && proximo_a_entregar_ + prontos == caminhos_.size());
+      return prontos >= kPorDespertar || (prontos > 0 && proximo_a_entregar_ + prontos == total_);
     });
     consumidor_esperando_ = false;
   }

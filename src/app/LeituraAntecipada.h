@@ -1,8 +1,8 @@
-// The first pass's reading of the listed files on threads of their own, one
-// per processor the run may use: each file loaded, decoded and classified a
-// few entries ahead of the one the run stores, so the other cores read while
-// the run's thread stores. Results come back in listing order, errors
-// included, so the run reports them in that order.
+// The first pass's reading of the listed documents on threads of their own,
+// one per processor the run may use: each file or archive member loaded,
+// decoded and classified a few entries ahead of the one the run stores, so
+// the other cores read while the run's thread stores. Results come back in
+// listing order, errors included, so the run reports them in that order.
 #pragma once
 
 #include <condition_variable>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/Listagem.h"
 #include "comum/Plataforma.h"
 #include "nfe/LeitorNFe.h"
 #include "nfe/xml/DocumentoXML.h"
@@ -24,6 +25,9 @@ namespace tavolux {
 struct DocumentoLido {
   ConteudoNFe Conteudo;
   std::string Erro;  // the message of the error that stopped the document; "" when none
+  // Not read, and nothing to say: an earlier message about its archive
+  // told why the rest of the archive was not read.
+  bool SemMensagem = false;
 };
 
 // Loads `caminho` into `documento` and reads it with `opcoes`; every error
@@ -31,11 +35,17 @@ struct DocumentoLido {
 DocumentoLido LerDocumento(xml::DocumentoXML& documento, const std::string& caminho,
                            const OpcoesLeitura& opcoes);
 
+// Loads listed entry `indice` of `listagem` into `documento` (a file from
+// disk, an archive member through `membros`) and reads it with `opcoes`; a
+// refused entry, and every error, becomes the result's message.
+DocumentoLido LerEntrada(xml::DocumentoXML& documento, const Listagem& listagem, std::size_t indice,
+                         LeituraDeMembros* membros, const OpcoesLeitura& opcoes);
+
 class LeituraAntecipada {
  public:
-  // Starts reading `caminhos` in order with `leitores` threads, each with a
-  // document of its own, reading what `opcoes` asks.
-  LeituraAntecipada(const std::vector<std::string>& caminhos, const OpcoesLeitura& opcoes,
+  // Starts reading the entries of `listagem` in order with `leitores`
+  // threads, each with a document of its own, reading what `opcoes` asks.
+  LeituraAntecipada(const Listagem& listagem, const OpcoesLeitura& opcoes,
                     unsigned leitores = ProcessadoresDisponiveis());
   // Stops the reading, wherever it is, and waits for its threads.
   ~LeituraAntecipada();
@@ -57,7 +67,10 @@ class LeituraAntecipada {
   // A run that caught up with the reading waits for this many entries.
   static constexpr std::size_t kPorDespertar = 8;
 
-  const std::vector<std::string>& caminhos_;
+  const Listagem& listagem_;
+  const std::size_t total_;
+  // The archives' members, when the listing has any.
+  std::unique_ptr<LeituraDeMembros> membros_;
   const OpcoesLeitura opcoes_;
   std::vector<std::unique_ptr<xml::DocumentoXML>> documentos_;
   std::mutex mutex_;

@@ -12,21 +12,21 @@ unsigned char MaiusculaAscii(unsigned char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
-bool TerminaEmXml(const std::string& nome) {
-  if (nome.size() < 4) return false;
-  static constexpr char sufixo[] = ".XML";
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (MaiusculaAscii(static_cast<unsigned char>(nome[nome.size() - 4 + i])) !=
-        static_cast<unsigned char>(sufixo[i])) {
+}  // namespace
+
+bool TerminaEmSemCaixa(std::string_view nome, std::string_view sufixo) {
+  if (nome.size() < sufixo.size()) return false;
+  const std::size_t inicio = nome.size() - sufixo.size();
+  for (std::size_t i = 0; i < sufixo.size(); ++i) {
+    if (MaiusculaAscii(static_cast<unsigned char>(nome[inicio + i])) !=
+        MaiusculaAscii(static_cast<unsigned char>(sufixo[i]))) {
       return false;
     }
   }
   return true;
 }
 
-}  // namespace
-
-bool AntesNaOrdemNTFS(const std::string& a, const std::string& b) {
+bool AntesNaOrdemNTFS(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char x = MaiusculaAscii(static_cast<unsigned char>(a[i]));
@@ -41,7 +41,7 @@ std::vector<std::string> ListarXML(const std::string& pasta) {
   std::vector<std::string> nomes;
   // Every entry counts, hidden ones and folders alike.
   for (std::string& nome : ListarPasta(pasta)) {
-    if (TerminaEmXml(nome)) nomes.push_back(std::move(nome));
+    if (TerminaEmSemCaixa(nome, ".xml")) nomes.push_back(std::move(nome));
   }
   if (!kListagemNaOrdemDoSistema) std::sort(nomes.begin(), nomes.end(), AntesNaOrdemNTFS);
   return nomes;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavolux {
@@ -15,6 +16,10 @@ namespace tavolux {
 std::vector<std::string> ListarXML(const std::string& pasta);
 
 // True when `a` comes before `b` in that emulated order.
-bool AntesNaOrdemNTFS(const std::string& a, const std::string& b);
+bool AntesNaOrdemNTFS(std::string_view a, std::string_view b);
+
+// True when `nome` ends in `sufixo` (".xml"), ASCII letters compared without
+// regard to case.
+bool TerminaEmSemCaixa(std::string_view nome, std::string_view sufixo);
 
 }  // namespace tavolux

@@ -4,10 +4,11 @@
 
 namespace tavolux {
 
-void RegistrarNoBanco(BancoNotas& banco, const ConteudoNFe& conteudo) {
+std::int64_t RegistrarNoBanco(BancoNotas& banco, const ConteudoNFe& conteudo) {
+  std::int64_t linha = 0;
   if (conteudo.TemNota) {
     const std::string& chave = conteudo.Nota[campo::ChaveXml];
-    banco.GravarNotaAutorizada(conteudo.Nota, conteudo.Itens);
+    linha = banco.GravarNotaAutorizada(conteudo.Nota, conteudo.Itens);
     if (!conteudo.ErroAposGravar.empty()) throw Erro(conteudo.ErroAposGravar);
     if (conteudo.Denegada) banco.MarcarNotaDenegada(chave);
     banco.MarcarNotaCancelada(chave);
@@ -17,6 +18,7 @@ void RegistrarNoBanco(BancoNotas& banco, const ConteudoNFe& conteudo) {
     banco.GravarNotaCancelada(chave);
     banco.MarcarNotaCancelada(chave);
   }
+  return linha;
 }
 
 }  // namespace tavolux

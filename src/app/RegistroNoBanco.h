@@ -14,6 +14,7 @@ namespace tavolux {
 // noted for the rows (AnotarNota) once the note is stored without error. An
 // error met after the note was taken (ConteudoNFe::ErroAposGravar) is thrown
 // once the note is stored, unmarked; errors of the store reach the caller.
-void RegistrarNoBanco(BancoNotas& banco, const ConteudoNFe& conteudo);
+// Returns the rowid of the note's row; 0 when the document has no note.
+std::int64_t RegistrarNoBanco(BancoNotas& banco, const ConteudoNFe& conteudo);
 
 }  // namespace tavolux

@@ -1,6 +1,7 @@
 // The choices a run reads: both paths, the sheet mode and three flags, which
-// the window resets after every run, and the user's preferences (the tax
-// reform's columns, the extra sheets, dates), which it keeps.
+// the window resets after every run, and the user's preferences (sub-folders
+// and archives, the tax reform's columns, the extra sheets, dates), which it
+// keeps.
 #pragma once
 
 #include <string>
@@ -8,7 +9,7 @@
 namespace tavolux {
 
 struct OpcoesExecucao {
-  std::string CaminhoXML;       // folder of the XML files
+  std::string CaminhoXML;       // folder of the XML files, or an archive (ZIP, 7z, RAR)
   std::string CaminhoExcel;     // workbook to write
   int ModeloExcel = 0;          // 0 "Analitico" (29 columns), 1 "Sintético" (23)
   bool FormatoChave = true;     // "Utilizar Formatação na Chave de Acesso"
@@ -23,6 +24,10 @@ struct OpcoesExecucao {
   bool Resumo = false;   // the sheet "Resumo"
   bool Eventos = false;  // the sheet "Eventos"
   bool Datas = false;    // dates as date cells, not texts
+  // The walk of the folder's sub-folders and archives (ZIP, 7z, RAR), not
+  // only the "*.xml" files directly in it.
+  bool Subpastas = false;
+  bool Arquivos = false;  // the sheet "Arquivos": what became of each document
 };
 
 }  // namespace tavolux

@@ -36,6 +36,10 @@ std::string TextoDoCaminho(const std::filesystem::path& caminho);
 // a drive alone, "C:", is left as it is too). An empty text becomes the root.
 std::string PastaComSeparador(std::string pasta);
 
+// The separator of folders in the paths the system shows: '/', or '\' on
+// Windows.
+extern const char kSeparadorDePastas;
+
 // The folder of the running executable, with its separator at the end;
 // "./" (".\" on Windows) when the system does not say.
 std::string PastaDoExecutavel();
@@ -44,8 +48,10 @@ std::string PastaDoExecutavel();
 
 // The names of the entries of the folder `pasta` (files, folders, hidden
 // entries; "." and ".." left out), in the order the system enumerates them;
-// empty when the folder does not exist or cannot be read.
-std::vector<std::string> ListarPasta(const std::string& pasta);
+// empty when the folder does not exist or cannot be read. `erro`, when
+// given, receives 0 or the errno number of the failure (ENOENT, EACCES…),
+// so an empty folder and one that cannot be read can be told apart.
+std::vector<std::string> ListarPasta(const std::string& pasta, int* erro = nullptr);
 
 // True where that order is the one the rows follow as it comes (Windows: NTFS
 // enumerates a folder in its own order); false where the listing is sorted in
@@ -62,6 +68,18 @@ struct InfoDeArquivo {
 // What `caminho` is, following symbolic links. Returns 0, or the errno
 // number of the failure (ENOENT: nothing there).
 int ConsultarCaminho(const std::string& caminho, InfoDeArquivo& info);
+
+// Which file or folder of which volume a path leads to, after every link:
+// two paths with equal identities are the same folder (a link that leads
+// back to a folder around it is found so).
+struct IdentidadeDeArquivo {
+  std::uint64_t Volume = 0;
+  std::uint64_t Indice = 0;
+  bool operator==(const IdentidadeDeArquivo&) const = default;
+};
+
+// The identity of what `caminho` leads to. Returns 0 or errno.
+int IdentificarArquivo(const std::string& caminho, IdentidadeDeArquivo& identidade);
 
 // A file opened for reading, closed with the object.
 class ArquivoParaLer {
@@ -84,6 +102,11 @@ class ArquivoParaLer {
   // Reads up to `n` bytes into `destino`: the count read, 0 at the end, -1
   // with errno set. Reads interrupted by a signal are tried again.
   long long Ler(char* destino, std::size_t n);
+  // Moves the reading position to `deslocamento` bytes from the start
+  // (SEEK_SET), from the current position (SEEK_CUR) or from the end
+  // (SEEK_END). Returns the new position from the start, or -1 with errno
+  // set.
+  long long Posicionar(long long deslocamento, int origem);
 
  private:
   int fd_ = -1;
@@ -143,6 +166,25 @@ class SaidaDeErroSilenciada {
 
 // --- Numbers and the user's locale
 
+// While alive, this thread's locale is C with UTF-8 multibyte text (LC_CTYPE
+// of C.UTF-8), whatever the process locale; other threads are left alone,
+// and the thread's previous locale comes back on every way out. Libraries
+// that convert names through the C library (libarchive: archive member
+// names) then hand out every character, not '?' for those outside the
+// process locale. Where the C library has no locale per thread (Windows),
+// nothing changes: libarchive converts names there through the system's
+// code pages to UTF-16 instead.
+class CaracteresEmUtf8 {
+ public:
+  CaracteresEmUtf8();
+  ~CaracteresEmUtf8();
+  CaracteresEmUtf8(const CaracteresEmUtf8&) = delete;
+  CaracteresEmUtf8& operator=(const CaracteresEmUtf8&) = delete;
+
+ private:
+  void* anterior_ = nullptr;
+};
+
 // The separators the system gives for the locale `nome_locale` as the
 // environment names it ("pt_BR.UTF-8"), or, for an empty name, for the
 // user's own regional settings (Windows; POSIX has none beyond the
@@ -170,6 +212,14 @@ class NumerosNoPadraoC {
 };
 
 // --- The program and its console
+
+// Makes the C library read the time zone once, not at every conversion of
+// a local time: without TZ, glibc looks at /etc/localtime again at each
+// mktime, and libarchive converts two ZIP times per member (100,000
+// members: about a second and a half of system calls). TZ is set to that
+// same file when unset, so the zone stays the system's. Call it at start,
+// before other threads: it changes the environment. Nothing on Windows.
+void LerFusoHorarioUmaVez();
 
 // The processors this process may run on (at least 1): its affinity, not the
 // machine's count, so a run pinned to one core (taskset, start /affinity)

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <thread>
 
@@ -27,6 +29,8 @@ namespace tavolux {
 std::filesystem::path CaminhoDoSistema(const std::string& caminho) { return caminho; }
 
 std::string TextoDoCaminho(const std::filesystem::path& caminho) { return caminho.string(); }
+
+const char kSeparadorDePastas = '/';
 
 std::string PastaComSeparador(std::string pasta) {
   if (pasta.empty() || pasta.back() != '/') pasta += '/';
@@ -43,15 +47,28 @@ std::string PastaDoExecutavel() {
 
 const bool kListagemNaOrdemDoSistema = false;
 
-std::vector<std::string> ListarPasta(const std::string& pasta) {
+std::vector<std::string> ListarPasta(const std::string& pasta, int* erro) {
   std::vector<std::string> nomes;
+  if (erro != nullptr) *erro = 0;
   DIR* dir = opendir(pasta.c_str());
-  if (dir == nullptr) return nomes;
-  while (const dirent* entrada = readdir(dir)) {
+  if (dir == nullptr) {
+    if (erro != nullptr) *erro = errno;
+    return nomes;
+  }
+  for (;;) {
+    // readdir returns null both at the end and on a failure; only errno
+    // tells them apart.
+    errno = 0;
+    const dirent* entrada = readdir(dir);
+    if (entrada == nullptr) {
+      if (errno != 0 && erro != nullptr) *erro = errno;
+      break;
+    }
     const std::string_view nome = entrada->d_name;
     if (nome != "." && nome != "..") nomes.emplace_back(nome);
   }
   closedir(dir);
+  if (erro != nullptr && *erro != 0) nomes.clear();
   return nomes;
 }
 
@@ -73,6 +90,14 @@ int ConsultarCaminho(const std::string& caminho, InfoDeArquivo& info) {
   struct stat st {};
   if (::stat(caminho.c_str(), &st) != 0) return errno;
   Preencher(st, info);
+  return 0;
+}
+
+int IdentificarArquivo(const std::string& caminho, IdentidadeDeArquivo& identidade) {
+  struct stat st {};
+  if (::stat(caminho.c_str(), &st) != 0) return errno;
+  identidade.Volume = static_cast<std::uint64_t>(st.st_dev);
+  identidade.Indice = static_cast<std::uint64_t>(st.st_ino);
   return 0;
 }
 
@@ -103,6 +128,10 @@ long long ArquivoParaLer::Ler(char* destino, std::size_t n) {
     if (lidos < 0 && errno == EINTR) continue;
     return lidos;
   }
+}
+
+long long ArquivoParaLer::Posicionar(long long deslocamento, int origem) {
+  return static_cast<long long>(::lseek(fd_, static_cast<off_t>(deslocamento), origem));
 }
 
 ArquivoParaGravar::~ArquivoParaGravar() {
@@ -200,6 +229,27 @@ std::optional<Separadores> SeparadoresDoSistema(const std::string& nome_locale) 
   return sep;
 }
 
+namespace {
+
+// LC_CTYPE of C.UTF-8 over the C locale, made once and kept for the
+// process's life (a locale object is read-only once made, so threads share
+// it). Null when the C library does not know C.UTF-8.
+locale_t LocaleUtf8() {
+  static const locale_t local = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return local;
+}
+
+}  // namespace
+
+CaracteresEmUtf8::CaracteresEmUtf8() {
+  const locale_t utf8 = LocaleUtf8();
+  if (utf8 != static_cast<locale_t>(0)) anterior_ = uselocale(utf8);
+}
+
+CaracteresEmUtf8::~CaracteresEmUtf8() {
+  if (anterior_ != nullptr) uselocale(static_cast<locale_t>(anterior_));
+}
+
 struct NumerosNoPadraoC::Estado {
   locale_t proprio;
   locale_t anterior;
@@ -261,6 +311,11 @@ void AbrirComOSistema(const std::string& caminho) {
     int status = 0;
     waitpid(pid, &status, 0);
   }
+}
+
+void LerFusoHorarioUmaVez() {
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+  ::tzset();
 }
 
 unsigned ProcessadoresDisponiveis() {

@@ -107,6 +107,8 @@ std::string TextoDoCaminho(const std::filesystem::path& caminho) {
   return Estreito(caminho.native());
 }
 
+const char kSeparadorDePastas = '\\';
+
 std::string PastaComSeparador(std::string pasta) {
   const bool so_o_disco = pasta.size() == 2 && pasta[1] == ':';
   if (pasta.empty() || (!EhSeparador(pasta.back()) && !so_o_disco)) pasta += '\\';
@@ -132,20 +134,32 @@ std::string PastaDoExecutavel() {
 
 const bool kListagemNaOrdemDoSistema = true;
 
-std::vector<std::string> ListarPasta(const std::string& pasta) {
+std::vector<std::string> ListarPasta(const std::string& pasta, int* erro) {
   std::vector<std::string> nomes;
+  if (erro != nullptr) *erro = 0;
   // Every name ("*"), matched by the caller on its long name: a pattern such
   // as "*.xml" would also match short 8.3 names.
   const std::wstring padrao = Largo(PastaComSeparador(pasta) + "*");
   WIN32_FIND_DATAW dados;
   HANDLE busca = FindFirstFileExW(padrao.c_str(), FindExInfoBasic, &dados, FindExSearchNameMatch,
                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (busca == INVALID_HANDLE_VALUE) return nomes;
+  if (busca == INVALID_HANDLE_VALUE) {
+    // A folder without entries (a drive's empty root) finds no file: no
+    // failure.
+    const DWORD codigo = GetLastError();
+    if (erro != nullptr && codigo != ERROR_FILE_NOT_FOUND) *erro = ErrnoDoWindows(codigo);
+    return nomes;
+  }
   do {
     const std::wstring_view nome = dados.cFileName;
     if (nome != L"." && nome != L"..") nomes.push_back(Estreito(nome));
   } while (FindNextFileW(busca, &dados));
+  const DWORD codigo = GetLastError();
   FindClose(busca);
+  if (codigo != ERROR_NO_MORE_FILES && erro != nullptr) {
+    *erro = ErrnoDoWindows(codigo);
+    nomes.clear();
+  }
   return nomes;
 }
 
@@ -190,6 +204,26 @@ int ConsultarCaminho(const std::string& caminho, InfoDeArquivo& info) {
   return 0;
 }
 
+int IdentificarArquivo(const std::string& caminho, IdentidadeDeArquivo& identidade) {
+  // Opened without FILE_FLAG_OPEN_REPARSE_POINT, so links and junctions lead
+  // to their target; FILE_FLAG_BACKUP_SEMANTICS lets a folder be opened.
+  // Asking for no access right reads the attributes of a file another
+  // program holds open.
+  HANDLE h =
+      CreateFileW(Largo(caminho).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return ErrnoDoWindows(GetLastError());
+  BY_HANDLE_FILE_INFORMATION dados;
+  const BOOL ok = GetFileInformationByHandle(h, &dados);
+  const DWORD codigo = GetLastError();
+  CloseHandle(h);
+  if (!ok) return ErrnoDoWindows(codigo);
+  identidade.Volume = dados.dwVolumeSerialNumber;
+  identidade.Indice =
+      (static_cast<std::uint64_t>(dados.nFileIndexHigh) << 32) | dados.nFileIndexLow;
+  return 0;
+}
+
 ArquivoParaLer::~ArquivoParaLer() {
   if (fd_ >= 0) _close(fd_);
 }
@@ -213,6 +247,10 @@ long long ArquivoParaLer::Ler(char* destino, std::size_t n) {
   // _read counts in unsigned int and answers in int.
   const auto pedido = static_cast<unsigned>(n < static_cast<std::size_t>(INT_MAX) ? n : INT_MAX);
   return _read(fd_, destino, pedido);
+}
+
+long long ArquivoParaLer::Posicionar(long long deslocamento, int origem) {
+  return _lseeki64(fd_, deslocamento, origem);
 }
 
 ArquivoParaGravar::~ArquivoParaGravar() {
@@ -325,6 +363,12 @@ std::optional<Separadores> SeparadoresDoSistema(const std::string& nome_locale) 
   }
   return Separadores{Estreito(decimal), Estreito(grupo)};
 }
+
+// msvcrt.dll has no UTF-8 locale and no locale per thread to set one in;
+// libarchive does not need it there (see Plataforma.h).
+CaracteresEmUtf8::CaracteresEmUtf8() {}
+
+CaracteresEmUtf8::~CaracteresEmUtf8() {}
 
 namespace {
 
@@ -528,6 +572,9 @@ void AbrirComOSistema(const std::string& caminho) {
   ShellExecuteW(nullptr, L"open", Largo(caminho).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   if (SUCCEEDED(com)) CoUninitialize();
 }
+
+// The Windows C library takes the zone from the system once.
+void LerFusoHorarioUmaVez() {}
 
 unsigned ProcessadoresDisponiveis() {
   DWORD_PTR do_processo = 0, do_sistema = 0;

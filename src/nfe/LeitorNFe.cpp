@@ -234,6 +234,7 @@ ConteudoNFe LerXML(const xml::DocumentoXML& documento, const OpcoesLeitura& opco
     // tells no event the note had, but its cancellation counts.
     retorno_proprio = raiz.Localizar("retEvento");
     EventoNFe e = LerEvento(evento, retorno_proprio);
+    c.ChaveDoEvento = e.Chave;
     if (e.CancelaNota) c.Cancelamentos.push_back(e.Chave);
     if (!raiz.Chamado("envEvento")) c.Eventos.push_back(std::move(e));
   } else if (raiz.Chamado("evento")) {
@@ -246,6 +247,11 @@ ConteudoNFe LerXML(const xml::DocumentoXML& documento, const OpcoesLeitura& opco
 
   if (!c.TemNota) {
     LerRetornos(raiz, retorno_proprio, c);
+    static constexpr std::string_view kRaizesDeEvento[] = {"procEventoNFe", "evento", "envEvento",
+                                                           "retEnvEvento", "retEvento"};
+    c.DocumentoDeEvento = !c.Eventos.empty() || !c.Cancelamentos.empty() ||
+                          std::any_of(std::begin(kRaizesDeEvento), std::end(kRaizesDeEvento),
+                                      [&raiz](std::string_view r) { return raiz.Chamado(r); });
     return c;
   }
   // A return that is not plain text leaves the note stored, as a reason

@@ -49,6 +49,13 @@ struct ConteudoNFe {
   // Every event and return the document tells, in document order: an event
   // document (with its own return, if any), and each other return.
   std::vector<EventoNFe> Eventos;
+  // The document is about events: an event or a lot of them, the
+  // authority's answer to one, or one that holds events or returns, even
+  // when none of them counts.
+  bool DocumentoDeEvento = false;
+  // The key the document's own event names (a lot's first event's too,
+  // which Eventos does not tell); "" without one.
+  std::string ChaveDoEvento;
 
   // Neither a note nor a cancellation: nothing for the store.
   bool Ignorado() const { return !SemDocumento && !TemNota && Cancelamentos.empty(); }

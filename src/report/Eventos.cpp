@@ -33,21 +33,20 @@ PlanilhaEventos::PlanilhaEventos(excel::Pasta& pasta, const OpcoesExecucao& opco
       datas_(opcoes.Datas) {}
 
 void PlanilhaEventos::Escrever(const EventoNFe& e) {
-  excel::Folha& f = planilha_.Folha();
-  const int l = planilha_.Linha();
-  celulas::Chave(f, l, 1, e.Chave, formatar_chave_);
-  celulas::Codigo(f, l, 2, e.Tipo);
-  celulas::Texto(f, l, 3, e.Descricao);
-  celulas::Texto(f, l, 4, e.Sequencia);
-  celulas::DataHora(f, l, 5, e.Data, datas_);
-  celulas::Codigo(f, l, 6, e.Protocolo);
-  if (e.TemRetorno) {
-    celulas::Codigo(f, l, 7, e.Status + " - " + e.Motivo);
-    celulas::Codigo(f, l, 8, Registra(e.Status) ? "Sim" : "Não");
-  }
-  celulas::Codigo(f, l, 9, e.Texto);
-  if (!e.ChaveSubstituta.empty()) celulas::Chave(f, l, 10, e.ChaveSubstituta, formatar_chave_);
-  planilha_.ConcluirLinha();
+  planilha_.EscreverLinha([&](excel::Folha& f, int l) {
+    celulas::Chave(f, l, 1, e.Chave, formatar_chave_);
+    celulas::Codigo(f, l, 2, e.Tipo);
+    celulas::Texto(f, l, 3, e.Descricao);
+    celulas::Texto(f, l, 4, e.Sequencia);
+    celulas::DataHora(f, l, 5, e.Data, datas_);
+    celulas::Codigo(f, l, 6, e.Protocolo);
+    if (e.TemRetorno) {
+      celulas::Codigo(f, l, 7, e.Status + " - " + e.Motivo);
+      celulas::Codigo(f, l, 8, Registra(e.Status) ? "Sim" : "Não");
+    }
+    celulas::Codigo(f, l, 9, e.Texto);
+    if (!e.ChaveSubstituta.empty()) celulas::Chave(f, l, 10, e.ChaveSubstituta, formatar_chave_);
+  });
 }
 
 }  // namespace tavolux

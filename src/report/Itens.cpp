@@ -53,63 +53,50 @@ const char* NomeDaSituacao(Situacao situacao) {
 }  // namespace
 
 PlanilhaItens::PlanilhaItens(excel::Pasta& pasta, const OpcoesExecucao& opcoes, Separadores sep)
-    : pasta_(pasta),
-      formatar_chave_(opcoes.FormatoChave),
+    : formatar_chave_(opcoes.FormatoChave),
       datas_(opcoes.Datas),
-      sep_(std::move(sep)) {
-  Folha();
-}
-
-PlanilhaSimples& PlanilhaItens::Folha(int linhas) {
-  if (!atual_ || atual_->Linha() + linhas - 1 > limite_) {
-    ++folhas_;
-    const std::string nome = folhas_ == 1 ? "Itens" : "Itens (" + std::to_string(folhas_) + ")";
-    // A sheet of very many rows.
-    atual_.emplace(pasta_, nome, Colunas(), true);
-  }
-  return *atual_;
-}
+      sep_(std::move(sep)),
+      // A sheet of very many rows.
+      partes_(pasta, "Itens", Colunas(), true) {}
 
 void PlanilhaItens::Escrever(Situacao situacao, const NotaFiscal& nota, const ItemNota& item) {
-  PlanilhaSimples& p = Folha();
-  excel::Folha& f = p.Folha();
-  const int l = p.Linha();
-  celulas::Codigo(f, l, 1, NomeDaSituacao(situacao));
   if (nota[campo::ChaveXml] != chave_ || texto_da_chave_.empty()) {
     chave_ = nota[campo::ChaveXml];
     texto_da_chave_ = formatar_chave_ ? celulas::ChaveFormatada(chave_) : "'" + chave_;
   }
-  if (!chave_.empty() || !formatar_chave_) celulas::Texto(f, l, 2, texto_da_chave_);
-  celulas::Texto(f, l, 3, nota[campo::NUMNF]);
-  celulas::Texto(f, l, 4, nota[campo::SerieXml]);
-  celulas::Texto(f, l, 5, nota[campo::ModeloXML]);
-  celulas::DataHora(f, l, 6, nota[campo::DataEmissao], datas_);
-  celulas::Codigo(f, l, 7, nota[campo::CNPJEmitente]);
-  celulas::Codigo(f, l, 8, nota[campo::NomeEmpresa]);
-  celulas::Codigo(f, l, 9, nota[campo::UFXml]);
-  celulas::Codigo(f, l, 10, nota[campo::CNPJDestinatario]);
-  celulas::Codigo(f, l, 11, nota[campo::NomeDestinatario]);
-  celulas::Codigo(f, l, 12, nota[campo::UFDestinatario]);
-  for (std::size_t i = 0; i < kCamposItem.size(); ++i) {
-    const int coluna = kPrimeiraDoItem + static_cast<int>(i);
-    const std::string& valor = item[i];
-    // Codes stay text; quantities, prices, rates and amounts are numbers.
-    if (kCamposItem[i].Celula == CelulaItem::Codigo) {
-      celulas::Codigo(f, l, coluna, valor);
-    } else {
-      celulas::Valor(f, l, coluna, valor);
+  partes_.Parte().EscreverLinha([&](excel::Folha& f, int l) {
+    celulas::Codigo(f, l, 1, NomeDaSituacao(situacao));
+    if (!chave_.empty() || !formatar_chave_) celulas::Texto(f, l, 2, texto_da_chave_);
+    celulas::Texto(f, l, 3, nota[campo::NUMNF]);
+    celulas::Texto(f, l, 4, nota[campo::SerieXml]);
+    celulas::Texto(f, l, 5, nota[campo::ModeloXML]);
+    celulas::DataHora(f, l, 6, nota[campo::DataEmissao], datas_);
+    celulas::Codigo(f, l, 7, nota[campo::CNPJEmitente]);
+    celulas::Codigo(f, l, 8, nota[campo::NomeEmpresa]);
+    celulas::Codigo(f, l, 9, nota[campo::UFXml]);
+    celulas::Codigo(f, l, 10, nota[campo::CNPJDestinatario]);
+    celulas::Codigo(f, l, 11, nota[campo::NomeDestinatario]);
+    celulas::Codigo(f, l, 12, nota[campo::UFDestinatario]);
+    for (std::size_t i = 0; i < kCamposItem.size(); ++i) {
+      const int coluna = kPrimeiraDoItem + static_cast<int>(i);
+      const std::string& valor = item[i];
+      // Codes stay text; quantities, prices, rates and amounts are numbers.
+      if (kCamposItem[i].Celula == CelulaItem::Codigo) {
+        celulas::Codigo(f, l, coluna, valor);
+      } else {
+        celulas::Valor(f, l, coluna, valor);
+      }
     }
-  }
-  // The row is written whole; its amounts then count.
+  });
+  // The row was written whole; its amounts then count.
   for (std::size_t i = 0; i < kCamposItem.size(); ++i) {
     if (kCamposItem[i].Celula != CelulaItem::Valor || item[i].empty()) continue;
     if (const auto numero = LerNumeroComPonto(item[i])) SomarAoDinheiro(totais_[i], *numero);
   }
-  p.ConcluirLinha();
 }
 
 void PlanilhaItens::EscreverTotais() {
-  PlanilhaSimples& p = Folha(2);
+  PlanilhaSimples& p = partes_.Parte(2);
   p.Pular(1);
   excel::Folha& f = p.Folha();
   const int l = p.Linha();

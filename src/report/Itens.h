@@ -12,7 +12,7 @@
 #include "comum/OpcoesExecucao.h"
 #include "comum/Separadores.h"
 #include "report/Dinheiro.h"
-#include "report/PlanilhaSimples.h"
+#include "report/PlanilhaEmPartes.h"
 #include "report/Relatorio.h"
 #include "report/excel/Excel.h"
 
@@ -30,20 +30,13 @@ class PlanilhaItens {
   void EscreverTotais();
 
   // The rows a sheet takes beneath its header.
-  static constexpr int kLinhasPorFolha = excel::kMaxLinhas - 1;
-  void LimitarLinhasParaTeste(int linhas) { limite_ = linhas; }
+  static constexpr int kLinhasPorFolha = PlanilhaEmPartes::kLinhasPorFolha;
+  void LimitarLinhasParaTeste(int linhas) { partes_.LimitarLinhasParaTeste(linhas); }
 
  private:
-  // The sheet the next rows go to, a new one when the current one is full
-  // (`linhas` rows must fit in it).
-  PlanilhaSimples& Folha(int linhas = 1);
-
-  excel::Pasta& pasta_;
   bool formatar_chave_, datas_;
   Separadores sep_;
-  std::optional<PlanilhaSimples> atual_;
-  int folhas_ = 0;
-  int limite_ = excel::kMaxLinhas;  // the last row a sheet takes
+  PlanilhaEmPartes partes_;
   // The key of the last note written and its cell's text, made once for all
   // its items.
   std::string chave_, texto_da_chave_;

@@ -34,6 +34,19 @@ class PlanilhaSimples {
   int Linha() const { return linha_; }
   // The line in Linha() is complete: it is final, and the next goes below.
   void ConcluirLinha();
+  // Writes the line in Linha() with `escrever` and completes it; when
+  // `escrever` fails the line is emptied (no half line is ever saved), stays
+  // the next one, and the failure goes on to the caller.
+  template <class Escrever>
+  void EscreverLinha(Escrever&& escrever) {
+    try {
+      escrever(*folha_, linha_);
+    } catch (...) {
+      folha_->LimparLinha(linha_);
+      throw;
+    }
+    ConcluirLinha();
+  }
   // Leaves `linhas` blank rows.
   void Pular(int linhas) { linha_ += linhas; }
 

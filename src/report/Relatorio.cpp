@@ -58,7 +58,14 @@ bool Relatorio::EscreverNota(Situacao situacao, const NotaFiscal& nota) {
   if (escreve) {
     FolhaNotas& f = Folha(situacao);
     excel::Folha& folha = FolhaEmUso(f.Planilha, f.Nome);
-    EscreverLinha(folha, f.Linha, nota, *opcoes_, Colunas());
+    try {
+      EscreverLinha(folha, f.Linha, nota, *opcoes_, Colunas());
+    } catch (...) {
+      // No half row: the row is emptied and stays the next one; the note's
+      // amounts are not summed.
+      folha.LimparLinha(f.Linha);
+      throw;
+    }
     ConcluirNota(f, f.Linha);
     ++f.Linha;
     if (situacao != Situacao::Autorizada) f.UltimaLinha = f.Linha;

@@ -149,6 +149,13 @@ class Uso {
     if (rc != SQLITE_OK) throw Erro(MensagemSqlite(comando_.Db(), comando_.Caminho()));
   }
 
+  // Binds the integer `valor` to the 1-based parameter `indice`.
+  void Ligar(int indice, std::int64_t valor) {
+    if (sqlite3_bind_int64(comando_.get(), indice, valor) != SQLITE_OK) {
+      throw Erro(MensagemSqlite(comando_.Db(), comando_.Caminho()));
+    }
+  }
+
   // Steps once: true for a row, false when done; throws on an error.
   bool Passo() {
     const int rc = sqlite3_step(comando_.get());
@@ -172,6 +179,9 @@ class Uso {
       destino.assign(reinterpret_cast<const char*>(texto), static_cast<std::size_t>(tamanho));
     }
   }
+
+  // The integer of the 0-based column `coluna` of the current row.
+  std::int64_t Inteiro(int coluna) const { return sqlite3_column_int64(comando_.get(), coluna); }
 
   // The text of the 0-based column `coluna` of the current row; NULL is "".
   std::string Texto(int coluna) const {
@@ -298,6 +308,20 @@ struct ComandoGravarEvento {
   std::vector<int> campos;  // by kCamposEvento
 };
 
+// The insert of a listed document's record: one parameter per text, its
+// outcome and its mark of denial.
+struct ComandoGravarArquivo {
+  ComandoGravarArquivo(sqlite3* db, const std::string& caminho)
+      : comando(db, esquema::GravarArquivo(), caminho),
+        resultado(comando.Parametro("Resultado")),
+        denegada(comando.Parametro("Denegada")) {
+    for (const CampoArquivo& c : kCamposArquivo) campos.push_back(comando.Parametro(c.Coluna));
+  }
+  Comando comando;
+  int resultado, denegada;
+  std::vector<int> campos;  // by kCamposArquivo
+};
+
 // The read of a note's complements.
 struct ComandoLerComplementos {
   ComandoLerComplementos(sqlite3* db, const std::string& caminho)
@@ -344,6 +368,9 @@ struct BancoNotas::Estado {
   std::optional<Comando> limpar_eventos;
   std::optional<ComandoGravarEvento> gravar_evento;
   std::optional<Comando> percorrer_eventos;
+  std::optional<Comando> limpar_arquivos;
+  std::optional<ComandoGravarArquivo> gravar_arquivo;
+  std::optional<Comando> percorrer_arquivos;
   std::optional<Comando> notas_com_reforma;
   std::optional<ComandoGravarItens> gravar_itens;
   std::string itens;  // the value being made, kept for its memory
@@ -459,6 +486,7 @@ void BancoNotas::CriarCopia() {
   std::string sql = "DROP TABLE IF EXISTS temp.NotasXML;" + esquema::NotasXML(true) +
                     "DROP TABLE IF EXISTS temp.NotasComplementos;" + esquema::Complementos() +
                     "DROP TABLE IF EXISTS temp.Eventos;" + esquema::Eventos() +
+                    "DROP TABLE IF EXISTS temp.Arquivos;" + esquema::Arquivos() +
                     "DROP TABLE IF EXISTS temp.Itens;" + esquema::Itens();
   // Beside them, the keys of the run's notes in the order they were read, so
   // a run of a million notes does not hold them all in memory.
@@ -649,11 +677,14 @@ void BancoNotas::LimparNotas() {
   e.complementos = 0;
   Uso eventos(Preparado(e.limpar_eventos, e.Db(), "DELETE FROM temp.Eventos", e.caminho));
   eventos.Passo();
+  Uso arquivos(Preparado(e.limpar_arquivos, e.Db(), "DELETE FROM temp.Arquivos", e.caminho));
+  arquivos.Passo();
   Uso itens(Preparado(e.limpar_itens, e.Db(), "DELETE FROM temp.Itens", e.caminho));
   itens.Passo();
 }
 
-void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota, std::span<const ItemNota> itens) {
+std::int64_t BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota,
+                                              std::span<const ItemNota> itens) {
   Estado& e = Aberto();
   const ComandoGravarNota& c = Preparado(e.gravar_nota, e.Db(), e.caminho);
   Uso uso(c.comando);
@@ -665,6 +696,7 @@ void BancoNotas::GravarNotaAutorizada(const NotaFiscal& nota, std::span<const It
   const sqlite3_int64 linha = sqlite3_last_insert_rowid(e.Db());
   GravarComplementos(e, linha, nota);
   if (!itens.empty()) GravarItens(e, linha, itens);
+  return linha;
 }
 
 void BancoNotas::GravarItens(Estado& e, std::int64_t linha, std::span<const ItemNota> itens) {
@@ -833,6 +865,41 @@ void BancoNotas::PercorrerEventos(const std::function<void(const EventoNFe&)>& f
     evento.TemRetorno = uso.Texto(retorno) == "S";
     evento.CancelaNota = uso.Texto(cancela) == "S";
     fazer(evento);
+  }
+}
+
+void BancoNotas::GravarArquivo(const ArquivoLido& arquivo) {
+  Estado& e = Aberto();
+  const ComandoGravarArquivo& c = Preparado(e.gravar_arquivo, e.Db(), e.caminho);
+  Uso uso(c.comando);
+  for (std::size_t i = 0; i < kCamposArquivo.size(); ++i) {
+    uso.Ligar(c.campos[i], arquivo.*kCamposArquivo[i].Membro, false);
+  }
+  uso.Ligar(c.resultado, static_cast<std::int64_t>(arquivo.Resultado));
+  uso.Ligar(c.denegada, static_cast<std::int64_t>(arquivo.Denegada ? 1 : 0));
+  uso.Passo();
+}
+
+void BancoNotas::PercorrerArquivos(
+    const std::function<void(const ArquivoLido&, bool primeira)>& fazer) {
+  Estado& e = Aberto();
+  Uso uso(Preparado(e.percorrer_arquivos, e.Db(), esquema::PercorrerArquivos(), e.caminho));
+  const Comando& c = *e.percorrer_arquivos;
+  std::array<int, kCamposArquivo.size()> colunas{};
+  for (std::size_t i = 0; i < kCamposArquivo.size(); ++i) {
+    colunas[i] = c.Coluna(kCamposArquivo[i].Coluna, "Arquivos");
+  }
+  const int resultado = c.Coluna("Resultado", "Arquivos"),
+            denegada = c.Coluna("Denegada", "Arquivos"),
+            primeira = c.Coluna("Primeira", "Arquivos");
+  ArquivoLido arquivo;
+  while (uso.Passo()) {
+    for (std::size_t i = 0; i < kCamposArquivo.size(); ++i) {
+      uso.CopiarTexto(colunas[i], arquivo.*kCamposArquivo[i].Membro);
+    }
+    arquivo.Resultado = static_cast<ArquivoLido::Desfecho>(uso.Inteiro(resultado));
+    arquivo.Denegada = uso.Inteiro(denegada) != 0;
+    fazer(arquivo, uso.Inteiro(primeira) != 0);
   }
 }
 

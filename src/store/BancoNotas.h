@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "comum/ArquivoLido.h"
 #include "comum/CamposItem.h"
 #include "comum/Erro.h"
 #include "comum/EventoNFe.h"
@@ -67,7 +68,8 @@ class BancoNotas {
   // Inserts `nota` as an "A" row: the facts NotasXML keeps (ChaveXml is the
   // key), Denegado NULL; the facts kept beside it and the reform's mark go to
   // a row of the run's complements, when it has any.
-  void GravarNotaAutorizada(const NotaFiscal& nota, std::span<const ItemNota> itens = {});
+  // Returns the rowid of the note's row.
+  std::int64_t GravarNotaAutorizada(const NotaFiscal& nota, std::span<const ItemNota> itens = {});
   // Inserts a "C" row with `chave` as its only value.
   void GravarNotaCancelada(const std::string& chave);
   // When a "C" row of `chave` exists, every "A" row of it becomes "AC".
@@ -111,6 +113,13 @@ class BancoNotas {
   void GravarEvento(const EventoNFe& evento);
   // Calls `fazer` with every event kept, in the order kept.
   void PercorrerEventos(const std::function<void(const EventoNFe&)>& fazer);
+
+  // Keeps `arquivo` after the records kept since LimparNotas.
+  void GravarArquivo(const ArquivoLido& arquivo);
+  // Calls `fazer` with every record kept, in the order kept, and whether it
+  // is the first note read of its key with its mark of denial (the one the
+  // key's row shows, when its sheet is that of a denied note or not).
+  void PercorrerArquivos(const std::function<void(const ArquivoLido&, bool primeira)>& fazer);
 
   // The private copy's rows replace the file's, in one transaction, when the
   // file can be written; otherwise, or on any failure, the file keeps what

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comum/ArquivoLido.h"
 #include "comum/CamposNota.h"
 #include "comum/EventoNFe.h"
 
@@ -137,6 +138,28 @@ std::string GravarEvento() {
 }
 
 std::string PercorrerEventos() { return "SELECT * FROM temp.Eventos ORDER BY Ordem"; }
+
+std::string Arquivos() {
+  std::string sql = "CREATE TEMP TABLE Arquivos (Ordem INTEGER PRIMARY KEY";
+  for (const CampoArquivo& c : kCamposArquivo) sql += ", " + std::string(c.Coluna) + " TEXT";
+  return sql + ", Resultado INTEGER, Denegada INTEGER);\n";
+}
+
+std::string GravarArquivo() {
+  std::string colunas, valores;
+  for (const CampoArquivo& c : kCamposArquivo) {
+    colunas += std::string(c.Coluna) + ", ";
+    valores += ":" + std::string(c.Coluna) + ", ";
+  }
+  return "INSERT INTO temp.Arquivos (" + colunas + "Resultado, Denegada) VALUES (" + valores +
+         ":Resultado, :Denegada)";
+}
+
+std::string PercorrerArquivos() {
+  // Notes are Resultado 0; a window over each key and mark finds the first.
+  return "SELECT *, Resultado = 0 AND Ordem = MIN(Ordem) OVER (PARTITION BY Resultado, Chave, "
+         "Denegada) AS Primeira FROM temp.Arquivos ORDER BY Ordem";
+}
 
 std::string Itens() { return "CREATE TEMP TABLE Itens (Nota INTEGER PRIMARY KEY, Dados BLOB);\n"; }
 

@@ -38,6 +38,14 @@ std::string Eventos();
 std::string GravarEvento();
 std::string PercorrerEventos();
 
+// The run's private table of what became of each listed document, in
+// listing order (kCamposArquivo, the outcome and the mark of denial).
+std::string Arquivos();
+std::string GravarArquivo();
+// Its rows in order, each with Primeira: 1 for the first note of its key
+// and mark of denial.
+std::string PercorrerArquivos();
+
 // The run's private table of the notes' items: one row per note, keyed by
 // its rowid, holding all its items in one value (BancoNotas says how), so a
 // note's items cost one statement to keep and one to read.

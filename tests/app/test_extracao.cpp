@@ -317,11 +317,13 @@ TEST(LeituraAntecipada, EntregaNaOrdemDaListagemComQualquerNumeroDeLeitores) {
   // Files that read fast (not XML) and slow (notes) mixed, so readers
   // finish out of order; every reading comes back in listing order.
   testes::PastaTemporaria pasta;
-  std::vector<std::string> caminhos;
+  Listagem caminhos;
   for (int i = 0; i < 300; ++i) {
     const std::string caminho = pasta / (std::to_string(1000 + i) + ".xml");
     testes::GravarArquivo(caminho, i % 3 == 0 ? "não é XML " + std::to_string(i) : Nota(i + 1));
-    caminhos.push_back(caminho);
+    EntradaListada entrada;
+    entrada.Nome = entrada.Caminho = caminho;
+    caminhos.Entradas.push_back(entrada);
   }
   const OpcoesLeitura opcoes;
   for (unsigned leitores : {1u, 2u, 5u}) {

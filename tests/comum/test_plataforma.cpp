@@ -103,6 +103,39 @@ TEST(Plataforma, LeOsBytesComoEstaoNoDisco) {
   EXPECT_EQ(ausente.Abrir(pasta / "nada.xml"), ENOENT);
 }
 
+TEST(Plataforma, PastaIlegivelIdentidadeEPosicao) {
+  PastaComAcento pasta;
+  const std::string sub = pasta / "ação";
+  fs::create_directory(CaminhoDoSistema(sub));
+  // An empty folder and one that is not there are told apart.
+  int erro = -1;
+  EXPECT_TRUE(ListarPasta(sub, &erro).empty());
+  EXPECT_EQ(erro, 0);
+  EXPECT_TRUE(ListarPasta(pasta / "não existe", &erro).empty());
+  EXPECT_EQ(erro, ENOENT);
+
+  // The same folder by two paths has one identity; another folder not.
+  IdentidadeDeArquivo raiz, de_volta, outra;
+  ASSERT_EQ(IdentificarArquivo(pasta.Texto(), raiz), 0);
+  ASSERT_EQ(IdentificarArquivo(PastaComSeparador(sub) + "..", de_volta), 0);
+  ASSERT_EQ(IdentificarArquivo(sub, outra), 0);
+  EXPECT_EQ(raiz, de_volta);
+  EXPECT_FALSE(raiz == outra);
+  EXPECT_EQ(IdentificarArquivo(pasta / "não existe", outra), ENOENT);
+
+  Gravar(pasta / "dados.bin", "0123456789");
+  ArquivoParaLer arquivo;
+  ASSERT_EQ(arquivo.Abrir(pasta / "dados.bin"), 0);
+  std::string lido(3, '\0');
+  EXPECT_EQ(arquivo.Posicionar(-3, SEEK_END), 7);
+  EXPECT_EQ(arquivo.Ler(lido.data(), 3), 3);
+  EXPECT_EQ(lido, "789");
+  EXPECT_EQ(arquivo.Posicionar(2, SEEK_SET), 2);
+  EXPECT_EQ(arquivo.Posicionar(1, SEEK_CUR), 3);
+  EXPECT_EQ(arquivo.Ler(lido.data(), 3), 3);
+  EXPECT_EQ(lido, "345");
+}
+
 TEST(Plataforma, CriaTemporarioUnicoESubstituiOAlvo) {
   PastaComAcento pasta;
   const std::string alvo = pasta / "relatório.xlsx";

@@ -152,15 +152,18 @@ TEST(EscreverNota, NotaSemNumeroNaoDaLinha) {
   EXPECT_EQ(a.relatorio.NotasEscritas(Situacao::Autorizada), 0);
 }
 
-TEST(EscreverNota, LinhaInterrompidaEhSobrescritaPelaSeguinte) {
+TEST(EscreverNota, LinhaInterrompidaFicaVaziaEDaLugarASeguinte) {
   AmbienteRelatorio a;
-  // A name longer than a cell holds fails at column 2, after column 1.
+  // A name longer than a cell holds fails at column 2, after column 1: the
+  // row is emptied, not left half written, and its amounts are not summed.
   NotaFiscal longa = NotaNumero(11);
   longa[CampoDaNota("NomeEmpresa")] = std::string(40000, 'x');
   EXPECT_THROW(a.Escrever(Situacao::Autorizada, longa), Erro);
   const Relatorio& r = a.relatorio;
-  EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->Cells(2, 1), "11");
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->Cells(2, 1), "");
+  EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->UltimaLinha(), 1);
   EXPECT_EQ(r.Folha(Situacao::Autorizada).Linha, 2);
+  EXPECT_EQ(r.NotasEscritas(Situacao::Autorizada), 0);
 
   a.Escrever(Situacao::Autorizada, NotaNumero(12));
   EXPECT_EQ(r.Folha(Situacao::Autorizada).Planilha->Cells(2, 1), "12");

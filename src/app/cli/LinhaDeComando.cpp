@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
+#include <string_view>
 
 #include "app/Extracao.h"
 #include "comum/Mensagens.h"
@@ -21,13 +22,16 @@ constexpr const char* kAjuda =
     "com as notas autorizadas, canceladas e denegadas e os totais de cada planilha.\n"
     "\n"
     "Opções:\n"
-    "  --xml PASTA               pasta com os arquivos XML\n"
+    "  --xml PASTA               pasta com os arquivos XML (ou um arquivo compactado\n"
+    "                            .zip, .7z ou .rar, lido como pasta)\n"
     "  --saida ARQUIVO.xlsx      planilha a gravar\n"
     "  --modo analitico|sintetico  modo da planilha (padrão: analitico, 29 colunas;\n"
     "                            sintetico: 23 colunas)\n"
     "  --sem-formatacao-chave    grava a chave de acesso sem hífens\n"
     "  --sem-cancelados          não grava a planilha \"Notas Canceladas\"\n"
     "  --denegados               grava a planilha \"Notas Denegadas\"\n"
+    "  --subpastas               lê também as subpastas e os arquivos compactados\n"
+    "                            (.zip, .7z, .rar, inclusive um dentro do outro)\n"
     "  --reforma auto|sempre|nunca  colunas dos totais do IBS, da CBS e do Imposto\n"
     "                            Seletivo (reforma tributária): auto (padrão) as mostra\n"
     "                            quando alguma nota gravada as traz\n"
@@ -36,6 +40,8 @@ constexpr const char* kAjuda =
     "                            por CST, CFOP e alíquota do ICMS, com gráfico por CFOP)\n"
     "  --eventos                 grava a planilha \"Eventos\" (cartas de correção,\n"
     "                            cancelamentos e outros eventos lidos)\n"
+    "  --arquivos                grava a planilha \"Arquivos\" (o que foi feito de cada\n"
+    "                            documento lido: planilha, cópia, ignorado, erro)\n"
     "  --datas                   grava as datas como datas do Excel (dd/mm/aaaa hh:mm:ss)\n"
     "  --abrir                   abre a planilha ao terminar\n"
     "  --silencioso              sem barra de progresso e sem resumo final\n"
@@ -100,6 +106,32 @@ class MensagensTerminal : public Mensagens {
   std::chrono::steady_clock::time_point ultimo_desenho_{};
 };
 
+// The flags that set one option of the run, and the value each gives it.
+struct Chave {
+  std::string_view Nome;
+  bool OpcoesExecucao::*Opcao;
+  bool Valor;
+};
+
+constexpr Chave kChaves[] = {
+    {"--sem-formatacao-chave", &OpcoesExecucao::FormatoChave, false},
+    {"--sem-cancelados", &OpcoesExecucao::EmiteCancelados, false},
+    {"--denegados", &OpcoesExecucao::EmiteDenegados, true},
+    {"--subpastas", &OpcoesExecucao::Subpastas, true},
+    {"--itens", &OpcoesExecucao::Itens, true},
+    {"--resumo", &OpcoesExecucao::Resumo, true},
+    {"--eventos", &OpcoesExecucao::Eventos, true},
+    {"--arquivos", &OpcoesExecucao::Arquivos, true},
+    {"--datas", &OpcoesExecucao::Datas, true},
+};
+
+const Chave* AcharChave(std::string_view nome) {
+  for (const Chave& c : kChaves) {
+    if (c.Nome == nome) return &c;
+  }
+  return nullptr;
+}
+
 struct Argumentos {
   OpcoesExecucao Opcoes;
   bool Abrir = false;
@@ -156,20 +188,8 @@ std::optional<Argumentos> Interpretar(const std::vector<std::string>& args, std:
             "valor desconhecido \"" + *valor + "\" para --reforma (use auto, sempre ou nunca)";
         return std::nullopt;
       }
-    } else if (nome == "--itens") {
-      a.Opcoes.Itens = true;
-    } else if (nome == "--resumo") {
-      a.Opcoes.Resumo = true;
-    } else if (nome == "--eventos") {
-      a.Opcoes.Eventos = true;
-    } else if (nome == "--datas") {
-      a.Opcoes.Datas = true;
-    } else if (nome == "--sem-formatacao-chave") {
-      a.Opcoes.FormatoChave = false;
-    } else if (nome == "--sem-cancelados") {
-      a.Opcoes.EmiteCancelados = false;
-    } else if (nome == "--denegados") {
-      a.Opcoes.EmiteDenegados = true;
+    } else if (const Chave* chave = AcharChave(nome)) {
+      a.Opcoes.*chave->Opcao = chave->Valor;
     } else if (nome == "--abrir") {
       a.Abrir = true;
     } else if (nome == "--silencioso") {
@@ -223,9 +243,13 @@ int ExecutarLinhaDeComando(const std::vector<std::string>& argumentos, std::ostr
     return 128 + resumo.Interrompida;
   }
   if (!args->Silencioso && !resumo.ParouNaVerificacao) {
-    saida << "Arquivos lidos: " << resumo.Arquivos << "; notas autorizadas: " << resumo.Autorizadas
-          << ", canceladas: " << resumo.Canceladas << ", denegadas: " << resumo.Denegadas
-          << "; documentos ignorados: " << resumo.Ignorados
+    saida << "Arquivos lidos: " << resumo.Arquivos;
+    // The archives opened, when the run looked for them.
+    if (args->Opcoes.Subpastas || resumo.Compactados > 0) {
+      saida << "; arquivos compactados: " << resumo.Compactados;
+    }
+    saida << "; notas autorizadas: " << resumo.Autorizadas << ", canceladas: " << resumo.Canceladas
+          << ", denegadas: " << resumo.Denegadas << "; documentos ignorados: " << resumo.Ignorados
           << "; arquivos com erro: " << resumo.ArquivosComErro << ".\n";
   }
   return resumo.PlanilhaSalva ? 0 : 1;

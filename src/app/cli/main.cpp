@@ -4,6 +4,9 @@
 #include "comum/Plataforma.h"
 
 int main(int argc, char** argv) {
+  // Before any thread: archives' members convert times, each of which would
+  // otherwise look at the system's time zone file again.
+  tavolux::LerFusoHorarioUmaVez();
   // Ctrl+C and SIGTERM stop the run where it can clean up (see
   // Cancelamento.h) instead of killing it with a half-written temporary
   // workbook behind.

@@ -75,6 +75,8 @@ constexpr ValorDeEscolha kValoresReforma[] = {
 
 using G = GrupoPreferencia;
 constexpr Preferencia kPreferencias[] = {
+    Marca<&OpcoesExecucao::Subpastas>(G::Entrada, "entrada/subpastas",
+                                      "Ler &subpastas e arquivos compactados", "--subpastas"),
     Marca<&OpcoesExecucao::Itens>(G::Planilhas, "planilhas/itens",
                                   "Gravar a planilha \"&Itens\" (cada item das notas)", "--itens"),
     Marca<&OpcoesExecucao::Resumo>(G::Planilhas, "planilhas/resumo",
@@ -83,6 +85,9 @@ constexpr Preferencia kPreferencias[] = {
     Marca<&OpcoesExecucao::Eventos>(
         G::Planilhas, "planilhas/eventos",
         "Gravar a planilha \"&Eventos\" (cartas de correção, cancelamentos e outros)", "--eventos"),
+    Marca<&OpcoesExecucao::Arquivos>(
+        G::Planilhas, "planilhas/arquivos",
+        "Gravar a planilha \"&Arquivos\" (cada arquivo lido e o que se fez dele)", "--arquivos"),
     Escolha<&OpcoesExecucao::Reforma>(G::ColunasEDatas, "colunas/reforma",
                                       "&Colunas da reforma tributária",
                                       "--reforma auto|sempre|nunca", kValoresReforma),

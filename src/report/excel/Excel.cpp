@@ -350,6 +350,18 @@ void Folha::ConcluirLinhas(int ultima) {
   }
 }
 
+void Folha::LimparLinha(int linha) {
+  PastaViva(*estado_);
+  ValidarCelula(linha, 1);
+  LinhaAindaEmMemoria(*estado_, linha);
+  auto& linhas = estado_->linhas;
+  const auto r = static_cast<std::size_t>(linha - 1 - estado_->gravadas);
+  if (r >= linhas.size()) return;
+  linhas[r].celulas.clear();
+  linhas[r].textos.clear();
+  while (!linhas.empty() && linhas.back().celulas.empty()) linhas.pop_back();
+}
+
 std::string Folha::Cells(int linha, int coluna) const {
   std::shared_ptr<Pasta> pasta = PastaViva(*estado_);
   const Lugar celula = CelulaEm(*estado_, linha, coluna);

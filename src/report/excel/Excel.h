@@ -79,6 +79,9 @@ class Folha : public std::enable_shared_from_this<Folha> {
   // (Pasta::IniciarGravacao) they go to it now and leave memory: reading or
   // writing them afterwards is refused. Otherwise nothing changes.
   void ConcluirLinhas(int ultima);
+  // Empties row `linha`, still in memory (not yet gone to the file): the
+  // cells of a row whose writing failed half way, so no half row is saved.
+  void LimparLinha(int linha);
 
   // Inspection (tests, save).
   TipoCelula Tipo(int linha, int coluna) const;
