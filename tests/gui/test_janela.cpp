@@ -764,6 +764,8 @@ class TesteJanela : public QObject {
     DialogoOpcoes dialogo(OpcoesExecucao{}, janela_.get());
     dialogo.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialogo));
+    qInfo("diálogo: %d × %d pixels do Qt, escala %.2f", dialogo.width(), dialogo.height(),
+          dialogo.devicePixelRatioF());
     QVERIFY2(dialogo.width() <= 1366 * 2 / 3 && dialogo.height() <= 768 * 2 / 3,
              qPrintable(QString("%1 × %2").arg(dialogo.width()).arg(dialogo.height())));
     for (QWidget* controle : dialogo.Controles()) {

@@ -36,6 +36,7 @@
 #include "QuandoAparecer.h"
 #include "TraducoesQt.h"
 #include "gerador/GeradorNFe.h"
+#include "support/CompactadosDeTeste.h"
 #include "support/LeituraXlsx.h"
 #include "support/Suporte.h"
 
@@ -119,6 +120,26 @@ std::string FlagsDasPreferencias(const tavolux::OpcoesExecucao& opcoes) {
   return flags;
 }
 
+// Every preference of the table away from its default: a check box ticked,
+// a choice at its first other value.
+tavolux::OpcoesExecucao TodasAsPreferencias() {
+  tavolux::OpcoesExecucao opcoes;
+  for (const tavolux::Preferencia& p : tavolux::TabelaDePreferencias()) {
+    const int padrao = p.Ler(opcoes);
+    if (p.Controle == tavolux::Preferencia::Tipo::Marca) {
+      p.Gravar(opcoes, 1 - padrao);
+      continue;
+    }
+    for (const tavolux::ValorDeEscolha& v : p.Valores) {
+      if (v.Valor != padrao) {
+        p.Gravar(opcoes, v.Valor);
+        break;
+      }
+    }
+  }
+  return opcoes;
+}
+
 }  // namespace
 
 class TesteJanelaPtBR : public QObject {
@@ -174,18 +195,35 @@ class TesteJanelaPtBR : public QObject {
 
   void execucaoDaJanelaIgualALinhaDeComando() {
     QFETCH(bool, preferencias);
-    tavolux::OpcoesExecucao escolhidas;
-    if (preferencias) {
-      escolhidas.Itens = escolhidas.Resumo = escolhidas.Eventos = escolhidas.Datas = true;
-      escolhidas.Reforma = tavolux::OpcoesExecucao::ColunasReforma::Sempre;
-      tavolux::GravarPreferencias(escolhidas);
-    }
+    const tavolux::OpcoesExecucao escolhidas =
+        preferencias ? TodasAsPreferencias() : tavolux::OpcoesExecucao{};
+    if (preferencias) tavolux::GravarPreferencias(escolhidas);
     testes::PastaTemporaria raiz;
     fs::create_directory(raiz.Caminho() / "Banco");
     testes::CriarBancoDeTeste(raiz / "Banco/database.sqlite");
     const std::string notas = raiz / "notas de março";
     const auto resumo = tavolux::gerador::GerarPasta(notas, 150, 2024, true);
     QVERIFY(resumo.Canceladas > 0 && resumo.Denegadas > 0 && resumo.Lixo > 0);
+    // Some notes in a sub-folder and some in a ZIP: read only with
+    // "Ler subpastas e arquivos compactados", by the window as by the
+    // command line.
+    std::vector<fs::path> arquivos;
+    for (const auto& e : fs::directory_iterator(notas)) {
+      if (e.is_regular_file()) arquivos.push_back(e.path());
+    }
+    std::sort(arquivos.begin(), arquivos.end());
+    QVERIFY(arquivos.size() > 30);
+    fs::create_directory(fs::path(notas) / "filial");
+    std::vector<testes::MembroDeTeste> membros;
+    for (std::size_t i = 0; i < 20; ++i) {
+      if (i < 10) {
+        fs::rename(arquivos[i], fs::path(notas) / "filial" / arquivos[i].filename());
+      } else {
+        membros.push_back({arquivos[i].filename().string(), Ler(arquivos[i])});
+        fs::remove(arquivos[i]);
+      }
+    }
+    testes::GravarArquivo(notas + "/lote.zip", testes::MontarZip(membros));
 
     tavolux::TFPrincipal janela(raiz.Caminho().string() + "/");
     janela.show();
@@ -235,8 +273,17 @@ class TesteJanelaPtBR : public QObject {
     QVERIFY2(LerComOpenpyxl(saida.toStdString(), da_janela, erro), qPrintable(erro));
     QVERIFY2(LerComOpenpyxl(cli, da_cli, erro), qPrintable(erro));
     std::vector<std::string> folhas{"Notas Autorizadas", "Notas Canceladas", "Notas Denegadas"};
-    if (preferencias) folhas.insert(folhas.end(), {"Itens", "Resumo", "Eventos"});
+    if (preferencias) folhas.insert(folhas.end(), {"Itens", "Resumo", "Eventos", "Arquivos"});
     QCOMPARE(da_janela.Folhas, folhas);
+    // The sub-folder's and the ZIP's notes are in the workbook only when the
+    // preference reads them.
+    int de_dentro = 0;
+    for (const auto& [onde, c] : da_janela.Celulas) {
+      de_dentro += onde.rfind("Arquivos!", 0) == 0 &&
+                   (c.Valor.find("filial/") == 0 || c.Valor.find("lote.zip/") == 0);
+    }
+    if (preferencias) QVERIFY2(de_dentro >= 20, qPrintable(QString::number(de_dentro)));
+    qInfo("linhas de filial/ e lote.zip/ na planilha Arquivos: %d", de_dentro);
     // Real amounts made it through as numbers: cells with decimals.
     int com_decimais = 0;
     for (const auto& [onde, c] : da_janela.Celulas)
