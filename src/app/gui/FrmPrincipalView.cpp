@@ -150,7 +150,8 @@ void TFPrincipal::CriarControles() {
   btnOpcoes = new QPushButton("&Opções…", this);
   btnOpcoes->setObjectName("btnOpcoes");
   btnOpcoes->setGeometry(492, 244, 97, 25);
-  btnOpcoes->setToolTip("Planilhas extras, colunas da reforma tributária e datas");
+  btnOpcoes->setToolTip(
+      "Subpastas e arquivos compactados, planilhas extras, colunas da reforma tributária e datas");
 
   pbBarraDeProgresso = new QProgressBar(this);
   pbBarraDeProgresso->setObjectName("pbBarraDeProgresso");
