@@ -10,6 +10,7 @@
 #   tests/gui/reiniciar-janela.sh [PASTA_DO_BUILD] [PASTA_PNG]   (default: build, a new temporary folder)
 #
 # The preferences go to a settings folder of the run's own, never the user's.
+# Needs xvfb, openbox, xdotool and imagemagick (Debian packages).
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$raiz/build}" && pwd)
