@@ -44,4 +44,4 @@ echo antigo >"$trabalho/cancelada.xlsx"
 janela "$pasta" "$trabalho/cancelada.xlsx" 3
 [ "$(cat "$trabalho/cancelada.xlsx")" = antigo ] && echo "planilha anterior mantida" || echo "FALHA: a planilha anterior mudou"
 [ "$(sha256sum <"$banco")" = "$antes" ] && echo "banco intocado" || echo "FALHA: o banco mudou"
-if ls -A "$trabalho" | grep -q tmp; then echo "FALHA: temporário deixado"; else echo "nenhum temporário"; fi
+if [ -n "$(find "$trabalho" -maxdepth 1 -name '*.tmp*')" ]; then echo "FALHA: temporário deixado"; else echo "nenhum temporário"; fi

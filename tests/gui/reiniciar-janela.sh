@@ -18,7 +18,7 @@ pngs=${2:-$(mktemp -d)}
 mkdir -p "$pngs" && pngs=$(cd "$pngs" && pwd)
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
-export XDG_CONFIG_HOME=$config LC_ALL=pt_BR.UTF-8 LANGUAGE= TAVOLUX=$build/tavolux PNGS=$pngs
+export XDG_CONFIG_HOME=$config LC_ALL=pt_BR.UTF-8 LANGUAGE='' TAVOLUX=$build/tavolux PNGS=$pngs
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
