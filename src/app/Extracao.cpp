@@ -241,6 +241,7 @@ void Extracao::RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra,
       cancelamento_->Verificar();
       barra.DefinirPosicao(static_cast<int>(i + 1));
       const std::string& nome = listagem.Entradas[i].Nome;
+      mensagens_.Documento(nome);
       DocumentoLido lido = leitura.Proximo();
       registro = ArquivoLido{};
       int cortes = 0;
@@ -264,6 +265,7 @@ void Extracao::RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra,
         banco_.GravarArquivo(registro);
       }
     }
+    mensagens_.Documento("");
   }
   banco_.ConcluirLote();
 }

@@ -38,6 +38,9 @@ class Mensagens {
   virtual void Progresso(int /*posicao*/, int /*maximo*/, bool /*visivel*/) {}
   // The shell's "open" of a file; failures are not reported.
   virtual void Abrir(const std::string& caminho) = 0;
+  // The listed document the next messages are about, "" once they are about
+  // none: the window lists each error of a run beside its file.
+  virtual void Documento(const std::string& /*caminho*/) {}
 };
 
 // The text of the default error report: the message with a full stop appended

@@ -2,8 +2,10 @@
 // test's environment sets LC_ALL=pt_BR.UTF-8 and QApplication makes it the
 // process locale, as it does for the program. The workbook the window's run
 // saves must open in openpyxl and LibreOffice with the same cells as the
-// command line's on the same folder, and Qt's own dialogs must speak
-// Portuguese.
+// command line's on the same folder, with the default options and with every
+// preference of the options dialog turned on; Qt's own dialogs and buttons
+// must speak Portuguese; and the public corpus, as one folder, must give the
+// list of errors the command line prints.
 #include <sys/wait.h>
 
 #include <QApplication>
@@ -14,19 +16,27 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
 #include <QtTest>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "Caixas.h"
+#include "DialogoOpcoes.h"
 #include "FrmPrincipalView.h"
+#include "ListaDeErros.h"
+#include "Preferencias.h"
 #include "QuandoAparecer.h"
 #include "TraducoesQt.h"
 #include "gerador/GeradorNFe.h"
+#include "support/CompactadosDeTeste.h"
 #include "support/LeituraXlsx.h"
 #include "support/Suporte.h"
 
@@ -83,6 +93,53 @@ bool LerComOpenpyxl(const std::string& caminho, testes::PastaLida& lida, QString
   }
 }
 
+// Clicks "Extrair" and waits until the run has ended.
+bool Extrair(tavolux::TFPrincipal& janela) {
+  QSignalSpy fim(&janela, &tavolux::TFPrincipal::ExecucaoConcluida);
+  janela.btnExtrair->click();
+  return fim.wait(300000);
+}
+
+// The command line's flags for the preferences of `opcoes`, from the table
+// that builds the options dialog: a ticked box's flag, a choice's flag with
+// its value's word.
+std::string FlagsDasPreferencias(const tavolux::OpcoesExecucao& opcoes) {
+  std::string flags;
+  for (const tavolux::Preferencia& p : tavolux::TabelaDePreferencias()) {
+    const std::string flag =
+        std::string(p.LinhaDeComando).substr(0, std::string(p.LinhaDeComando).find(' '));
+    const int valor = p.Ler(opcoes);
+    if (p.Controle == tavolux::Preferencia::Tipo::Marca) {
+      if (valor != 0) flags += " " + flag;
+      continue;
+    }
+    for (const tavolux::ValorDeEscolha& v : p.Valores) {
+      if (v.Valor == valor) flags += " " + flag + " " + v.Chave;
+    }
+  }
+  return flags;
+}
+
+// Every preference of the table away from its default: a check box ticked,
+// a choice at its first other value.
+tavolux::OpcoesExecucao TodasAsPreferencias() {
+  tavolux::OpcoesExecucao opcoes;
+  for (const tavolux::Preferencia& p : tavolux::TabelaDePreferencias()) {
+    const int padrao = p.Ler(opcoes);
+    if (p.Controle == tavolux::Preferencia::Tipo::Marca) {
+      p.Gravar(opcoes, 1 - padrao);
+      continue;
+    }
+    for (const tavolux::ValorDeEscolha& v : p.Valores) {
+      if (v.Valor != padrao) {
+        p.Gravar(opcoes, v.Valor);
+        break;
+      }
+    }
+  }
+  return opcoes;
+}
+
 }  // namespace
 
 class TesteJanelaPtBR : public QObject {
@@ -100,11 +157,16 @@ class TesteJanelaPtBR : public QObject {
   void init() {
     Caixas::Reiniciar();
     Caixas::Simular(true);
+    configuracoes_ = std::make_unique<testes::PastaTemporaria>();
+    tavolux::UsarArquivoDePreferencias(
+        QString::fromStdString(*configuracoes_ / "preferencias.ini"));
   }
 
   void cleanup() {
     Caixas::Simular(true);
     Caixas::Reiniciar();
+    tavolux::UsarArquivoDePreferencias({});
+    configuracoes_.reset();
   }
 
   // The standard buttons come from Qt's translation, not from our own texts.
@@ -114,15 +176,54 @@ class TesteJanelaPtBR : public QObject {
     QCOMPARE(caixa.button(QMessageBox::Yes)->text(), QString("&Sim"));
     QCOMPARE(caixa.button(QMessageBox::No)->text(), QString("&Não"));
     QCOMPARE(caixa.button(QMessageBox::Cancel)->text(), QString("Cancelar"));
+
+    tavolux::DialogoOpcoes opcoes({});
+    QCOMPARE(opcoes.Botoes()->button(QDialogButtonBox::Ok)->text(), QString("OK"));
+    QCOMPARE(opcoes.Botoes()->button(QDialogButtonBox::Cancel)->text(), QString("Cancelar"));
+    QCOMPARE(opcoes.Botoes()->button(QDialogButtonBox::RestoreDefaults)->text(),
+             QString("Restaurar padrões"));
+    tavolux::ListaDeErros lista({}, "");
+    QCOMPARE(lista.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->text(),
+             QString("Fechar"));
+  }
+
+  void execucaoDaJanelaIgualALinhaDeComando_data() {
+    QTest::addColumn<bool>("preferencias");
+    QTest::newRow("opções padrão") << false;
+    QTest::newRow("todas as preferências") << true;
   }
 
   void execucaoDaJanelaIgualALinhaDeComando() {
+    QFETCH(bool, preferencias);
+    const tavolux::OpcoesExecucao escolhidas =
+        preferencias ? TodasAsPreferencias() : tavolux::OpcoesExecucao{};
+    if (preferencias) tavolux::GravarPreferencias(escolhidas);
     testes::PastaTemporaria raiz;
     fs::create_directory(raiz.Caminho() / "Banco");
     testes::CriarBancoDeTeste(raiz / "Banco/database.sqlite");
     const std::string notas = raiz / "notas de março";
     const auto resumo = tavolux::gerador::GerarPasta(notas, 150, 2024, true);
     QVERIFY(resumo.Canceladas > 0 && resumo.Denegadas > 0 && resumo.Lixo > 0);
+    // Some notes in a sub-folder and some in a ZIP: read only with
+    // "Ler subpastas e arquivos compactados", by the window as by the
+    // command line.
+    std::vector<fs::path> arquivos;
+    for (const auto& e : fs::directory_iterator(notas)) {
+      if (e.is_regular_file()) arquivos.push_back(e.path());
+    }
+    std::sort(arquivos.begin(), arquivos.end());
+    QVERIFY(arquivos.size() > 30);
+    fs::create_directory(fs::path(notas) / "filial");
+    std::vector<testes::MembroDeTeste> membros;
+    for (std::size_t i = 0; i < 20; ++i) {
+      if (i < 10) {
+        fs::rename(arquivos[i], fs::path(notas) / "filial" / arquivos[i].filename());
+      } else {
+        membros.push_back({arquivos[i].filename().string(), Ler(arquivos[i])});
+        fs::remove(arquivos[i]);
+      }
+    }
+    testes::GravarArquivo(notas + "/lote.zip", testes::MontarZip(membros));
 
     tavolux::TFPrincipal janela(raiz.Caminho().string() + "/");
     janela.show();
@@ -152,7 +253,7 @@ class TesteJanelaPtBR : public QObject {
     Caixas::ResponderPasta(QString::fromStdString(notas));
     janela.btnXML->click();
     janela.ckEmiteDenegados->setChecked(true);
-    janela.btnExtrair->click();
+    QVERIFY(Extrair(janela));
     QStringList mostradas;
     for (const auto& c : Caixas::Mostradas) mostradas << c.Titulo + ": " + c.Texto;
     QVERIFY2(mostradas.contains("Alerta: Dados exportados para Excel com sucesso!"),
@@ -161,18 +262,28 @@ class TesteJanelaPtBR : public QObject {
     // The command line on the same folder, under the same locale.
     const std::string cli = raiz / "linha de comando.xlsx";
     int status = 0;
-    const std::string saida_cli = Executar("LC_ALL=pt_BR.UTF-8 '" TAVOLUX_BUILD
-                                           "/tavolux-cli' --silencioso --denegados --xml '" +
-                                               notas + "' --saida '" + cli + "'",
-                                           status);
+    const std::string saida_cli = Executar(
+        "LC_ALL=pt_BR.UTF-8 '" TAVOLUX_BUILD "/tavolux-cli' --silencioso --denegados" +
+            FlagsDasPreferencias(escolhidas) + " --xml '" + notas + "' --saida '" + cli + "'",
+        status);
     QVERIFY2(status == 0, saida_cli.c_str());
 
     testes::PastaLida da_janela, da_cli;
     QString erro;
     QVERIFY2(LerComOpenpyxl(saida.toStdString(), da_janela, erro), qPrintable(erro));
     QVERIFY2(LerComOpenpyxl(cli, da_cli, erro), qPrintable(erro));
-    QCOMPARE(da_janela.Folhas, (std::vector<std::string>{"Notas Autorizadas", "Notas Canceladas",
-                                                         "Notas Denegadas"}));
+    std::vector<std::string> folhas{"Notas Autorizadas", "Notas Canceladas", "Notas Denegadas"};
+    if (preferencias) folhas.insert(folhas.end(), {"Itens", "Resumo", "Eventos", "Arquivos"});
+    QCOMPARE(da_janela.Folhas, folhas);
+    // The sub-folder's and the ZIP's notes are in the workbook only when the
+    // preference reads them.
+    int de_dentro = 0;
+    for (const auto& [onde, c] : da_janela.Celulas) {
+      de_dentro += onde.rfind("Arquivos!", 0) == 0 &&
+                   (c.Valor.find("filial/") == 0 || c.Valor.find("lote.zip/") == 0);
+    }
+    if (preferencias) QVERIFY2(de_dentro >= 20, qPrintable(QString::number(de_dentro)));
+    qInfo("linhas de filial/ e lote.zip/ na planilha Arquivos: %d", de_dentro);
     // Real amounts made it through as numbers: cells with decimals.
     int com_decimais = 0;
     for (const auto& [onde, c] : da_janela.Celulas)
@@ -203,6 +314,96 @@ class TesteJanelaPtBR : public QObject {
       QVERIFY2(dif.isEmpty(), qPrintable(QString::fromStdString(folha) + ": " + dif));
     }
   }
+
+  // The public corpus as one folder (its files copied at test time, a name
+  // met twice prefixed with its origin's): the boxes a person closes before
+  // the success message, with the check box left alone and ticked at the
+  // first error; the list then holds the command line's messages, in order.
+  void corpusPublicoNumaPasta_data() {
+    QTest::addColumn<bool>("marcar");
+    QTest::newRow("sem marcar") << false;
+    QTest::newRow("marcada no primeiro erro") << true;
+  }
+
+  void corpusPublicoNumaPasta() {
+    QFETCH(bool, marcar);
+    testes::PastaTemporaria raiz;
+    fs::create_directory(raiz.Caminho() / "Banco");
+    testes::CriarBancoDeTeste(raiz / "Banco/database.sqlite");
+    const fs::path corpus = raiz.Caminho() / "corpus";
+    fs::create_directory(corpus);
+    std::vector<fs::path> origens;
+    for (const auto& e : fs::directory_iterator(fs::path(testes::CaminhoCorpus()) / "real")) {
+      if (e.is_directory()) origens.push_back(e.path());
+    }
+    std::sort(origens.begin(), origens.end());
+    int copiados = 0;
+    for (const fs::path& origem : origens) {
+      for (const auto& e : fs::directory_iterator(origem)) {
+        fs::path destino = corpus / e.path().filename();
+        if (fs::exists(destino)) {
+          destino = corpus / (origem.filename().string() + "__" + e.path().filename().string());
+        }
+        fs::copy_file(e.path(), destino);
+        ++copiados;
+      }
+    }
+    QVERIFY(copiados > 200);
+
+    tavolux::TFPrincipal janela(raiz.Caminho().string() + "/");
+    Caixas::ResponderPasta(QString::fromStdString(corpus.string()));
+    Caixas::ResponderSalvar(QString::fromStdString(raiz / "corpus.xlsx"));
+    janela.btnXML->click();
+    janela.btnCaminhoExcel->click();
+    if (marcar) Caixas::ResponderMarca(true);
+    std::size_t antes_do_sucesso = 0;  // boxes and lists closed before the success message
+    Caixas::AoMostrar = [&](const tavolux::CaixaMostrada& caixa) {
+      if (caixa.Texto == "Dados exportados para Excel com sucesso!") {
+        antes_do_sucesso = Caixas::Mostradas.size() - 1 + Caixas::Listas.size();
+      }
+    };
+    QVERIFY(Extrair(janela));
+
+    int status = 0;
+    const std::string saida_cli =
+        Executar("LC_ALL=pt_BR.UTF-8 '" TAVOLUX_BUILD "/tavolux-cli' --silencioso --xml '" +
+                     corpus.string() + "' --saida '" + (raiz / "cli.xlsx") + "'",
+                 status);
+    QVERIFY2(status == 0, saida_cli.c_str());
+    QStringList da_cli;
+    for (const QString& linha : QString::fromStdString(saida_cli).split('\n')) {
+      if (linha.startsWith("Tavolux: ")) da_cli << linha.mid(9);
+    }
+    qInfo(
+        "%d arquivos; %d erros na linha de comando; caixas e listas fechadas antes do sucesso: "
+        "%zu, mais o sucesso e a pergunta",
+        copiados, static_cast<int>(da_cli.size()), antes_do_sucesso);
+    QVERIFY(da_cli.size() > 20);
+    if (!marcar) {
+      QCOMPARE(antes_do_sucesso, static_cast<std::size_t>(da_cli.size()));
+      QVERIFY(Caixas::Listas.empty());
+      return;
+    }
+    QCOMPARE(antes_do_sucesso, std::size_t{2});
+    QCOMPARE(Caixas::Listas.size(), std::size_t{1});
+    QStringList da_lista;
+    for (const tavolux::ErroListado& erro : Caixas::Listas[0].Erros) {
+      da_lista << erro.Mensagem;
+      // A document's error names the file beside it.
+      if (!erro.Arquivo.isEmpty())
+        QVERIFY2(erro.Mensagem.contains(erro.Arquivo), qPrintable(erro.Mensagem));
+    }
+    QCOMPARE(da_lista, da_cli);
+    // As the list shows them under the folder, and as "Copiar" gives them.
+    tavolux::ListaDeErros lista(Caixas::Listas[0].Erros, Caixas::Listas[0].Pasta);
+    QCOMPARE(lista.Tabela()->topLevelItemCount(), da_cli.size());
+    QCOMPARE(lista.TextoSeparadoPorTabulacao().count('\n'), da_cli.size() + 1);
+    qInfo("primeira linha copiada: %s",
+          qPrintable(lista.TextoSeparadoPorTabulacao().section('\n', 1, 1)));
+  }
+
+ private:
+  std::unique_ptr<testes::PastaTemporaria> configuracoes_;
 };
 
 QTEST_MAIN(TesteJanelaPtBR)

@@ -2,6 +2,7 @@
 #include "Caixas.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -13,10 +14,13 @@ std::vector<CaixaMostrada> Caixas::Mostradas;
 std::vector<QString> Caixas::TitulosPasta;
 std::vector<PedidoSalvar> Caixas::PedidosSalvar;
 std::vector<QString> Caixas::Abertos;
+std::vector<ListaMostrada> Caixas::Listas;
+std::function<void(const CaixaMostrada&)> Caixas::AoMostrar;
 bool Caixas::simulado_ = false;
 std::deque<QString> Caixas::pastas_;
 std::deque<QString> Caixas::arquivos_;
 std::deque<QMessageBox::StandardButton> Caixas::respostas_;
+std::deque<bool> Caixas::marcas_;
 
 namespace {
 
@@ -65,8 +69,22 @@ QString Caixas::EscolherArquivoSalvar(QWidget* pai, const PedidoSalvar& pedido) 
 QMessageBox::StandardButton Caixas::Mostrar(QWidget* pai, QMessageBox::Icon icone,
                                             const QString& titulo, const QString& texto,
                                             QMessageBox::StandardButtons botoes) {
+  bool marcada = false;
+  return Mostrar(pai, icone, titulo, texto, botoes, QString(), marcada);
+}
+
+QMessageBox::StandardButton Caixas::Mostrar(QWidget* pai, QMessageBox::Icon icone,
+                                            const QString& titulo, const QString& texto,
+                                            QMessageBox::StandardButtons botoes,
+                                            const QString& marca, bool& marcada) {
   if (simulado_) {
-    Mostradas.push_back({icone, titulo, texto, botoes});
+    marcada = false;
+    if (!marca.isEmpty() && !marcas_.empty()) {
+      marcada = marcas_.front();
+      marcas_.pop_front();
+    }
+    Mostradas.push_back({icone, titulo, texto, botoes, marca, marcada});
+    if (AoMostrar) AoMostrar(Mostradas.back());
     if (!respostas_.empty()) {
       const QMessageBox::StandardButton resposta = respostas_.front();
       respostas_.pop_front();
@@ -82,7 +100,20 @@ QMessageBox::StandardButton Caixas::Mostrar(QWidget* pai, QMessageBox::Icon icon
   if (QAbstractButton* sim = caixa.button(QMessageBox::Yes)) sim->setText("&Sim");
   if (QAbstractButton* nao = caixa.button(QMessageBox::No)) nao->setText("&Não");
   if (botoes.testFlag(QMessageBox::Yes)) caixa.setDefaultButton(QMessageBox::Yes);
-  return static_cast<QMessageBox::StandardButton>(caixa.exec());
+  if (!marca.isEmpty()) caixa.setCheckBox(new QCheckBox(marca, &caixa));
+  const auto resposta = static_cast<QMessageBox::StandardButton>(caixa.exec());
+  marcada = caixa.checkBox() != nullptr && caixa.checkBox()->isChecked();
+  return resposta;
+}
+
+void Caixas::MostrarErros(QWidget* pai, const std::vector<ErroListado>& erros,
+                          const QString& pasta) {
+  if (simulado_) {
+    Listas.push_back({erros, pasta});
+    return;
+  }
+  ListaDeErros lista(erros, pasta, pai);
+  lista.exec();
 }
 
 void Caixas::Abrir(const QString& caminho) {
@@ -98,12 +129,16 @@ bool Caixas::Simulado() { return simulado_; }
 void Caixas::ResponderPasta(const QString& pasta) { pastas_.push_back(pasta); }
 void Caixas::ResponderSalvar(const QString& arquivo) { arquivos_.push_back(arquivo); }
 void Caixas::ResponderCaixa(QMessageBox::StandardButton botao) { respostas_.push_back(botao); }
+void Caixas::ResponderMarca(bool marcar) { marcas_.push_back(marcar); }
 
 void Caixas::Reiniciar() {
   pastas_.clear();
   arquivos_.clear();
   respostas_.clear();
+  marcas_.clear();
+  AoMostrar = nullptr;
   Mostradas.clear();
+  Listas.clear();
   TitulosPasta.clear();
   PedidosSalvar.clear();
   Abertos.clear();

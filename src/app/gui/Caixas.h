@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
+
+#include "ListaDeErros.h"
 
 class QWidget;
 
@@ -28,6 +31,14 @@ struct CaixaMostrada {
   QString Titulo;
   QString Texto;
   QMessageBox::StandardButtons Botoes;
+  QString Marca;         // text of its check box; "" when it had none
+  bool Marcada = false;  // the check box ticked when the box closed
+};
+
+// One list of errors as it was shown.
+struct ListaMostrada {
+  std::vector<ErroListado> Erros;
+  QString Pasta;
 };
 
 class Caixas {
@@ -45,6 +56,18 @@ class Caixas {
   static QMessageBox::StandardButton Mostrar(QWidget* pai, QMessageBox::Icon icone,
                                              const QString& titulo, const QString& texto,
                                              QMessageBox::StandardButtons botoes);
+  // The same with a check box captioned `marca` under the text; `marcada`
+  // receives whether it was ticked when the box closed. Simulated: ticked
+  // as the preset answer says, else left unticked.
+  static QMessageBox::StandardButton Mostrar(QWidget* pai, QMessageBox::Icon icone,
+                                             const QString& titulo, const QString& texto,
+                                             QMessageBox::StandardButtons botoes,
+                                             const QString& marca, bool& marcada);
+
+  // The list of errors (ListaDeErros), modal, until it is closed.
+  // Simulated: only recorded.
+  static void MostrarErros(QWidget* pai, const std::vector<ErroListado>& erros,
+                           const QString& pasta);
 
   // The shell's "open" of a file; failures are not reported. Simulated: only
   // recorded.
@@ -59,6 +82,11 @@ class Caixas {
   static void ResponderPasta(const QString& pasta);
   static void ResponderSalvar(const QString& arquivo);
   static void ResponderCaixa(QMessageBox::StandardButton botao);
+  // Whether the check box of the next boxes that have one is ticked.
+  static void ResponderMarca(bool marcar);
+  // Called with each simulated message box once it is recorded, before its
+  // answer is returned: what a person does while the box is on screen.
+  static std::function<void(const CaixaMostrada&)> AoMostrar;
   // Forgets answers and records.
   static void Reiniciar();
 
@@ -66,12 +94,14 @@ class Caixas {
   static std::vector<QString> TitulosPasta;        // folder choosers shown
   static std::vector<PedidoSalvar> PedidosSalvar;  // save dialogs shown
   static std::vector<QString> Abertos;             // files "opened"
+  static std::vector<ListaMostrada> Listas;        // lists of errors shown
 
  private:
   static bool simulado_;
   static std::deque<QString> pastas_;
   static std::deque<QString> arquivos_;
   static std::deque<QMessageBox::StandardButton> respostas_;
+  static std::deque<bool> marcas_;
 };
 
 }  // namespace tavolux

@@ -1,8 +1,9 @@
-// The main window: controls at fixed pixel positions, start-up, choosers and
-// the hand-over to the extraction run.
+// The main window: controls at fixed pixel positions, start-up, choosers, the
+// options dialog and the extraction run on its own thread.
 #include "FrmPrincipalView.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QFont>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <exception>
 
 #include "Caixas.h"
+#include "DialogoOpcoes.h"
 #include "GrupoDeOpcoes.h"
 #include "IconePasta.h"
 #include "comum/Plataforma.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr int kLargura = 616;
 constexpr int kAltura = 337;
 constexpr const char* kTextoPainel1 = "v1.0";
+constexpr const char* kExtrair = "&Extrair";
+constexpr const char* kCancelar = "&Cancelar";
 
 // Where Tahoma and Segoe UI are missing (any machine but Windows), take a
 // narrow sans so the texts fit the boxes drawn for those fonts.
@@ -86,14 +90,23 @@ QLineEdit* CaixaDeCaminho(QWidget* pai, const char* nome, QRect area) {
 }  // namespace
 
 TFPrincipal::TFPrincipal(const std::string& caminho_exe, QWidget* pai)
-    : QWidget(pai), mensagens_(*this), extracao_(mensagens_, SeparadoresDoAmbiente()) {
+    : QWidget(pai),
+      mensagens_(*this),
+      porta_(mensagens_, *this),
+      extracao_(porta_, SeparadoresDoAmbiente()) {
   CriarControles();
   DefinirOrdemTab();
   FormCreate(caminho_exe.empty() ? PastaDoExecutavel() : caminho_exe);
   Centralizar();
 }
 
-TFPrincipal::~TFPrincipal() = default;
+TFPrincipal::~TFPrincipal() {
+  if (!thread_.joinable()) return;
+  // The run is let go of any box it waits for and stops at its next look at
+  // the request; what it still sends this window is dropped with it.
+  porta_.Soltar();
+  thread_.join();
+}
 
 void TFPrincipal::CriarControles() {
   SubstituirFontesAusentes();
@@ -128,9 +141,17 @@ void TFPrincipal::CriarControles() {
   ckEmiteDenegados =
       CaixaDeMarcar(this, "ckEmiteDenegados", "Gravar XMLs Denegados", {312, 192, 145, 17});
 
-  btnExtrair = new QPushButton("&Extrair", this);
+  btnExtrair = new QPushButton(kExtrair, this);
   btnExtrair->setObjectName("btnExtrair");
   btnExtrair->setGeometry(255, 240, 129, 33);
+
+  // On Extrair's row, right-aligned with the folder buttons and the progress
+  // bar, under the options it adds to; centred on Extrair's height.
+  btnOpcoes = new QPushButton("&Opções…", this);
+  btnOpcoes->setObjectName("btnOpcoes");
+  btnOpcoes->setGeometry(492, 244, 97, 25);
+  btnOpcoes->setToolTip(
+      "Subpastas e arquivos compactados, planilhas extras, colunas da reforma tributária e datas");
 
   pbBarraDeProgresso = new QProgressBar(this);
   pbBarraDeProgresso->setObjectName("pbBarraDeProgresso");
@@ -157,6 +178,7 @@ void TFPrincipal::CriarControles() {
   connect(btnXML, &QPushButton::clicked, this, &TFPrincipal::btnXMLClick);
   connect(btnCaminhoExcel, &QPushButton::clicked, this, &TFPrincipal::btnCaminhoExcelClick);
   connect(btnExtrair, &QPushButton::clicked, this, &TFPrincipal::btnExtrairClick);
+  connect(btnOpcoes, &QPushButton::clicked, this, &TFPrincipal::btnOpcoesClick);
 }
 
 void TFPrincipal::DefinirOrdemTab() {
@@ -172,7 +194,8 @@ void TFPrincipal::DefinirOrdemTab() {
                       pbBarraDeProgresso,
                       ckFormatoChave,
                       ckEmiteCancelados,
-                      ckEmiteDenegados};
+                      ckEmiteDenegados,
+                      btnOpcoes};
   for (size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
 }
 
@@ -182,6 +205,7 @@ void TFPrincipal::FormCreate(const std::string& caminho_exe) {
   edtCaminhoExcel->setEnabled(false);
   edtCaminhoXML->setEnabled(false);
   LimparTela();
+  preferencias_ = LerPreferencias();
   // CaminhoExe, CaminhoBanco and opening the store; a store that does not
   // open is reported by the run's own start-up and the window opens anyway.
   try {
@@ -211,7 +235,7 @@ void TFPrincipal::HabilitarOpcoes(bool habilitar) {
   ckEmiteCancelados->setEnabled(habilitar);
   ckEmiteDenegados->setEnabled(habilitar);
   rgModeloExcel->setEnabled(habilitar);
-  btnExtrair->setEnabled(habilitar);
+  btnExtrair->setEnabled(Executando() ? !cancelando_ : habilitar);
 }
 
 void TFPrincipal::LimparTela() { AplicarOpcoes(OpcoesExecucao{}); }
@@ -229,10 +253,6 @@ void TFPrincipal::AplicarOpcoes(const OpcoesExecucao& opcoes) {
 
 void TFPrincipal::MostrarStatus(const QString& texto) {
   painel0_->setText(texto);
-  // The run keeps the event loop waiting; repaint() paints the whole window
-  // now (the options it just disabled included) without handling any input.
-  // The status text changes only at the start and the end of a run.
-  repaint();
   emit StatusMostrado(texto);
 }
 
@@ -247,21 +267,12 @@ void TFPrincipal::MostrarProgresso(int posicao, int maximo, bool visivel) {
     // QProgressBar ignores a value outside its range; beyond the end is full.
     pbBarraDeProgresso->setValue(qBound(0, posicao, maximo));
   }
-  const bool aparece = visivel && !pbBarraDeProgresso->isVisible();
   pbBarraDeProgresso->setVisible(visivel);
-  // Painted now, as the run gives the event loop no time; at most every
-  // 40 ms (and when it appears or fills), so a folder of 100,000 files does
-  // not spend its time painting the same bar.
-  if (visivel && (aparece || posicao >= maximo || !ultima_pintura_progresso_.isValid() ||
-                  ultima_pintura_progresso_.hasExpired(40))) {
-    pbBarraDeProgresso->repaint();
-    ultima_pintura_progresso_.start();
-  }
   emit ProgressoMostrado(posicao, maximo, visivel);
 }
 
 OpcoesExecucao TFPrincipal::Opcoes() const {
-  OpcoesExecucao opcoes;
+  OpcoesExecucao opcoes = ComPreferencias(OpcoesExecucao{}, preferencias_);
   opcoes.CaminhoXML = edtCaminhoXML->text().toStdString();
   opcoes.CaminhoExcel = edtCaminhoExcel->text().toStdString();
   opcoes.ModeloExcel = rgModeloExcel->ItemIndex();
@@ -296,16 +307,80 @@ void TFPrincipal::btnCaminhoExcelClick() {
   if (!arquivo.isEmpty()) edtCaminhoExcel->setText(arquivo);
 }
 
+void TFPrincipal::btnOpcoesClick() {
+  DialogoOpcoes dialogo(preferencias_, this);
+  if (dialogo.exec() != QDialog::Accepted) return;
+  preferencias_ = dialogo.Opcoes(preferencias_);
+  GravarPreferencias(preferencias_);
+}
+
 void TFPrincipal::btnExtrairClick() {
-  // Nothing may leave a Qt event handler by exception: an error that the run
-  // did not report itself goes to the default error report here.
-  try {
-    extracao_.Executar(Opcoes());
-  } catch (const std::exception& erro) {
-    mensagens_.ErroPadrao(RelatoErroPadrao(erro.what()));
-  } catch (...) {
-    mensagens_.ErroPadrao(RelatoErroPadrao("Erro desconhecido"));
+  if (Executando()) {
+    CancelarExecucao();
+    return;
   }
+  IniciarExecucao();
+}
+
+void TFPrincipal::IniciarExecucao() {
+  const OpcoesExecucao opcoes = Opcoes();
+  cancelando_ = false;
+  porta_.Iniciar(cancelamento_);
+  mensagens_.IniciarExecucao(edtCaminhoXML->text());
+  btnExtrair->setText(kCancelar);
+  btnOpcoes->setEnabled(false);
+  thread_ = std::thread([this, opcoes] {
+    ResumoExecucao resumo;
+    // Nothing may leave the thread by exception: an error that the run did
+    // not report itself goes to the default error report.
+    try {
+      resumo = extracao_.Executar(opcoes, cancelamento_);
+    } catch (const std::exception& erro) {
+      resumo.ErroNaExecucao = true;
+      porta_.ErroPadrao(RelatoErroPadrao(erro.what()));
+    } catch (...) {
+      resumo.ErroNaExecucao = true;
+      porta_.ErroPadrao(RelatoErroPadrao("Erro desconhecido"));
+    }
+    // After everything the run sent the window.
+    porta_.NaJanela([this, resumo] { ExecucaoTerminada(resumo); });
+  });
+}
+
+void TFPrincipal::CancelarExecucao() {
+  if (!Executando()) return;
+  cancelando_ = true;
+  btnExtrair->setEnabled(false);
+  // A window that closes shows no more boxes of the run.
+  if (fechar_ao_terminar_) {
+    porta_.Soltar();
+  } else {
+    porta_.Cancelar();
+  }
+}
+
+void TFPrincipal::ExecucaoTerminada(const ResumoExecucao& resumo) {
+  thread_.join();
+  cancelando_ = false;
+  btnExtrair->setText(kExtrair);
+  btnExtrair->setEnabled(true);
+  btnOpcoes->setEnabled(true);
+  mensagens_.ConcluirExecucao();
+  if (resumo.Interrompida != 0 && !fechar_ao_terminar_) {
+    mensagens_.Alerta("Extração cancelada; nenhuma planilha foi gravada.");
+  }
+  emit ExecucaoConcluida();
+  if (fechar_ao_terminar_) close();
+}
+
+void TFPrincipal::closeEvent(QCloseEvent* evento) {
+  if (Executando()) {
+    fechar_ao_terminar_ = true;
+    CancelarExecucao();
+    evento->ignore();
+    return;
+  }
+  QWidget::closeEvent(evento);
 }
 
 }  // namespace tavolux

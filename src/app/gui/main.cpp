@@ -3,8 +3,10 @@
 
 #include "FrmPrincipalView.h"
 #include "TraducoesQt.h"
+#include "comum/Plataforma.h"
 
 int main(int argc, char** argv) {
+  tavolux::LerFusoHorarioUmaVez();
   QApplication aplicacao(argc, argv);
   // The name only: a display name would be appended to every window caption.
   QApplication::setApplicationName("Tavolux");
