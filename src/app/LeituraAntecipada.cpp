@@ -26,7 +26,7 @@ DocumentoLido LerEntrada(xml::DocumentoXML& documento, const Listagem& listagem,
   const EntradaListada& entrada = listagem.Entradas[indice];
   switch (entrada.Leitura) {
     case EntradaListada::Tipo::Arquivo:
-      return LerDocumento(documento, entrada.Caminho, opcoes);
+      return LerDocumento(documento, entrada.CaminhoNoDisco(), opcoes);
     case EntradaListada::Tipo::Recusada:
       break;
     case EntradaListada::Tipo::Membro: {

@@ -618,10 +618,12 @@ Listagem ListarDocumentos(const std::string& escolhido, bool subpastas,
   const std::string raiz = nomes_completos ? PastaComSeparador(escolhido) : std::string();
   if (eh_pasta && !subpastas) {
     const std::string pasta = PastaComSeparador(escolhido);
-    for (std::string& nome : ListarXML(pasta)) {
+    std::vector<std::string> nomes = ListarXML(pasta);
+    listagem.Entradas.reserve(nomes.size());
+    for (std::string& nome : nomes) {
       EntradaListada entrada;
-      entrada.Caminho = pasta + nome;
       entrada.Nome = raiz + nome;
+      if (raiz != pasta) entrada.Caminho = pasta + nome;
       listagem.Entradas.push_back(std::move(entrada));
     }
     return listagem;
@@ -635,6 +637,9 @@ Listagem ListarDocumentos(const std::string& escolhido, bool subpastas,
     caminhada.CompactadoEscolhido(escolhido, nomes_completos);
   }
   if (!estado->Grupos.empty()) listagem.Estado = std::move(estado);
+  for (EntradaListada& entrada : listagem.Entradas) {
+    if (entrada.Caminho == entrada.Nome) std::string().swap(entrada.Caminho);
+  }
   return listagem;
 }
 

@@ -51,13 +51,17 @@ struct EntradaListada {
   // the chosen folder with the system's separator, an archive shown as a
   // folder ("notas/janeiro.zip/loja 1/x.xml").
   std::string Nome;
-  // Arquivo: the full path on disk. Otherwise empty.
+  // Arquivo: the full path on disk, left empty when it is Nome itself (a
+  // listing of a million files keeps each path once). Otherwise empty.
   std::string Caminho;
   Tipo Leitura = Tipo::Arquivo;
   // What the entry is: a document, or a folder or an archive refused as a
   // whole (a loop, an unreadable folder, a damaged archive, a fourth level).
   Item Natureza = Item::Documento;
   std::string Erro;  // Recusada: the message naming the entry
+
+  // Arquivo: where to read it.
+  const std::string& CaminhoNoDisco() const { return Caminho.empty() ? Nome : Caminho; }
 };
 
 struct EstadoDaListagem;

@@ -47,12 +47,12 @@ EVENTOS = [
      "135 - Evento registrado e vinculado a NF-e", "Sim", "Onde se lê A, leia-se B"],
 ]
 ARQUIVOS = [
-    ["0-cancelamento.xml", "Evento", documentos.CHAVE2, "cancelamento registrado"],
-    ["1-nota.xml", "NF-e", documentos.CHAVE1, "Notas Autorizadas"],
+    ["0-cancelamento.xml", "Evento", C2, "cancelamento registrado"],
+    ["1-nota.xml", "NF-e", C1, "Notas Autorizadas"],
     ["2-nfce.xml", "NFC-e", C2, "Notas Canceladas"],
-    ["3-denegada.xml", "NF-e", documentos.CHAVE3, "Notas Denegadas"],
-    ["4-carta.xml", "Evento", documentos.CHAVE1, "ignorado: evento que não cancela"],
-    ["5-copia.xml", "NF-e", documentos.CHAVE1, "cópia de nota já lida"],
+    ["3-denegada.xml", "NF-e", C3, "Notas Denegadas"],
+    ["4-carta.xml", "Evento", C1, "ignorado: evento que não cancela"],
+    ["5-copia.xml", "NF-e", C1, "cópia de nota já lida"],
     ["6-lixo.xml", "Outro XML", None, "erro", "não é XML"],
 ]
 
@@ -223,7 +223,7 @@ class Resumo(unittest.TestCase):
         self.pasta = os.path.join(self.tmp.name, "xml")
         os.mkdir(self.pasta)
         documentos.Gravar(self.pasta, {"nota.xml": documentos.Nota(
-            documentos.CHAVE1, "1", "Loja", {}, self.ITENS)})
+            C1, "1", "Loja", {}, self.ITENS)})
         self.planilha = os.path.join(self.tmp.name, "notas.xlsx")
 
     def tearDown(self):

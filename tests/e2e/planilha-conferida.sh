@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end: tavolux-cli writes workbooks from generated folders (every kind
-# of document the generator makes) and from each folder of the public corpus,
-# and the independent checker reads every cell back with openpyxl. Each run
+# of document the generator makes), from each folder of the public corpus and
+# from the whole corpus walked with its sub-folders, and the independent
+# checker reads every cell back with openpyxl; the corpus's sheet "Arquivos"
+# is also held against its manifest. Each run
 # is made and checked under pt_BR.UTF-8 and C.UTF-8, since the locale decides
 # how typed input is read. Fails on any difference or on a checker error.
 # Arguments: tavolux-cli, gerar-notas, the checker, the corpus folder.
@@ -61,7 +63,18 @@ for loc in pt_BR.UTF-8 C.UTF-8; do
   for pasta in "$corpus"/real/*/; do
     conferir_uma "${pasta%/}" "$loc" --denegados --itens --resumo --eventos
   done
+  # The whole corpus as one folder, walked with its sub-folders.
+  conferir_uma "$corpus/real" "$loc" --subpastas --arquivos --denegados --itens --resumo \
+    --eventos --datas
 done
+
+# Its sheet "Arquivos" against the outcomes the corpus's manifest expects.
+LC_ALL=C.UTF-8 "$cli" --xml "$corpus/real" --saida "$trab/arquivos.xlsx" --silencioso \
+  --subpastas --arquivos --sem-formatacao-chave >/dev/null 2>&1 </dev/null || true
+if ! /usr/bin/python3 "$(dirname "$0")/arquivos_do_corpus.py" "$trab/arquivos.xlsx" \
+  "$corpus/real/MANIFEST.tsv"; then
+  falhas=$((falhas + 1))
+fi
 
 if [ "$falhas" -ne 0 ]; then
   echo "$falhas execuções com diferenças"
