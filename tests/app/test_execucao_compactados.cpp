@@ -187,19 +187,6 @@ void Dispor(const std::vector<No>& filhos, const std::string& dentro, const std:
   }
 }
 
-// The listing order of plain names: ASCII letters upper-cased, byte by
-// byte, ties by the exact name.
-bool AntesNaListagem(const std::string& a, const std::string& b) {
-  const auto maiuscula = [](std::string s) {
-    for (char& c : s) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-  };
-  const std::string x = maiuscula(a), y = maiuscula(b);
-  return x != y ? x < y : a < b;
-}
-
 // `texto` with each quoted name found in `nomes` replaced by its pair.
 std::string TrocarNomes(std::string texto, const std::map<std::string, std::string>& nomes) {
   for (std::size_t inicio = texto.find('"'); inicio != std::string::npos;) {
@@ -240,7 +227,9 @@ TEST(ExecucaoCompactados, ArvoreDePastasEArquivosDaAMesmaPlanilhaQueAPastaPlana)
   Plano plano;
   plano.SoZip = std::getenv("TAVOLUX_ARVORE_SO_ZIP") != nullptr;
   for (const auto& e : fs::directory_iterator(gerados)) plano.Nomes.push_back(e.path().filename());
-  std::sort(plano.Nomes.begin(), plano.Nomes.end(), AntesNaListagem);
+  // Any fixed order will do: the prefixes below, not these names, order
+  // both folders.
+  std::sort(plano.Nomes.begin(), plano.Nomes.end());
   for (const std::string& nome : plano.Nomes) {
     plano.Conteudos.push_back(testes::LerArquivo((gerados / nome).string()));
   }
@@ -561,8 +550,14 @@ TEST(ExecucaoCompactados, CadaEntradaRuimTemUmaMensagemUmaLinhaDeErroEAExecucaoS
     for (std::size_t i; (i = texto.find('@')) != std::string::npos;) texto.replace(i, 1, p);
     return texto;
   };
-  for (const Caso& c : casos)
-    esperado += "Tavolux: Ocorreu um erro: " + com_pasta(c.mensagem) + "\n";
+  const auto erro = [&](const Caso& c) {
+    std::string texto = "Ocorreu um erro: ";
+    return texto += com_pasta(c.mensagem);
+  };
+  for (const Caso& c : casos) {
+    esperado += "Tavolux: ";
+    esperado += erro(c) + "\n";
+  }
   esperado +=
       "Alerta: Dados exportados para Excel com sucesso!\n"
       "Confirme: Você deseja abrir o Arquivo Excel agora? Não\n";
@@ -602,9 +597,7 @@ TEST(ExecucaoCompactados, CadaEntradaRuimTemUmaMensagemUmaLinhaDeErroEAExecucaoS
   }
   EXPECT_EQ(linhas.size(), casos.size() + boas.size());
   for (const Caso& c : casos) {
-    EXPECT_EQ(linhas[c.entrada],
-              (std::vector<std::string>{"erro", "Ocorreu um erro: " + com_pasta(c.mensagem)}))
-        << c.entrada;
+    EXPECT_EQ(linhas[c.entrada], (std::vector<std::string>{"erro", erro(c)})) << c.entrada;
   }
   for (const Boa& b : boas) {
     EXPECT_EQ(linhas[b.nome], (std::vector<std::string>{"Notas Autorizadas", ""})) << b.nome;
