@@ -400,6 +400,9 @@ struct BancoNotas::Estado {
     limpar_eventos.reset();
     gravar_evento.reset();
     percorrer_eventos.reset();
+    limpar_arquivos.reset();
+    gravar_arquivo.reset();
+    percorrer_arquivos.reset();
     notas_com_reforma.reset();
     gravar_itens.reset();
     limpar_itens.reset();
