@@ -5,7 +5,10 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -181,6 +184,56 @@ TEST(LinhasXml, RecusaOQueABibliotecaRecusa) {
                                                      : CelulaRecusada::ForaDosLimites);
   }
   EXPECT_EQ(workbook_close(livro), LXW_NO_ERROR);
+}
+
+TEST(LinhasXml, NumerosComoPrintfOsEscreve) {
+  // Numbers are written as printf's "%.16G" writes them, whatever path the
+  // writing takes: decimals as documents give them, sums of them (rarely
+  // the nearest double to a short decimal), the ends of each decade, where
+  // 16 digits stop telling neighbouring doubles apart, and any bits at all.
+  std::mt19937_64 gerador(20261216);
+  std::vector<double> valores = {0.0,
+                                 -0.0,
+                                 1e-4,
+                                 9.9999e-5,
+                                 1e15,
+                                 1e15 - 1,
+                                 999999999999999.9,
+                                 0.1 + 0.2,
+                                 5e-324,
+                                 1e300,
+                                 9007199254740993.0,
+                                 4503599627370497.5,
+                                 123456.789e-3};
+  for (int e = -5; e <= 15; ++e) {
+    const double p = std::pow(10.0, e);
+    for (double m : {1.0, 2.0, 4.5, 5.0, 8.999999999999999, 9.99999999999999, 9.999999999999999}) {
+      valores.push_back(m * p);
+      valores.push_back(std::nextafter(m * p, 0.0));
+      valores.push_back(std::nextafter(m * p, 1e300));
+    }
+  }
+  std::uniform_int_distribution<int> casas(0, 12), digitos(1, 15);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t m = gerador() % 1000000000000000ULL;
+    for (int k = digitos(gerador); k < 15; ++k) m /= 10;
+    const double decimal = static_cast<double>(m) / std::pow(10.0, casas(gerador));
+    valores.push_back(i % 2 == 0 ? decimal : -decimal);
+    valores.push_back(valores[valores.size() - 2] + decimal);
+    std::uint64_t bits = gerador();
+    double qualquer = 0;
+    std::memcpy(&qualquer, &bits, sizeof qualquer);
+    if (std::isfinite(qualquer)) valores.push_back(qualquer);
+  }
+  LinhasXml nossas;
+  for (std::size_t i = 0; i < valores.size(); ++i) {
+    nossas.Xml().clear();
+    nossas.IniciarLinha(0);
+    ASSERT_EQ(nossas.Numero(0, valores[i], LinhasXml::kSemFormato), CelulaRecusada::Nenhuma);
+    char esperado[64];
+    std::snprintf(esperado, sizeof esperado, "%.16G", valores[i]);
+    ASSERT_EQ(Entre(nossas.Xml(), "<v>", "</v>"), esperado) << "valor " << i;
+  }
 }
 
 }  // namespace

@@ -30,13 +30,17 @@ bool LerNumero(std::string_view s, const Separadores& sep, Digitacao& d) {
   std::size_t i = 0;
   const bool negativo = !s.empty() && s[0] == '-';
   if (negativo) i = 1;
+  const std::size_t inicio = i;
 
+  // The number with a point and without grouping, as from_chars reads it:
+  // the typed text itself when it has neither, else a copy made so.
   std::string normalizado;
-  normalizado.reserve(s.size());
   std::size_t n = ContarDigitos(s, i);
   if (n == 0) return false;
   const bool pode_agrupar = sep.Grupo != sep.Decimal;
+  std::size_t inteiros = n;
   if (pode_agrupar && n <= 3 && s[i] != '0' && ComecaCom(s, i + n, sep.Grupo)) {
+    normalizado.reserve(s.size());
     normalizado.append(s.substr(i, n));
     i += n;
     while (ComecaCom(s, i, sep.Grupo)) {
@@ -45,10 +49,10 @@ bool LerNumero(std::string_view s, const Separadores& sep, Digitacao& d) {
       normalizado.append(s.substr(i, 3));
       i += 3;
     }
+    inteiros = normalizado.size();
     d.agrupado = true;
   } else {
     if (n > 1 && s[i] == '0') return false;  // "00", "040": codes, not numbers
-    normalizado.append(s.substr(i, n));
     i += n;
   }
   std::size_t decimais = 0;
@@ -56,28 +60,32 @@ bool LerNumero(std::string_view s, const Separadores& sep, Digitacao& d) {
     i += sep.Decimal.size();
     decimais = ContarDigitos(s, i);
     if (decimais == 0) return false;
-    normalizado.push_back('.');
-    normalizado.append(s.substr(i, decimais));
+    if (d.agrupado || sep.Decimal != ".") {
+      if (!d.agrupado) normalizado.append(s.substr(inicio, n));
+      normalizado.push_back('.');
+      normalizado.append(s.substr(i, decimais));
+    }
     i += decimais;
   }
   if (i != s.size()) return false;
   if (decimais > static_cast<std::size_t>(kMaxDecimais)) return false;
+  const std::string_view numero = normalizado.empty() ? s.substr(inicio) : normalizado;
 
   // More than 15 significant digits cannot be kept exactly: such a text (a
   // 44-digit access key, say) stays text rather than losing digits.
-  const std::size_t primeiro = normalizado.find_first_of("123456789");
-  if (primeiro != std::string::npos) {
-    const std::size_t ultimo = normalizado.find_last_of("123456789");
+  const std::size_t primeiro = numero.find_first_of("123456789");
+  if (primeiro != std::string_view::npos) {
+    const std::size_t ultimo = numero.find_last_of("123456789");
     std::size_t significativos = ultimo - primeiro + 1;
-    if (primeiro < normalizado.find('.') && ultimo > normalizado.find('.')) --significativos;
+    if (primeiro < inteiros && ultimo > inteiros) --significativos;
     if (significativos > static_cast<std::size_t>(kMaxSignificativos)) return false;
   }
 
   // from_chars is correctly rounded, like strtod, and unlike strtod ignores
   // the process locale (a window toolkit may have set LC_NUMERIC).
   double valor = 0;
-  const char* fim = normalizado.data() + normalizado.size();
-  const auto [p, ec] = std::from_chars(normalizado.data(), fim, valor, std::chars_format::fixed);
+  const char* fim = numero.data() + numero.size();
+  const auto [p, ec] = std::from_chars(numero.data(), fim, valor, std::chars_format::fixed);
   if (ec != std::errc() || p != fim || !std::isfinite(valor)) return false;
   if (valor != 0 && std::fpclassify(valor) == FP_SUBNORMAL) return false;
   d.numero = negativo && valor != 0 ? -valor : valor;

@@ -79,6 +79,9 @@ struct Folha::Estado {
   int alinhamento = 1;             // 1 general, 2 left, 3 centred, 4 right
   bool compressao_rapida = false;  // see Pasta::AcrescentarPlanilha
   bool excluida = false;
+  // The application quit: the workbook's `fechada`, kept here too so a cell's
+  // input tells without reaching the workbook.
+  bool pasta_fechada = false;
   // The widest row that left for the file: cells and bytes of text.
   struct {
     std::size_t celulas = 0, textos = 0;

@@ -95,6 +95,16 @@ std::shared_ptr<Pasta> PastaViva(const Folha::Estado& e) {
   return pasta;
 }
 
+// PastaViva's checks without taking a reference to the workbook, for the
+// calls made cell by cell: the flags of the sheet and the count of the
+// workbook's references, where taking one would add and drop it each time.
+void VerificarPastaViva(const Folha::Estado& e) {
+  if (e.excluida) {
+    throw Erro("A planilha \"" + e.nome + "\" foi excluída e não pode mais ser usada.");
+  }
+  if (e.pasta_fechada || e.pasta.expired()) Encerrada();
+}
+
 // Refuses a row that already went to the file being written.
 void LinhaAindaEmMemoria(const Folha::Estado& e, int linha) {
   if (linha <= e.gravadas) {
@@ -216,14 +226,14 @@ void Folha::SetCells(int linha, int coluna, std::string_view texto) {
 }
 
 void Folha::SetCells(int linha, int coluna, std::string_view texto, const Separadores& regras) {
-  PastaViva(*estado_);
+  VerificarPastaViva(*estado_);
   ValidarCelula(linha, coluna);
   LinhaAindaEmMemoria(*estado_, linha);
   Guardar(linha, coluna, Classificar(texto, regras));
 }
 
 void Folha::SetTexto(int linha, int coluna, std::string_view texto) {
-  PastaViva(*estado_);
+  VerificarPastaViva(*estado_);
   ValidarCelula(linha, coluna);
   LinhaAindaEmMemoria(*estado_, linha);
   Digitacao d;
@@ -233,7 +243,7 @@ void Folha::SetTexto(int linha, int coluna, std::string_view texto) {
 }
 
 void Folha::SetNumero(int linha, int coluna, double valor, int decimais) {
-  PastaViva(*estado_);
+  VerificarPastaViva(*estado_);
   ValidarCelula(linha, coluna);
   LinhaAindaEmMemoria(*estado_, linha);
   if (!std::isfinite(valor) || decimais < 0 || decimais > kMaxDecimais) {
@@ -248,7 +258,7 @@ void Folha::SetNumero(int linha, int coluna, double valor, int decimais) {
 }
 
 void Folha::SetData(int linha, int coluna, double serial) {
-  PastaViva(*estado_);
+  VerificarPastaViva(*estado_);
   ValidarCelula(linha, coluna);
   LinhaAindaEmMemoria(*estado_, linha);
   if (!(serial >= 0 && serial < 2958466)) {
@@ -591,6 +601,7 @@ void Aplicacao::Quit() {
     Pasta::Estado& p = pasta->estado();
     p.fechada = true;
     for (const auto& folha : p.folhas) {
+      folha->estado().pasta_fechada = true;
       std::deque<Linha>().swap(folha->estado().linhas);
       std::vector<double>().swap(folha->estado().larguras);
     }

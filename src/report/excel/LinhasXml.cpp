@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <system_error>
 
 #include "report/excel/Libxlsxwriter.h"
@@ -53,6 +55,69 @@ void AcrescentarTextoEscapado(std::string& xml, std::string_view texto) {
     }
   }
   xml.append(texto, inicio, texto.size() - inicio);
+}
+
+// printf's "%.16G" of `valor` written at `p` without the general formatting
+// (which costs as much as the rest of the cell), for the numbers a document
+// gives: a double that is the nearest one to a decimal D = M / 10^d (M below
+// 2^53) with nothing closer to it among the 16-digit decimals. Then "%.16G"
+// rounds it to D, written plainly: from 1e-4 on, below 1e15, trailing zeros
+// dropped. Returns nullptr, nothing written, for any other value.
+char* NumeroSimples(char* p, double valor) {
+  if (valor == 0) {
+    if (std::signbit(valor)) return nullptr;
+    *p = '0';
+    return p + 1;
+  }
+  const double a = std::fabs(valor);
+  if (!(a >= 1e-4 && a < 1e15)) return nullptr;
+  static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double k2a53 = 9007199254740992.0;
+  for (int d = 0; d < 16; ++d) {
+    const double escalado = a * kPotencias[d];
+    if (!(escalado < k2a53)) return nullptr;
+    const double m = std::nearbyint(escalado);
+    // Division of two exact integers is correctly rounded: `a` is the double
+    // nearest to M / 10^d.
+    if (m / kPotencias[d] != a) continue;
+    char digitos[24];
+    char* fim_digitos =
+        std::to_chars(digitos, digitos + sizeof digitos, static_cast<std::uint64_t>(m)).ptr;
+    const int n = static_cast<int>(fim_digitos - digitos);
+    const int expoente = n - 1 - d;  // of D's first digit
+    if (expoente < -4) return nullptr;
+    if (d > 0) {
+      // D is one of the 16-digit decimals, 10^(expoente - 15) apart: `a` is
+      // at most half its spacing from D, which must be less than half theirs
+      // (a margin for the inexact negative power).
+      int e2 = 0;
+      std::frexp(a, &e2);
+      const double espaco = std::ldexp(1.0, e2 - 53);
+      static constexpr double kNegativas[] = {1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+                                              1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,
+                                              1e-5,  1e-4,  1e-3,  1e-2,  1e-1};
+      if (!(espaco < 0.999 * kNegativas[expoente + 4])) return nullptr;
+    }
+    if (valor < 0) *p++ = '-';
+    if (d == 0) return std::copy(digitos, fim_digitos, p);
+    while (fim_digitos[-1] == '0') {
+      --fim_digitos;
+      --d;
+      if (d == 0) return std::copy(digitos, fim_digitos, p);
+    }
+    const int inteiros = n - d;
+    if (inteiros <= 0) {
+      *p++ = '0';
+      *p++ = '.';
+      p = std::fill_n(p, -inteiros, '0');
+      return std::copy(digitos, fim_digitos, p);
+    }
+    p = std::copy(digitos, digitos + inteiros, p);
+    *p++ = '.';
+    return std::copy(digitos + inteiros, fim_digitos, p);
+  }
+  return nullptr;
 }
 
 // Space that a reader would drop at either end of a text unless told to keep
@@ -121,11 +186,14 @@ CelulaRecusada LinhasXml::Numero(std::uint32_t coluna, double valor, int estilo)
   // printf's "%.16G", the C rules whatever the locale. The only letters are
   // the exponent's "e" and those of "inf" and "nan", all ASCII.
   char texto[40];
-  char* fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::general,
-                            xlsxwriter::kDigitosDoNumero)
-                  .ptr;
-  for (char* p = texto; p < fim; ++p) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  char* fim = NumeroSimples(texto, valor);
+  if (fim == nullptr) {
+    fim = std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::general,
+                        xlsxwriter::kDigitosDoNumero)
+              .ptr;
+    for (char* p = texto; p < fim; ++p) {
+      if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    }
   }
   xml_ += xlsxwriter::kAbreNumero;
   xml_.append(texto, static_cast<std::size_t>(fim - texto));
