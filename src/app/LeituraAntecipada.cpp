@@ -7,17 +7,29 @@
 
 namespace tavolux {
 
-DocumentoLido LerDocumento(xml::DocumentoXML& documento, const std::string& caminho,
-                           const OpcoesLeitura& opcoes) {
-  DocumentoLido lido;
+namespace {
+
+// Runs `ler`, keeping what it throws as the document's error.
+template <typename Ler>
+void GuardarErro(DocumentoLido& lido, Ler&& ler) {
   try {
-    documento.CarregarArquivo(caminho);
-    lido.Conteudo = LerXML(documento, opcoes);
+    ler();
   } catch (const std::exception& e) {
     lido.Erro = e.what();
   } catch (...) {
     lido.Erro = "erro desconhecido.";
   }
+}
+
+}  // namespace
+
+DocumentoLido LerDocumento(xml::DocumentoXML& documento, const std::string& caminho,
+                           const OpcoesLeitura& opcoes) {
+  DocumentoLido lido;
+  GuardarErro(lido, [&] {
+    documento.CarregarArquivo(caminho);
+    lido.Conteudo = LerXML(documento, opcoes);
+  });
   return lido;
 }
 
@@ -32,22 +44,18 @@ DocumentoLido LerEntrada(xml::DocumentoXML& documento, const Listagem& listagem,
     case EntradaListada::Tipo::Membro: {
       if (membros == nullptr) break;
       DocumentoLido lido;
-      try {
+      GuardarErro(lido, [&] {
         ConteudoDoMembro membro = membros->Ler(indice);
         if (membro.Falhou) {
           lido.Erro = std::move(membro.Erro);
           lido.SemMensagem = lido.Erro.empty();
-          return lido;
+          return;
         }
         // The member is named in messages by its place in the walk, as if
         // its archive were a folder.
         documento.CarregarTexto(membro.Bytes, entrada.Nome);
         lido.Conteudo = LerXML(documento, opcoes);
-      } catch (const std::exception& e) {
-        lido.Erro = e.what();
-      } catch (...) {
-        lido.Erro = "erro desconhecido.";
-      }
+      });
       return lido;
     }
   }
