@@ -236,5 +236,47 @@ TEST(LinhasXml, NumerosComoPrintfOsEscreve) {
   }
 }
 
+TEST(LinhasXml, ReferenciasSeguidasImplicitasSoNasCelulasQueVemLogoDepois) {
+  // The same rows written both ways: the compact form is the full one with
+  // the reference dropped from every cell that follows the previous cell of
+  // its row; a row's first cell and a cell after a gap keep theirs.
+  LinhasXml completas, compactas;
+  compactas.ReferenciasSeguidasImplicitas(true);
+  struct Celula {
+    std::uint32_t coluna;
+    const char* texto;  // nullptr: the number 1.5 with style 3
+  };
+  const std::vector<std::pair<std::uint32_t, std::vector<Celula>>> linhas = {
+      {0, {{0, "a"}, {1, nullptr}, {2, " b "}}},
+      {1, {{2, "c"}, {3, nullptr}, {6, "d"}, {7, ""}}},  // starts at C; a gap before G
+      {4, {{25, nullptr}, {26, "AA"}, {27, nullptr}}},
+  };
+  for (LinhasXml* l : {&completas, &compactas}) {
+    for (const auto& [numero, celulas] : linhas) {
+      l->IniciarLinha(numero);
+      for (const Celula& c : celulas) {
+        if (c.texto == nullptr) {
+          ASSERT_EQ(l->Numero(c.coluna, 1.5, 3), CelulaRecusada::Nenhuma);
+        } else {
+          ASSERT_EQ(l->Texto(c.coluna, c.texto, 2), CelulaRecusada::Nenhuma);
+        }
+      }
+      l->TerminarLinha();
+    }
+  }
+  std::string esperado = completas.Xml();
+  for (const char* seguida : {" r=\"B1\"", " r=\"C1\"", " r=\"D2\"", " r=\"H2\"",
+                              " r=\"AA5\"", " r=\"AB5\""}) {
+    const std::size_t i = esperado.find(seguida);
+    ASSERT_NE(i, std::string::npos) << seguida;
+    esperado.erase(i, std::strlen(seguida));
+  }
+  EXPECT_EQ(compactas.Xml(), esperado);
+  EXPECT_NE(compactas.Xml().find("<row r=\"2\"><c r=\"C2\""), std::string::npos);
+  EXPECT_NE(compactas.Xml().find("<c r=\"G2\""), std::string::npos);
+  EXPECT_EQ(compactas.LinhaMax(), completas.LinhaMax());
+  EXPECT_EQ(compactas.ColunaMax(), completas.ColunaMax());
+}
+
 }  // namespace
 }  // namespace tavolux::excel

@@ -125,9 +125,10 @@ class Pasta : public std::enable_shared_from_this<Pasta> {
   // the other changes of the workbook's shape, it may come while the file is
   // being written: the sheets that come last can be decided once the first
   // ones are written. Refuses a name as SetName does. With `rapida` the save
-  // compresses the sheet's rows for speed rather than size: for a sheet of
-  // very many rows, whose compression would otherwise take longer than
-  // everything else.
+  // compresses the sheet's rows for speed rather than size, and writes a
+  // cell that follows the previous one of its row without its reference:
+  // for a sheet of very many rows, whose compression would otherwise take
+  // longer than everything else.
   std::shared_ptr<Folha> AcrescentarPlanilha(std::string_view nome, int alinhamento = 1,
                                              bool rapida = false);
   // Writes the workbook as .xlsx at `caminho`, atomically: a temporary file in

@@ -120,6 +120,11 @@ char* NumeroSimples(char* p, double valor) {
   return nullptr;
 }
 
+// A cell's opening without its reference: "<c r=\"" without " r=\"".
+constexpr std::string_view kAbreCelulaSemReferencia =
+    xlsxwriter::kAbreCelula.substr(0, xlsxwriter::kAbreCelula.size() - 4);
+static_assert(kAbreCelulaSemReferencia == "<c");
+
 // Space that a reader would drop at either end of a text unless told to keep
 // it (after escaping, only these are left of the C library's space class).
 bool EhEspaco(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -136,6 +141,7 @@ std::string ReferenciaDaCelula(std::uint32_t linha, std::uint32_t coluna) {
 void LinhasXml::IniciarLinha(std::uint32_t linha) {
   linha_ = linha;
   linha_aberta_ = false;
+  proxima_coluna_ = kNenhumaColuna;
   tamanho_numero_linha_ = static_cast<std::size_t>(
       std::to_chars(numero_linha_, numero_linha_ + sizeof numero_linha_, linha + 1).ptr -
       numero_linha_);
@@ -167,10 +173,16 @@ CelulaRecusada LinhasXml::Celula(std::uint32_t coluna) {
 
 void LinhasXml::Referencia(std::uint32_t coluna, int estilo) {
   char texto[48];
-  char* p = std::copy(xlsxwriter::kAbreCelula.begin(), xlsxwriter::kAbreCelula.end(), texto);
-  p = LetrasDaColuna(p, coluna);
-  p = std::copy_n(numero_linha_, tamanho_numero_linha_, p);
-  *p++ = '"';
+  char* p = texto;
+  if (implicitas_ && coluna == proxima_coluna_) {
+    p = std::copy(kAbreCelulaSemReferencia.begin(), kAbreCelulaSemReferencia.end(), p);
+  } else {
+    p = std::copy(xlsxwriter::kAbreCelula.begin(), xlsxwriter::kAbreCelula.end(), p);
+    p = LetrasDaColuna(p, coluna);
+    p = std::copy_n(numero_linha_, tamanho_numero_linha_, p);
+    *p++ = '"';
+  }
+  proxima_coluna_ = coluna + 1;
   if (estilo > 0) {
     p = std::copy(xlsxwriter::kEstilo.begin(), xlsxwriter::kEstilo.end(), p);
     p = std::to_chars(p, texto + sizeof texto, estilo).ptr;

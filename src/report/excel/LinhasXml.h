@@ -29,6 +29,13 @@ class LinhasXml {
  public:
   std::string& Xml() { return xml_; }
 
+  // For a sheet of very many rows: a cell that comes right after the
+  // previous cell of its row is written without its reference (<c s="4">
+  // instead of <c r="B2" s="4">), which readers take as the next column. Its
+  // XML is about a fifth smaller and compresses in two thirds of the time.
+  // The first cell of a row and a cell after a gap keep theirs.
+  void ReferenciasSeguidasImplicitas(bool implicitas) { implicitas_ = implicitas; }
+
   // Starts row `linha` (from 0); rows come in increasing order.
   void IniciarLinha(std::uint32_t linha);
   // A cell's `estilo` when it has no format at all.
@@ -59,6 +66,10 @@ class LinhasXml {
   std::string xml_;
   std::uint32_t linha_ = 0;
   bool linha_aberta_ = false;  // its <row> element written
+  bool implicitas_ = false;
+  // The column right after the row's last cell (none before its first).
+  std::uint32_t proxima_coluna_ = kNenhumaColuna;
+  static constexpr std::uint32_t kNenhumaColuna = 0xFFFFFFFF;
   char numero_linha_[12] = {};
   std::size_t tamanho_numero_linha_ = 0;
   std::uint32_t linha_min_ = kMaxLinhas, linha_max_ = 0;

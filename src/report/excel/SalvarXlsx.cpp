@@ -358,6 +358,7 @@ void GravacaoXlsx::NovaFolha(const Folha::Estado& e) {
   f.larguras = e.larguras;
   f.alinhamento = e.alinhamento;
   f.compressao_rapida = e.compressao_rapida;
+  f.linhas.ReferenciasSeguidasImplicitas(e.compressao_rapida);
 }
 
 void GravacaoXlsx::InserirGrafico(FolhaDoArquivo& f, const GraficoDeBarras& g) {
