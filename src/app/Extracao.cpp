@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/RegistroNoBanco.h"
@@ -191,12 +192,33 @@ std::string Extracao::DocumentoDaNota(const std::string& chave, Situacao situaca
   return "de chave " + chave;
 }
 
-void Extracao::EscreverLinhas(ResumoExecucao& resumo) {
+struct Extracao::SaidaDosItens {
+  SaidaDosItens(excel::Pasta& pasta, const OpcoesExecucao& opcoes, const Separadores& sep) {
+    if (opcoes.Itens) planilha.emplace(pasta, opcoes, sep);
+  }
+  std::optional<PlanilhaItens> planilha;
+  ResumoDosItens resumo;
+};
+
+void Extracao::EscreverItensDaNota(SaidaDosItens& itens, Situacao situacao,
+                                   const NotaFiscal& nota, std::int64_t linha) {
+  try {
+    banco_.PercorrerItens(linha, [&](const ItemNota& item) {
+      if (itens.planilha) itens.planilha->Escrever(situacao, nota, item);
+      if (opcoes_->Resumo && situacao == Situacao::Autorizada) itens.resumo.Acrescentar(item);
+    });
+  } catch (const std::exception& e) {
+    mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+  }
+}
+
+void Extracao::EscreverLinhas(ResumoExecucao& resumo, std::optional<SaidaDosItens>& itens) {
   bool preparadas = false;
   banco_.PercorrerNotas([&](const std::string& chave) {
     cancelamento_->Verificar();
     Situacao situacao = Situacao::Autorizada;
     const NotaFiscal* nota = nullptr;
+    std::optional<std::int64_t> linha_dos_itens;  // an authorised note's
     try {
       // The first note starts the engine; a failure is reported with the
       // note it stopped and the next note tries again.
@@ -207,7 +229,12 @@ void Extracao::EscreverLinhas(ResumoExecucao& resumo) {
       nota = NotaFinal(chave, situacao);
       if (nota != nullptr && relatorio_.EscreverNota(situacao, *nota) && leitura_.Itens) {
         const auto s = static_cast<std::size_t>(situacao);
-        linhas_[s].push_back(banco_.LinhaDaNota(chave, kCodigos[s]));
+        const std::int64_t linha = banco_.LinhaDaNota(chave, kCodigos[s]);
+        if (situacao == Situacao::Autorizada) {
+          linha_dos_itens = linha;
+        } else {
+          linhas_[s].push_back(linha);
+        }
       }
     } catch (const std::exception& e) {
       if (nota == nullptr) {
@@ -218,7 +245,19 @@ void Extracao::EscreverLinhas(ResumoExecucao& resumo) {
                             DocumentoDaNota(chave, situacao) + ": " + e.what());
       }
       ++resumo.ArquivosComErro;
+      return;
     }
+    if (!linha_dos_itens) return;
+    // "Itens" is added after the note sheets, which the first note made.
+    if (!itens) {
+      try {
+        itens.emplace(*relatorio_.ExcelWorkbook, *opcoes_, sep_);
+      } catch (const std::exception& e) {
+        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+        return;
+      }
+    }
+    EscreverItensDaNota(*itens, situacao, *nota, *linha_dos_itens);
   });
 }
 
@@ -289,33 +328,29 @@ bool Extracao::MostrarReforma() {
   });
 }
 
-void Extracao::EscreverItens() {
-  std::optional<PlanilhaItens> itens;
-  if (opcoes_->Itens) itens.emplace(*relatorio_.ExcelWorkbook, *opcoes_, sep_);
-  ResumoDosItens resumo;
+void Extracao::EscreverItens(std::optional<SaidaDosItens>& itens) {
+  if (!itens) itens.emplace(*relatorio_.ExcelWorkbook, *opcoes_, sep_);
   NotaFiscal nota;
-  // The notes in the order of their rows: the authorised sheet's first.
+  // The cancelled sheet's notes after the authorised ones, then the denied.
   for (std::size_t s = 0; s < linhas_.size(); ++s) {
     const auto situacao = static_cast<Situacao>(s);
     for (const std::int64_t linha : linhas_[s]) {
       cancelamento_->Verificar();
       try {
         if (!banco_.LerNotaDaLinha(linha, nota)) continue;
-        banco_.PercorrerItens(linha, [&](const ItemNota& item) {
-          if (itens) itens->Escrever(situacao, nota, item);
-          if (opcoes_->Resumo && situacao == Situacao::Autorizada) resumo.Acrescentar(item);
-        });
       } catch (const std::exception& e) {
         mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+        continue;
       }
+      EscreverItensDaNota(*itens, situacao, nota, linha);
     }
   }
-  if (itens) itens->EscreverTotais();
-  if (opcoes_->Resumo) resumo.Escrever(*relatorio_.ExcelWorkbook, sep_);
+  if (itens->planilha) itens->planilha->EscreverTotais();
+  if (opcoes_->Resumo) itens->resumo.Escrever(*relatorio_.ExcelWorkbook, sep_);
 }
 
-void Extracao::EscreverPlanilhasExtras() {
-  if (opcoes_->Itens || opcoes_->Resumo) EscreverItens();
+void Extracao::EscreverPlanilhasExtras(std::optional<SaidaDosItens>& itens) {
+  if (opcoes_->Itens || opcoes_->Resumo) EscreverItens(itens);
   if (opcoes_->Eventos) {
     PlanilhaEventos eventos(*relatorio_.ExcelWorkbook, *opcoes_);
     banco_.PercorrerEventos([&](const EventoNFe& evento) {
@@ -378,14 +413,15 @@ void Extracao::EscreverArquivos() {
 
 void Extracao::EscreverPlanilhas(ResumoExecucao& resumo) {
   relatorio_.MostrarReforma(MostrarReforma());
-  EscreverLinhas(resumo);
+  std::optional<SaidaDosItens> itens;
+  EscreverLinhas(resumo, itens);
   if (relatorio_.ExcelAtivo()) {
     resumo.Autorizadas = relatorio_.NotasEscritas(Situacao::Autorizada);
     resumo.Canceladas = relatorio_.NotasEscritas(Situacao::Cancelada);
     resumo.Denegadas = relatorio_.NotasEscritas(Situacao::Denegada);
   }
   relatorio_.EscreverTotais();
-  if (relatorio_.ExcelAtivo()) EscreverPlanilhasExtras();
+  if (relatorio_.ExcelAtivo()) EscreverPlanilhasExtras(itens);
   if (!relatorio_.ExcelAtivo()) {
     mensagens_.Alerta(
         "Nenhuma nota fiscal encontrada nos arquivos XML; nenhuma planilha foi gerada.");

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -114,14 +115,24 @@ class Extracao {
   // Whether the note sheets show the tax reform's columns: as the options
   // say, or, automatically, when a note that carries them gets a row.
   bool MostrarReforma();
-  // The sheets after the note sheets, each when its option asks for it.
-  void EscreverPlanilhasExtras();
-  // "Itens" and "Resumo", from the items of the notes written.
-  void EscreverItens();
+  // The sheet "Itens" and the sums of "Resumo" while they are written.
+  struct SaidaDosItens;
+  // The sheets after the note sheets, each when its option asks for it;
+  // `itens` holds what the rows' pass already wrote of "Itens" and "Resumo".
+  void EscreverPlanilhasExtras(std::optional<SaidaDosItens>& itens);
+  // The rest of "Itens" (the items of the notes not authorised) and "Resumo".
+  void EscreverItens(std::optional<SaidaDosItens>& itens);
+  // The items of the note of rowid `linha`, written on `situacao`'s sheet; a
+  // failure is said and the run goes on.
+  void EscreverItensDaNota(SaidaDosItens& itens, Situacao situacao, const NotaFiscal& nota,
+                           std::int64_t linha);
   // The rows: one per access key, in the order of the key's first note read
   // without error, on the sheet of its final situation. A row that fails is
-  // not written, is said naming its document, and counts in `resumo`.
-  void EscreverLinhas(ResumoExecucao& resumo);
+  // not written, is said naming its document, and counts in `resumo`. When
+  // the run writes items, an authorised note's items follow its row at once
+  // (their rows come first in "Itens", and its compression overlaps the note
+  // sheet's); the others' rowids wait in `linhas_`.
+  void EscreverLinhas(ResumoExecucao& resumo, std::optional<SaidaDosItens>& itens);
   // Saves the workbook at `caminho`, says so and offers to open it.
   void SalvarPlanilha(const std::string& caminho, BarraDeProgresso& barra, ResumoExecucao& resumo);
   // Reads the key's first note of its final situation into its copy; null
@@ -143,8 +154,8 @@ class Extracao {
   OpcoesLeitura leitura_;
   // The copies of the note whose row is being written, by situation.
   std::array<NotaFiscal, kQuantidadeSituacoes> copias_;
-  // The rowids of the notes written on each sheet, in row order, when the
-  // run writes their items.
+  // The rowids of the notes written on the sheets of cancelled and denied
+  // notes, in row order, when the run writes their items.
   std::array<std::vector<std::int64_t>, kQuantidadeSituacoes> linhas_;
   // The run's listing, while it runs, and each stored note's rowid with its
   // entry, in the order stored, so a row's failure names its file.

@@ -63,6 +63,20 @@ LeituraDeCaminhos::LeituraDeCaminhos(std::span<const std::string_view> caminhos,
     }
     no.inicio_do_filho.push_back(no.procurados.size());
   }
+  // A node's children come after it, so from the last node back each one's
+  // children are complete when it gathers them.
+  for (std::size_t i = nos_.size(); i-- > 0;) {
+    No& no = nos_[i];
+    no.destinos_abaixo = no.destinos;
+    no.elementos_abaixo = no.elementos;
+    for (std::size_t f : no.filhos) {
+      const No& filho = nos_[f];
+      no.destinos_abaixo.insert(no.destinos_abaixo.end(), filho.destinos_abaixo.begin(),
+                                filho.destinos_abaixo.end());
+      no.elementos_abaixo.insert(no.elementos_abaixo.end(), filho.elementos_abaixo.begin(),
+                                 filho.elementos_abaixo.end());
+    }
+  }
 }
 
 void LeituraDeCaminhos::Ler(const xml::ElementoXML& raiz, std::string* destino,
@@ -73,6 +87,12 @@ void LeituraDeCaminhos::Ler(const xml::ElementoXML& raiz, std::string* destino,
 void LeituraDeCaminhos::LerNo(std::size_t indice, const xml::ElementoXML& elemento,
                               std::string* destino, xml::ElementoXML* achados) const {
   const No& no = nos_[indice];
+  if (!elemento) {
+    // Nothing below a missing element: most of an item's groups are absent.
+    for (std::size_t d : no.destinos_abaixo) destino[d].clear();
+    for (std::size_t e : no.elementos_abaixo) achados[e] = xml::ElementoXML();
+    return;
+  }
   if (!no.destinos.empty()) {
     std::string texto =
         no.atributo.empty() ? elemento.Texto() : elemento.Atributo(no.atributo).value_or("");
@@ -89,7 +109,7 @@ void LeituraDeCaminhos::LerNo(std::size_t indice, const xml::ElementoXML& elemen
     muitos.resize(no.procurados.size());
     encontrados = muitos.data();
   }
-  if (elemento) elemento.LocalizarVarios(no.procurados.data(), encontrados, no.procurados.size());
+  elemento.LocalizarVarios(no.procurados.data(), encontrados, no.procurados.size());
   const xml::ElementoXML primeiro =
       no.algum_qualquer ? elemento.PrimeiroFilho() : xml::ElementoXML();
   for (std::size_t k = 0; k < no.filhos.size(); ++k) {

@@ -46,6 +46,9 @@ class LeituraDeCaminhos {
     std::vector<std::string_view> procurados;
     std::vector<std::size_t> inicio_do_filho;
     bool algum_qualquer = false;  // some child node is "*"
+    // The values and elements this node's parts and every part below it
+    // end: all of them are empty when its element is missing.
+    std::vector<std::size_t> destinos_abaixo, elementos_abaixo;
   };
 
   void LerNo(std::size_t no, const xml::ElementoXML& elemento, std::string* destino,

@@ -2,6 +2,8 @@
 // separators (never the machine's locales).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,46 @@ TEST(EntradaDigitada, SeparadoresDeMaisDeUmByte) {
   ASSERT_EQ(v.tipo, TipoCelula::Numero);
   EXPECT_EQ(v.numero, 1234.5);
   EXPECT_EQ(NumeroExibido(v.numero, v.decimais, v.agrupado, sep), "1\u202f234,5");
+}
+
+TEST(EntradaDigitada, AtalhoDoDecimalSimplesDaOMesmoQueAsRegras) {
+  // Classificar reads a plain decimal by a shortcut; every text, plain or
+  // not, must come out as the general rules read it, under each kind of
+  // separators the program uses.
+  const std::vector<std::string> fixos = {
+      "0",      "-0",     "0.00",   "-0.00", "00",     "05",      "-05",    "0.5",
+      ".5",     "5.",     "-",      "-.",    "1.2.3",  "1,234.5", "1.234,5", "123456789012345",
+      "1234567890123456",  "12345678901234.5", "0.000000000000001", "0.0000000000000001",
+      "100000000000000.0", "1e5",   "+1",    " 1",     "1 ",      "1,5",    "1.5",
+      "99999999999999.99", "-12.30"};
+  std::mt19937 gerador(1216);
+  const std::string alfabeto = "0123456789000.,-";
+  std::vector<std::string> textos = fixos;
+  for (int i = 0; i < 200000; ++i) {
+    std::string t(std::uniform_int_distribution<int>(0, 19)(gerador), ' ');
+    for (char& c : t) c = alfabeto[gerador() % alfabeto.size()];
+    textos.push_back(t);
+  }
+  int numeros = 0;
+  for (const Separadores& sep : {Separadores::PtBR(), Separadores::EnUS(), Separadores{".", ""}}) {
+    for (const std::string& t : textos) {
+      const Digitacao atalho = Classificar(t, sep);
+      const Digitacao regras = ClassificarPelasRegrasGerais(t, sep);
+      ASSERT_EQ(atalho.tipo, regras.tipo) << "[" << t << "] " << sep.Decimal;
+      if (regras.tipo == TipoCelula::Numero) {
+        ++numeros;
+        ASSERT_EQ(std::signbit(atalho.numero), std::signbit(regras.numero)) << "[" << t << "]";
+        ASSERT_EQ(atalho.numero, regras.numero) << "[" << t << "]";
+        ASSERT_EQ(atalho.decimais, regras.decimais) << "[" << t << "]";
+        ASSERT_EQ(atalho.agrupado, regras.agrupado) << "[" << t << "]";
+      } else {
+        ASSERT_EQ(atalho.texto, regras.texto) << "[" << t << "]";
+        ASSERT_EQ(atalho.aspas, regras.aspas) << "[" << t << "]";
+      }
+    }
+  }
+  // The random texts hold numbers of every shape, not only text.
+  EXPECT_GT(numeros, 20000);
 }
 
 TEST(NumeroComoTexto, DigitosMaisCurtosSemAgrupamento) {

@@ -93,6 +93,48 @@ bool LerNumero(std::string_view s, const Separadores& sep, Digitacao& d) {
   return true;
 }
 
+// The common case read at once: a plain decimal ("1234.56", "-0.5", "12"):
+// optional minus, an integer part without a leading zero unless it is 0, and
+// optionally a one-character decimal separator and digits, 15 digits at most
+// in all. Gives false, `d` untouched, for anything else, which the general
+// rules then read; for a plain decimal both give the same.
+bool LerDecimalSimples(std::string_view s, const Separadores& sep, Digitacao& d) {
+  if (sep.Decimal.size() != 1 || sep.Grupo == sep.Decimal) return false;
+  const char separador = sep.Decimal[0];
+  const bool negativo = !s.empty() && s[0] == '-';
+  const std::string_view numero = negativo ? s.substr(1) : s;
+  if (numero.empty() || numero.size() > kMaxSignificativos + 1) return false;
+  // The text with a point for from_chars.
+  char com_ponto[kMaxSignificativos + 1];
+  std::size_t digitos = 0, decimais = 0;
+  bool depois_do_separador = false;
+  for (std::size_t i = 0; i < numero.size(); ++i) {
+    const char c = numero[i];
+    if (EhDigito(c)) {
+      ++digitos;
+      if (depois_do_separador) ++decimais;
+      com_ponto[i] = c;
+    } else if (c == separador && !depois_do_separador && i > 0) {
+      depois_do_separador = true;
+      com_ponto[i] = '.';
+    } else {
+      return false;
+    }
+  }
+  const std::size_t inteiros = digitos - decimais;
+  if (digitos > static_cast<std::size_t>(kMaxSignificativos)) return false;
+  if (depois_do_separador && decimais == 0) return false;
+  if (inteiros > 1 && numero[0] == '0') return false;  // "00", "040": codes
+  double valor = 0;
+  const char* fim = com_ponto + numero.size();
+  const auto [p, ec] = std::from_chars(com_ponto, fim, valor, std::chars_format::fixed);
+  if (ec != std::errc() || p != fim) return false;
+  d.tipo = TipoCelula::Numero;
+  d.numero = negativo && valor != 0 ? -valor : valor;
+  d.decimais = static_cast<std::uint8_t>(decimais);
+  return true;
+}
+
 void TrocarPonto(std::string& texto, const Separadores& sep) {
   const std::size_t ponto = texto.find('.');
   if (ponto != std::string::npos) texto.replace(ponto, 1, sep.Decimal);
@@ -101,6 +143,12 @@ void TrocarPonto(std::string& texto, const Separadores& sep) {
 }  // namespace
 
 Digitacao Classificar(std::string_view digitado, const Separadores& sep) {
+  Digitacao d;
+  if (LerDecimalSimples(digitado, sep, d)) return d;
+  return ClassificarPelasRegrasGerais(digitado, sep);
+}
+
+Digitacao ClassificarPelasRegrasGerais(std::string_view digitado, const Separadores& sep) {
   Digitacao d;
   if (digitado.empty()) return d;
   if (digitado[0] == '\'') {

@@ -32,6 +32,9 @@ struct Digitacao {
 // most 15 significant digits) becomes a number; anything else stays text.
 // The text of the result points into `digitado`.
 Digitacao Classificar(std::string_view digitado, const Separadores& sep);
+// The same without the shortcut Classificar takes for a plain decimal (the
+// bulk of what documents give): for checking that shortcut against the rules.
+Digitacao ClassificarPelasRegrasGerais(std::string_view digitado, const Separadores& sep);
 
 // Read-back of a number: its shortest exact digits, the locale's decimal
 // separator, no grouping, no exponent ("1234,56", "-10,5", "0").
