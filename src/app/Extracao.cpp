@@ -200,8 +200,8 @@ struct Extracao::SaidaDosItens {
   ResumoDosItens resumo;
 };
 
-void Extracao::EscreverItensDaNota(SaidaDosItens& itens, Situacao situacao,
-                                   const NotaFiscal& nota, std::int64_t linha) {
+void Extracao::EscreverItensDaNota(SaidaDosItens& itens, Situacao situacao, const NotaFiscal& nota,
+                                   std::int64_t linha) {
   try {
     banco_.PercorrerItens(linha, [&](const ItemNota& item) {
       if (itens.planilha) itens.planilha->Escrever(situacao, nota, item);

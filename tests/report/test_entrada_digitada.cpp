@@ -135,12 +135,35 @@ TEST(EntradaDigitada, AtalhoDoDecimalSimplesDaOMesmoQueAsRegras) {
   // Classificar reads a plain decimal by a shortcut; every text, plain or
   // not, must come out as the general rules read it, under each kind of
   // separators the program uses.
-  const std::vector<std::string> fixos = {
-      "0",      "-0",     "0.00",   "-0.00", "00",     "05",      "-05",    "0.5",
-      ".5",     "5.",     "-",      "-.",    "1.2.3",  "1,234.5", "1.234,5", "123456789012345",
-      "1234567890123456",  "12345678901234.5", "0.000000000000001", "0.0000000000000001",
-      "100000000000000.0", "1e5",   "+1",    " 1",     "1 ",      "1,5",    "1.5",
-      "99999999999999.99", "-12.30"};
+  const std::vector<std::string> fixos = {"0",
+                                          "-0",
+                                          "0.00",
+                                          "-0.00",
+                                          "00",
+                                          "05",
+                                          "-05",
+                                          "0.5",
+                                          ".5",
+                                          "5.",
+                                          "-",
+                                          "-.",
+                                          "1.2.3",
+                                          "1,234.5",
+                                          "1.234,5",
+                                          "123456789012345",
+                                          "1234567890123456",
+                                          "12345678901234.5",
+                                          "0.000000000000001",
+                                          "0.0000000000000001",
+                                          "100000000000000.0",
+                                          "1e5",
+                                          "+1",
+                                          " 1",
+                                          "1 ",
+                                          "1,5",
+                                          "1.5",
+                                          "99999999999999.99",
+                                          "-12.30"};
   std::mt19937 gerador(1216);
   const std::string alfabeto = "0123456789000.,-";
   std::vector<std::string> textos = fixos;

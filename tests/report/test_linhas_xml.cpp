@@ -265,8 +265,8 @@ TEST(LinhasXml, ReferenciasSeguidasImplicitasSoNasCelulasQueVemLogoDepois) {
     }
   }
   std::string esperado = completas.Xml();
-  for (const char* seguida : {" r=\"B1\"", " r=\"C1\"", " r=\"D2\"", " r=\"H2\"",
-                              " r=\"AA5\"", " r=\"AB5\""}) {
+  for (const char* seguida :
+       {" r=\"B1\"", " r=\"C1\"", " r=\"D2\"", " r=\"H2\"", " r=\"AA5\"", " r=\"AB5\""}) {
     const std::size_t i = esperado.find(seguida);
     ASSERT_NE(i, std::string::npos) << seguida;
     esperado.erase(i, std::strlen(seguida));
