@@ -32,6 +32,10 @@ void Valor(excel::Folha& folha, int linha, int coluna, std::string_view texto) {
   // its point as the decimal separator (and no grouping, which the comma
   // text cannot have): read so, without making the comma text.
   static const Separadores kPonto{".", ""};
+  if (texto.empty()) {
+    folha.SetTexto(linha, coluna, texto);  // clears the cell
+    return;
+  }
   if (texto.find(',') == std::string_view::npos) {
     const excel::Digitacao d = excel::Classificar(texto, kPonto);
     if (d.tipo == excel::TipoCelula::Numero) {

@@ -80,6 +80,8 @@ void PlanilhaItens::Escrever(Situacao situacao, const NotaFiscal& nota, const It
     for (std::size_t i = 0; i < kCamposItem.size(); ++i) {
       const int coluna = kPrimeiraDoItem + static_cast<int>(i);
       const std::string& valor = item[i];
+      // The row is new: a fact the item lacks leaves its cell empty as it is.
+      if (valor.empty()) continue;
       // Codes stay text; quantities, prices, rates and amounts are numbers.
       if (kCamposItem[i].Celula == CelulaItem::Codigo) {
         celulas::Codigo(f, l, coluna, valor);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace tavolux::excel {
@@ -104,31 +105,30 @@ bool LerDecimalSimples(std::string_view s, const Separadores& sep, Digitacao& d)
   const bool negativo = !s.empty() && s[0] == '-';
   const std::string_view numero = negativo ? s.substr(1) : s;
   if (numero.empty() || numero.size() > kMaxSignificativos + 1) return false;
-  // The text with a point for from_chars.
-  char com_ponto[kMaxSignificativos + 1];
+  // The digits as an integer M, below 10^15 < 2^53.
+  std::uint64_t m = 0;
   std::size_t digitos = 0, decimais = 0;
   bool depois_do_separador = false;
   for (std::size_t i = 0; i < numero.size(); ++i) {
     const char c = numero[i];
     if (EhDigito(c)) {
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
       ++digitos;
       if (depois_do_separador) ++decimais;
-      com_ponto[i] = c;
     } else if (c == separador && !depois_do_separador && i > 0) {
       depois_do_separador = true;
-      com_ponto[i] = '.';
     } else {
       return false;
     }
   }
-  const std::size_t inteiros = digitos - decimais;
   if (digitos > static_cast<std::size_t>(kMaxSignificativos)) return false;
   if (depois_do_separador && decimais == 0) return false;
-  if (inteiros > 1 && numero[0] == '0') return false;  // "00", "040": codes
-  double valor = 0;
-  const char* fim = com_ponto + numero.size();
-  const auto [p, ec] = std::from_chars(com_ponto, fim, valor, std::chars_format::fixed);
-  if (ec != std::errc() || p != fim) return false;
+  if (digitos - decimais > 1 && numero[0] == '0') return false;  // "00", "040": codes
+  // M and 10^decimais are exact doubles and their quotient is correctly
+  // rounded: the double nearest the decimal, as from_chars reads it.
+  static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double valor = static_cast<double>(m) / kPotencias[decimais];
   d.tipo = TipoCelula::Numero;
   d.numero = negativo && valor != 0 ? -valor : valor;
   d.decimais = static_cast<std::uint8_t>(decimais);
