@@ -1,6 +1,7 @@
 #include "report/excel/LinhasXml.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -27,14 +28,20 @@ char* LetrasDaColuna(char* p, std::uint32_t coluna) {
 // The text as the cell holds it: control characters (other than tab and
 // line feed), which XML cannot carry, as _xHHHH_, the way spreadsheets
 // write them, and &, <, > as entities.
+// The bytes written otherwise than as themselves.
+constexpr std::array<bool, 256> kEscapados = [] {
+  std::array<bool, 256> escapados{};
+  for (int c = 0; c < 0x20; ++c) escapados[c] = c != '\t' && c != '\n';
+  escapados['&'] = escapados['<'] = escapados['>'] = true;
+  return escapados;
+}();
+
 void AcrescentarTextoEscapado(std::string& xml, std::string_view texto) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t inicio = 0;
   for (std::size_t i = 0; i < texto.size(); ++i) {
     const auto c = static_cast<unsigned char>(texto[i]);
-    if (c > '>' || (c >= 0x20 && c != '&' && c != '<' && c != '>') || c == '\t' || c == '\n') {
-      continue;
-    }
+    if (!kEscapados[c]) continue;
     xml.append(texto, inicio, i - inicio);
     inicio = i + 1;
     switch (c) {
