@@ -214,6 +214,7 @@ void Extracao::EscreverItensDaNota(SaidaDosItens& itens, Situacao situacao, cons
 
 void Extracao::EscreverLinhas(ResumoExecucao& resumo, std::optional<SaidaDosItens>& itens) {
   bool preparadas = false;
+  bool itens_adiados = false;
   banco_.PercorrerNotas([&](const std::string& chave) {
     cancelamento_->Verificar();
     Situacao situacao = Situacao::Autorizada;
@@ -248,14 +249,19 @@ void Extracao::EscreverLinhas(ResumoExecucao& resumo, std::optional<SaidaDosIten
       return;
     }
     if (!linha_dos_itens) return;
-    // "Itens" is added after the note sheets, which the first note made.
-    if (!itens) {
+    // "Itens" is added after the note sheets, which the first note made. A
+    // sheet that cannot be added leaves the items for after the rows, where
+    // the failure ends the run as any other of the extra sheets.
+    if (!itens && !itens_adiados) {
       try {
         itens.emplace(*relatorio_.ExcelWorkbook, *opcoes_, sep_);
-      } catch (const std::exception& e) {
-        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
-        return;
+      } catch (const std::exception&) {
+        itens_adiados = true;
       }
+    }
+    if (itens_adiados) {
+      linhas_[static_cast<std::size_t>(Situacao::Autorizada)].push_back(*linha_dos_itens);
+      return;
     }
     EscreverItensDaNota(*itens, situacao, *nota, *linha_dos_itens);
   });
@@ -331,7 +337,9 @@ bool Extracao::MostrarReforma() {
 void Extracao::EscreverItens(std::optional<SaidaDosItens>& itens) {
   if (!itens) itens.emplace(*relatorio_.ExcelWorkbook, *opcoes_, sep_);
   NotaFiscal nota;
-  // The cancelled sheet's notes after the authorised ones, then the denied.
+  // The notes whose items wait, in the order of their rows: the authorised
+  // sheet's (only when "Itens" could not be added then), the cancelled, the
+  // denied.
   for (std::size_t s = 0; s < linhas_.size(); ++s) {
     const auto situacao = static_cast<Situacao>(s);
     for (const std::int64_t linha : linhas_[s]) {

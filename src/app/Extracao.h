@@ -154,8 +154,8 @@ class Extracao {
   OpcoesLeitura leitura_;
   // The copies of the note whose row is being written, by situation.
   std::array<NotaFiscal, kQuantidadeSituacoes> copias_;
-  // The rowids of the notes written on the sheets of cancelled and denied
-  // notes, in row order, when the run writes their items.
+  // The rowids of the notes written on each sheet whose items wait for the
+  // end of the rows (the cancelled and denied sheets'), in row order.
   std::array<std::vector<std::int64_t>, kQuantidadeSituacoes> linhas_;
   // The run's listing, while it runs, and each stored note's rowid with its
   // entry, in the order stored, so a row's failure names its file.
