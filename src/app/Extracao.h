@@ -155,7 +155,8 @@ class Extracao {
   // The copies of the note whose row is being written, by situation.
   std::array<NotaFiscal, kQuantidadeSituacoes> copias_;
   // The rowids of the notes written on each sheet whose items wait for the
-  // end of the rows (the cancelled and denied sheets'), in row order.
+  // end of the rows, in row order: the cancelled and denied sheets', and the
+  // authorised sheet's only when "Itens" could not be added during the rows.
   std::array<std::vector<std::int64_t>, kQuantidadeSituacoes> linhas_;
   // The run's listing, while it runs, and each stored note's rowid with its
   // entry, in the order stored, so a row's failure names its file.

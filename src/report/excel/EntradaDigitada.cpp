@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "report/excel/PotenciasDeDez.h"
+
 namespace tavolux::excel {
 
 namespace {
@@ -126,9 +128,7 @@ bool LerDecimalSimples(std::string_view s, const Separadores& sep, Digitacao& d)
   if (digitos - decimais > 1 && numero[0] == '0') return false;  // "00", "040": codes
   // M and 10^decimais are exact doubles and their quotient is correctly
   // rounded: the double nearest the decimal, as from_chars reads it.
-  static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double valor = static_cast<double>(m) / kPotencias[decimais];
+  const double valor = static_cast<double>(m) / kPotenciasDeDez[decimais];
   d.tipo = TipoCelula::Numero;
   d.numero = negativo && valor != 0 ? -valor : valor;
   d.decimais = static_cast<std::uint8_t>(decimais);

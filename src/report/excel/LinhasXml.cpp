@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "report/excel/Libxlsxwriter.h"
+#include "report/excel/PotenciasDeDez.h"
 #include "report/excel/Utf8.h"
 
 namespace tavolux::excel {
@@ -25,10 +26,7 @@ char* LetrasDaColuna(char* p, std::uint32_t coluna) {
   return p;
 }
 
-// The text as the cell holds it: control characters (other than tab and
-// line feed), which XML cannot carry, as _xHHHH_, the way spreadsheets
-// write them, and &, <, > as entities.
-// The bytes written otherwise than as themselves.
+// The bytes a cell's text writes otherwise than as themselves (below).
 constexpr std::array<bool, 256> kEscapados = [] {
   std::array<bool, 256> escapados{};
   for (int c = 0; c < 0x20; ++c) escapados[c] = c != '\t' && c != '\n';
@@ -36,6 +34,9 @@ constexpr std::array<bool, 256> kEscapados = [] {
   return escapados;
 }();
 
+// The text as the cell holds it: control characters (other than tab and
+// line feed), which XML cannot carry, as _xHHHH_, the way spreadsheets
+// write them, and &, <, > as entities.
 void AcrescentarTextoEscapado(std::string& xml, std::string_view texto) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t inicio = 0;
@@ -78,16 +79,14 @@ char* NumeroSimples(char* p, double valor) {
   }
   const double a = std::fabs(valor);
   if (!(a >= 1e-4 && a < 1e15)) return nullptr;
-  static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   static constexpr double k2a53 = 9007199254740992.0;
   for (int d = 0; d < 16; ++d) {
-    const double escalado = a * kPotencias[d];
+    const double escalado = a * kPotenciasDeDez[d];
     if (!(escalado < k2a53)) return nullptr;
     const double m = std::nearbyint(escalado);
     // Division of two exact integers is correctly rounded: `a` is the double
     // nearest to M / 10^d.
-    if (m / kPotencias[d] != a) continue;
+    if (m / kPotenciasDeDez[d] != a) continue;
     char digitos[24];
     char* fim_digitos =
         std::to_chars(digitos, digitos + sizeof digitos, static_cast<std::uint64_t>(m)).ptr;
