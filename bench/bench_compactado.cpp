@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/LeituraDeMembros.h"
 #include "app/Listagem.h"
 #include "comum/Plataforma.h"
 #include "nfe/xml/DocumentoXML.h"

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/LeituraDeMembros.h"
 #include "app/Listagem.h"
 #include "comum/TextoUtf8.h"
 

@@ -30,9 +30,11 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "app/ArquivoZip.h"
 #include "comum/Plataforma.h"
 #include "comum/TextoUtf8.h"
 
@@ -120,11 +122,16 @@ struct LeitorCompactado::Estado {
   bool adiantado = false;
   PassoCompactado passo_adiantado = PassoCompactado::Ok;
   MembroCompactado membro_adiantado;
+  // A ZIP read through its directory instead of libarchive.
+  std::shared_ptr<DiretorioZip> zip;
+  std::unique_ptr<OrigemZip> origem_zip;
 
   ~Estado() { Fechar(); }
   void Fechar() {
     if (a != nullptr) archive_read_free(a);
     a = nullptr;
+    zip.reset();
+    origem_zip.reset();
     disco.reset();
     aberto = false;
     acabou = false;
@@ -195,8 +202,19 @@ PassoCompactado LeitorCompactado::Abrir() {
   return PassoCompactado::Ok;
 }
 
-PassoCompactado LeitorCompactado::AbrirArquivo(const std::string& caminho) {
+PassoCompactado LeitorCompactado::AbrirArquivo(const std::string& caminho, std::size_t maximo) {
   estado_->caminho = caminho;
+  {
+    int erro = 0;
+    std::unique_ptr<OrigemZip> origem = OrigemZip::DoDisco(caminho, erro);
+    if (origem) {
+      if (std::optional<DiretorioZip> zip = DiretorioZip::Ler(*origem, maximo)) {
+        estado_->zip = std::make_shared<DiretorioZip>(std::move(*zip));
+        estado_->origem_zip = std::move(origem);
+        return PassoCompactado::Ok;
+      }
+    }
+  }
   estado_->disco = std::make_unique<ArquivoEmDisco>();
   if (const int erro = estado_->disco->arquivo.Abrir(caminho); erro != 0) {
     estado_->acabou = true;
@@ -210,10 +228,21 @@ PassoCompactado LeitorCompactado::AbrirArquivo(const std::string& caminho) {
   return Abrir();
 }
 
-PassoCompactado LeitorCompactado::AbrirBytes(std::shared_ptr<const std::string> bytes) {
+PassoCompactado LeitorCompactado::AbrirBytes(std::shared_ptr<const std::string> bytes,
+                                             std::size_t maximo) {
   estado_->bytes = std::move(bytes);
+  std::unique_ptr<OrigemZip> origem = OrigemZip::DaMemoria(estado_->bytes);
+  if (std::optional<DiretorioZip> zip = DiretorioZip::Ler(*origem, maximo)) {
+    estado_->zip = std::make_shared<DiretorioZip>(std::move(*zip));
+    estado_->origem_zip = std::move(origem);
+    return PassoCompactado::Ok;
+  }
   return Abrir();
 }
+
+std::shared_ptr<DiretorioZip> LeitorCompactado::Diretorio() const { return estado_->zip; }
+
+std::int64_t LeitorCompactado::TamanhoDeclarado() const { return estado_->declarado; }
 
 PassoCompactado LeitorCompactado::Proximo(MembroCompactado& membro, bool com_caminho) {
   if (estado_->adiantado) {
@@ -228,6 +257,21 @@ PassoCompactado LeitorCompactado::Proximo(MembroCompactado& membro, bool com_cam
 }
 
 PassoCompactado LeitorCompactado::LerCabecalho(MembroCompactado& membro, bool com_caminho) {
+  if (estado_->zip) {
+    if (lidos_ >= estado_->zip->Quantos()) return PassoCompactado::Fim;
+    const MembroCompactado& descricao = estado_->zip->Descricao(lidos_);
+    if (com_caminho) {
+      membro = descricao;
+    } else {
+      membro.Marca = descricao.Marca;
+      membro.Tipo = descricao.Tipo;
+      membro.Protegido = descricao.Protegido;
+    }
+    estado_->declarado = static_cast<std::int64_t>(estado_->zip->Dados(lidos_).Tamanho);
+    ++lidos_;
+    falha_ = FalhaCompactado::Nenhuma;
+    return PassoCompactado::Ok;
+  }
   if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;
   const CaracteresEmUtf8 utf8;
   archive_entry* entrada = nullptr;
@@ -279,13 +323,16 @@ bool LeitorCompactado::Reabrir() {
   return true;
 }
 
-bool LeitorCompactado::MembrosIndependentes() const {
-  return estado_->a != nullptr &&
-         (archive_format(estado_->a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
-}
-
 PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) {
   destino.clear();
+  if (estado_->zip) {
+    if (lidos_ == 0) return PassoCompactado::FalhaDoArquivo;
+    const LeituraDoMembroZip lido =
+        estado_->zip->LerMembro(*estado_->origem_zip, lidos_ - 1, destino, limite);
+    falha_ = lido.Falha;
+    erro_ = lido.Erro;
+    return lido.Passo;
+  }
   if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;
   // The header's size saves copies as the text grows; a header may lie, so
   // it is never trusted past the limit, and room it left unused is given

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace tavolux {
+
+class DiretorioZip;
 
 // How a step over an archive ended.
 enum class PassoCompactado {
@@ -54,10 +57,19 @@ class LeitorCompactado {
   LeitorCompactado& operator=(const LeitorCompactado&) = delete;
 
   // Opens the archive at the path `caminho` on disk (UTF-8). Returns Ok or
-  // FalhaDoArquivo (Falha() says why). One Abrir per object.
-  PassoCompactado AbrirArquivo(const std::string& caminho);
+  // FalhaDoArquivo (Falha() says why). One Abrir per object. A ZIP whose
+  // directory reads whole is read through it (ArquivoZip.h), keeping at
+  // most `maximo` + 1 members of it; any other archive through libarchive.
+  PassoCompactado AbrirArquivo(const std::string& caminho,
+                               std::size_t maximo = static_cast<std::size_t>(-1));
   // Opens the archive held by `bytes`, which the reader keeps alive.
-  PassoCompactado AbrirBytes(std::shared_ptr<const std::string> bytes);
+  PassoCompactado AbrirBytes(std::shared_ptr<const std::string> bytes,
+                             std::size_t maximo = static_cast<std::size_t>(-1));
+
+  // The ZIP's directory when the archive is read through it, so its
+  // members can be read in any order by any thread; null for an archive
+  // read through libarchive. Known after Abrir.
+  std::shared_ptr<DiretorioZip> Diretorio() const;
 
   // The next member's header. After a FalhaDoArquivo the archive is done:
   // every later call gives FalhaDoArquivo again. Without `com_caminho`,
@@ -79,11 +91,9 @@ class LeitorCompactado {
   // decompressed past it), FalhaDoArquivo.
   PassoCompactado Ler(std::string& destino, std::size_t limite);
 
-  // True when each member's data can be passed over without decompressing
-  // it (ZIP: every member is compressed on its own), so several readers of
-  // one archive share the work; false for solid formats (7z, RAR), where
-  // passing a member means decompressing it. Known after the first header.
-  bool MembrosIndependentes() const;
+  // The current member's size as its header declares it; -1 when the
+  // header does not say.
+  std::int64_t TamanhoDeclarado() const;
 
   // Why the last step failed, and for Sistema the errno number.
   FalhaCompactado Falha() const { return falha_; }

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ArquivoCompactado.h"
+#include "app/ArquivoZip.h"
 #include "app/Listagem.h"
 
 namespace tavolux {
@@ -23,7 +25,9 @@ struct FonteDaListagem {
   std::string Caminho;           // on disk: the path to open
   std::string Nome;              // as messages show it
   std::size_t Cabecalhos = 0;    // headers read when it was listed
-  bool Independentes = false;    // several readers may share it (ZIP)
+  // A ZIP read through its directory: its members are read in any order, by
+  // any thread. Null: read in its own order by one reader.
+  std::shared_ptr<const DiretorioZip> Zip;
 };
 
 // One step of a group's reading: a listed member's bytes, or the bytes of a
@@ -36,6 +40,8 @@ struct UnidadeDaListagem {
   // MembroCompactado::Marca of the member when listed, to find an archive
   // changed since.
   std::size_t Marca = 0;
+  // Its size as its header declares it (0 when unknown).
+  std::uint64_t Declarado = 0;
 };
 
 // An archive named in a folder (or chosen) with every archive nested in it:
@@ -80,6 +86,11 @@ std::string AninhadoDanificado(const std::string& nome, const std::string& aninh
 std::string ArquivoMudou(const std::string& nome, const std::string& arquivo);
 std::string LimiteDoArquivo(const std::string& nome, const std::string& arquivo,
                             std::int64_t limite);
+// The archive `arquivo` has more than `limite` members: those past it are not
+// listed.
+std::string MembrosDemais(const std::string& arquivo, std::size_t limite);
+// A member named as a document or an archive that is a link or a device.
+std::string NaoEhArquivoDoCompactado(const std::string& nome);
 
 }  // namespace mensagens_listagem
 

@@ -1,6 +1,10 @@
 #include "app/LeituraAntecipada.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "nfe/xml/DocumentoXML.h"
@@ -9,11 +13,22 @@ namespace tavolux {
 
 namespace {
 
-// Runs `ler`, keeping what it throws as the document's error.
-template <typename Ler>
-void GuardarErro(DocumentoLido& lido, Ler&& ler) {
+// A document above this size leaves its reader's memory (the parsed tree,
+// the buffers kept for the next load) given back once it is read.
+constexpr std::size_t kDocumentoGrande = std::size_t{8} * 1024 * 1024;
+
+std::string SemMemoria(const std::string& nome) {
+  return "Não há memória suficiente para ler o arquivo \"" + nome + "\", e ele não foi lido.";
+}
+
+// Runs `ler`, keeping what it throws as the document's error. Running out of
+// memory is said in Portuguese, naming the document.
+void GuardarErro(DocumentoLido& lido, const std::string& nome, const std::function<void()>& ler) {
   try {
     ler();
+  } catch (const std::bad_alloc&) {
+    lido.Conteudo = ConteudoNFe{};
+    lido.Erro = SemMemoria(nome);
   } catch (const std::exception& e) {
     lido.Erro = e.what();
   } catch (...) {
@@ -26,42 +41,10 @@ void GuardarErro(DocumentoLido& lido, Ler&& ler) {
 DocumentoLido LerDocumento(xml::DocumentoXML& documento, const std::string& caminho,
                            const OpcoesLeitura& opcoes) {
   DocumentoLido lido;
-  GuardarErro(lido, [&] {
+  GuardarErro(lido, caminho, [&] {
     documento.CarregarArquivo(caminho);
     lido.Conteudo = LerXML(documento, opcoes);
   });
-  return lido;
-}
-
-DocumentoLido LerEntrada(xml::DocumentoXML& documento, const Listagem& listagem, std::size_t indice,
-                         LeituraDeMembros* membros, const OpcoesLeitura& opcoes) {
-  const EntradaListada& entrada = listagem.Entradas[indice];
-  switch (entrada.Leitura) {
-    case EntradaListada::Tipo::Arquivo:
-      return LerDocumento(documento, entrada.CaminhoNoDisco(), opcoes);
-    case EntradaListada::Tipo::Recusada:
-      break;
-    case EntradaListada::Tipo::Membro: {
-      if (membros == nullptr) break;
-      DocumentoLido lido;
-      GuardarErro(lido, [&] {
-        ConteudoDoMembro membro = membros->Ler(indice);
-        if (membro.Falhou) {
-          lido.Erro = std::move(membro.Erro);
-          lido.SemMensagem = lido.Erro.empty();
-          return;
-        }
-        // The member is named in messages by its place in the walk, as if
-        // its archive were a folder.
-        documento.CarregarTexto(membro.Bytes, entrada.Nome);
-        lido.Conteudo = LerXML(documento, opcoes);
-      });
-      return lido;
-    }
-  }
-  DocumentoLido lido;
-  lido.Erro = entrada.Erro;
-  lido.SemMensagem = lido.Erro.empty();
   return lido;
 }
 
@@ -71,13 +54,48 @@ LeituraAntecipada::LeituraAntecipada(const Listagem& listagem, const OpcoesLeitu
       total_(listagem.Entradas.size()),
       membros_(listagem.Estado ? std::make_unique<LeituraDeMembros>(listagem) : nullptr),
       opcoes_(opcoes),
-      anel_(kAdiantados) {
-  if (leitores == 0) leitores = 1;
-  for (unsigned i = 0; i < leitores; ++i) {
-    documentos_.push_back(std::make_unique<xml::DocumentoXML>());
+      vez_(total_, Vez::Esperando),
+      anel_(kAdiantados),
+      reservas_(kAdiantados, 0) {
+  for (std::size_t i = 0; i < total_; ++i) {
+    if (listagem.Entradas[i].Leitura != EntradaListada::Tipo::Membro ||
+        membros_->ProntaDesdeOInicio(i)) {
+      vez_[i] = Vez::Pronta;
+    }
   }
-  for (auto& documento : documentos_) {
-    threads_.emplace_back([this, d = documento.get()] { Ler(*d); });
+  for (std::size_t i = 0; i < std::min(total_, kAdiantados); ++i)
+    prontas_ += vez_[i] == Vez::Pronta;
+  if (membros_) membros_->AoMudar([this](std::size_t indice) { AvisoDosMembros(indice); });
+  // Each reader's document tells the budget a document's size before it is
+  // read.
+  const auto novo_leitor = [this] {
+    auto leitor = std::make_unique<Leitor>();
+    leitor->Documento.AoConhecerTamanho([this, l = leitor.get()](std::size_t bytes) {
+      l->Tamanho = bytes;
+      Reservar(l->Indice, bytes);
+    });
+    leitores_.push_back(std::move(leitor));
+    return leitores_.back().get();
+  };
+  // One for the run's own thread, which reads when no reader could be
+  // started.
+  novo_leitor();
+  for (unsigned i = 0; i < leitores; ++i) {
+    // Counted before it starts, so no reader takes itself for the last one.
+    {
+      const std::lock_guard<std::mutex> trava(mutex_);
+      ++vivos_;
+    }
+    try {
+      Leitor* leitor = novo_leitor();
+      threads_.emplace_back([this, leitor] { Trabalhar(*leitor); });
+    } catch (const std::exception&) {
+      // The system starts no more threads (a process or memory limit): the
+      // ones started read; with none, the run's thread does.
+      const std::lock_guard<std::mutex> trava(mutex_);
+      --vivos_;
+      break;
+    }
   }
 }
 
@@ -86,73 +104,303 @@ LeituraAntecipada::~LeituraAntecipada() {
     std::lock_guard<std::mutex> trava(mutex_);
     parar_ = true;
   }
-  livre_.notify_all();
+  trabalho_.notify_all();
+  orcamento_.notify_all();
   for (auto& t : threads_) t.join();
+  if (membros_) membros_->AoMudar(nullptr);
 }
 
-std::size_t LeituraAntecipada::ProntosEmSequencia() const {
+std::size_t LeituraAntecipada::FimDaJanela() const {
+  return std::min(total_, proximo_a_entregar_ + kAdiantados);
+}
+
+std::optional<std::size_t> LeituraAntecipada::PegarPronta() {
+  if (prontas_ == 0) return std::nullopt;
+  const std::size_t fim = FimDaJanela();
+  while (primeira_livre_ < fim && vez_[primeira_livre_] >= Vez::Tomada) ++primeira_livre_;
+  for (std::size_t i = primeira_livre_; i < fim; ++i) {
+    if (vez_[i] == Vez::Pronta) {
+      vez_[i] = Vez::Tomada;
+      --prontas_;
+      ++trabalhando_;
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::size_t LeituraAntecipada::QuantosAcordar(std::size_t minimo) {
+  // A reader is woken while there are more entries ready than readers that
+  // will look for one: those already woken, and those reading an entry,
+  // which take the next without a system call.
+  std::size_t acordar = 0;
+  while (ociosos_ > despertando_ + acordar && prontas_ >= minimo &&
+         prontas_ > trabalhando_ + despertando_ + acordar) {
+    ++acordar;
+  }
+  if (acordar > 0) {
+    despertando_ += acordar;
+    ++versao_;
+  }
+  return acordar;
+}
+
+void LeituraAntecipada::Acordar(std::size_t quantos) {
+  for (std::size_t k = 0; k < quantos; ++k) trabalho_.notify_one();
+}
+
+void LeituraAntecipada::AvisoDosMembros(std::size_t indice) {
+  std::size_t acordar = 0;
+  bool orcamento = false;
+  {
+    const std::lock_guard<std::mutex> trava(mutex_);
+    if (indice != LeituraDeMembros::kNenhumIndice) {
+      if (indice < total_ && vez_[indice] == Vez::Esperando) {
+        vez_[indice] = Vez::Pronta;
+        if (indice < FimDaJanela()) ++prontas_;
+      }
+      acordar = QuantosAcordar(1);
+    } else if (ociosos_ > despertando_) {
+      // Decompression may be possible again: one idle reader looks.
+      ++despertando_;
+      ++versao_;
+      acordar = 1;
+    }
+    orcamento = esperando_orcamento_ > 0;
+  }
+  Acordar(acordar);
+  if (orcamento) orcamento_.notify_all();
+}
+
+bool LeituraAntecipada::ConsumidorPodeSeguir() const {
+  // Waking a thread costs a system call and a switch: a run waiting for
+  // entries goes on once a few are ready in a row, or fewer when the one
+  // after them is not being read (it waits for an archive, or for a reader).
   std::size_t prontos = 0;
   while (prontos < kPorDespertar && proximo_a_entregar_ + prontos < total_ &&
          anel_[(proximo_a_entregar_ + prontos) % kAdiantados].has_value()) {
     ++prontos;
   }
-  return prontos;
+  if (prontos == 0) return false;
+  const std::size_t seguinte = proximo_a_entregar_ + prontos;
+  return prontos >= kPorDespertar || seguinte >= total_ || vez_[seguinte] != Vez::Tomada;
 }
 
-void LeituraAntecipada::Ler(xml::DocumentoXML& documento) {
+void LeituraAntecipada::Reservar(std::size_t indice, std::uint64_t bytes) {
+  std::uint64_t& minha = reservas_[indice % kAdiantados];
+  if (bytes <= minha) return;
+  const std::uint64_t falta = bytes - minha;
+  // Within the budget (nearly always), without the lock.
+  const std::uint64_t antes = reservado_.fetch_add(falta);
+  if (antes == 0 || antes + falta <= kOrcamento || indice == entregando_.load()) {
+    minha += falta;
+    return;
+  }
+  reservado_.fetch_sub(falta);
+  std::unique_lock<std::mutex> trava(mutex_);
   for (;;) {
-    std::size_t indice = 0;
-    {
-      std::unique_lock<std::mutex> trava(mutex_);
-      const auto ha_lugar = [this] {
-        return parar_ || proximo_a_ler_ >= total_ ||
-               proximo_a_ler_ < proximo_a_entregar_ + kAdiantados;
-      };
-      if (!ha_lugar()) {
-        ++leitores_esperando_;
-        livre_.wait(trava, ha_lugar);
-        --leitores_esperando_;
-      }
-      if (parar_ || proximo_a_ler_ >= total_) return;
-      indice = proximo_a_ler_++;
+    // The entry the run needs next always goes; so does the only reader
+    // left working (the others wait for the budget or for work), since
+    // nobody else would move the reading on.
+    const std::uint64_t agora = reservado_.load();
+    if (parar_ || indice == proximo_a_entregar_ || agora == 0 || agora + falta <= kOrcamento ||
+        esperando_orcamento_ + ociosos_ + 1 >= vivos_) {
+      break;
     }
-    DocumentoLido lido = LerEntrada(documento, listagem_, indice, membros_.get(), opcoes_);
-    bool acordar = false;
-    {
-      std::lock_guard<std::mutex> trava(mutex_);
-      anel_[indice % kAdiantados] = std::move(lido);
-      // Waking a thread costs a system call and a switch: a run waiting for
-      // entries is woken once a few are ready in a row, or at the last ones.
-      if (consumidor_esperando_) {
-        const std::size_t prontos = ProntosEmSequencia();
-        acordar =
-            prontos >= kPorDespertar || (prontos > 0 && proximo_a_entregar_ + prontos == total_);
-      }
+    // While it waits, the reading the run needs next may be an archive's
+    // step that only an idle thread does: it does it.
+    if (membros_) {
+      const std::size_t fim = FimDaJanela();
+      trava.unlock();
+      const bool fez = membros_->Produzir(fim);
+      trava.lock();
+      if (fez) continue;
     }
-    if (acordar) pronto_.notify_one();
+    ++esperando_orcamento_;
+    orcamento_.wait(trava);
+    --esperando_orcamento_;
+  }
+  minha += falta;
+  reservado_.fetch_add(falta);
+}
+
+DocumentoLido LeituraAntecipada::Processar(Leitor& leitor, std::size_t indice) {
+  const EntradaListada& entrada = listagem_.Entradas[indice];
+  xml::DocumentoXML& documento = leitor.Documento;
+  DocumentoLido lido;
+  leitor.Indice = indice;
+  leitor.Tamanho = 0;
+  switch (entrada.Leitura) {
+    case EntradaListada::Tipo::Arquivo:
+      GuardarErro(lido, entrada.CaminhoNoDisco(), [&] {
+        documento.CarregarArquivo(entrada.CaminhoNoDisco());
+        lido.Conteudo = LerXML(documento, opcoes_);
+      });
+      break;
+    case EntradaListada::Tipo::Recusada:
+      lido.Erro = entrada.Erro;
+      lido.SemMensagem = lido.Erro.empty();
+      break;
+    case EntradaListada::Tipo::Membro:
+      GuardarErro(lido, entrada.Nome, [&] {
+        // What it will hold is known before it is decompressed when its
+        // archive says.
+        Reservar(indice, membros_->TamanhoDeclarado(indice));
+        const std::optional<std::string> bytes = membros_->Tomar(indice);
+        // Its outcome (a message instead) is settled when it is delivered;
+        // a member that could not be read has no bytes to load.
+        if (!bytes) return;
+        // The member is named in messages by its place in the walk, as if
+        // its archive were a folder.
+        documento.CarregarTexto(*bytes, entrada.Nome);
+        lido.Conteudo = LerXML(documento, opcoes_);
+      });
+      break;
+  }
+  if (leitor.Tamanho > kDocumentoGrande) documento.Esvaziar();
+  return lido;
+}
+
+bool LeituraAntecipada::Guardar(std::size_t indice, DocumentoLido lido) {
+  anel_[indice % kAdiantados] = std::move(lido);
+  vez_[indice] = Vez::Feita;
+  // Waking a thread costs a system call and a switch: a run waiting for
+  // entries is woken once a few are ready in a row, or at the last ones.
+  return consumidor_esperando_ && ConsumidorPodeSeguir();
+}
+
+void LeituraAntecipada::Trabalhar(Leitor& leitor) {
+  std::unique_lock<std::mutex> trava(mutex_);
+  // A reader that moved an archive on keeps at it while it can: the
+  // archive's one reader is the slowest part, the others parse what it gives.
+  bool produziu = false;
+  for (;;) {
+    if (parar_) {
+      --vivos_;
+      return;
+    }
+    if (produziu) {
+      const std::size_t fim = FimDaJanela();
+      trava.unlock();
+      try {
+        produziu = membros_->Produzir(fim);
+      } catch (...) {
+        produziu = false;
+      }
+      trava.lock();
+      if (produziu) continue;
+    }
+    if (const std::optional<std::size_t> indice = PegarPronta()) {
+      trava.unlock();
+      DocumentoLido lido;
+      try {
+        lido = Processar(leitor, *indice);
+      } catch (...) {
+        lido = DocumentoLido{};
+        lido.Erro = "erro desconhecido.";
+      }
+      trava.lock();
+      const bool acordar = Guardar(*indice, std::move(lido));
+      --trabalhando_;
+      if (acordar) {
+        // Woken outside the lock, so the run does not wake to wait for it.
+        trava.unlock();
+        pronto_.notify_one();
+        trava.lock();
+      }
+      continue;
+    }
+    if (primeira_livre_ >= total_) {
+      // Nothing left to take: one reader fewer to count on.
+      --vivos_;
+      if (esperando_orcamento_ > 0) orcamento_.notify_all();
+      return;
+    }
+    const std::uint64_t visto = versao_;
+    if (membros_) {
+      const std::size_t fim = FimDaJanela();
+      trava.unlock();
+      try {
+        produziu = membros_->Produzir(fim);
+      } catch (...) {
+        // Nothing of the archive is lost: the member's step is tried again.
+      }
+      trava.lock();
+      if (produziu || versao_ != visto) continue;
+    }
+    ++ociosos_;
+    // A reader waiting for the budget may now be the only one working.
+    if (esperando_orcamento_ > 0) orcamento_.notify_all();
+    trabalho_.wait(trava, [&] { return parar_ || versao_ != visto; });
+    --ociosos_;
+    if (despertando_ > 0) --despertando_;
   }
 }
 
 DocumentoLido LeituraAntecipada::Proximo() {
   std::unique_lock<std::mutex> trava(mutex_);
-  const std::size_t vaga = proximo_a_entregar_ % kAdiantados;
-  if (!anel_[vaga].has_value()) {
+  const std::size_t indice = proximo_a_entregar_;
+  // The document the run stored last is done with.
+  if (reserva_em_uso_ > 0) {
+    reservado_.fetch_sub(reserva_em_uso_);
+    reserva_em_uso_ = 0;
+    if (esperando_orcamento_ > 0) orcamento_.notify_all();
+  }
+  const std::size_t vaga = indice % kAdiantados;
+  if (threads_.empty()) {
+    // No reader could be started: this thread reads the entry.
+    if (vez_[indice] != Vez::Feita) {
+      if (vez_[indice] == Vez::Pronta) --prontas_;
+      vez_[indice] = Vez::Tomada;
+      trava.unlock();
+      DocumentoLido lido = Processar(*leitores_.front(), indice);
+      trava.lock();
+      anel_[vaga] = std::move(lido);
+      vez_[indice] = Vez::Feita;
+    }
+  } else if (!anel_[vaga].has_value()) {
+    // Idle readers are not left asleep while the run waits: for the
+    // entries ready, and for the archive step its entry may need.
+    std::size_t acordar = QuantosAcordar(1);
+    if (acordar == 0 && vez_[indice] == Vez::Esperando && ociosos_ > despertando_) {
+      ++despertando_;
+      ++versao_;
+      acordar = 1;
+    }
+    if (acordar > 0) {
+      trava.unlock();
+      Acordar(acordar);
+      trava.lock();
+    }
     consumidor_esperando_ = true;
-    pronto_.wait(trava, [this] {
-      const std::size_t prontos = ProntosEmSequencia();
-      return prontos >= kPorDespertar || (prontos > 0 && proximo_a_entregar_ + prontos == total_);
-    });
+    pronto_.wait(trava, [this] { return ConsumidorPodeSeguir(); });
     consumidor_esperando_ = false;
   }
   DocumentoLido lido = std::move(*anel_[vaga]);
   anel_[vaga].reset();
+  reserva_em_uso_ = reservas_[vaga];
+  reservas_[vaga] = 0;
   ++proximo_a_entregar_;
-  // Readers waiting for room are woken once half the window is free, not at
-  // every entry taken.
-  const bool acordar = leitores_esperando_ > 0 &&
-                       proximo_a_ler_ + kAdiantados / 2 <= proximo_a_entregar_ + kAdiantados;
+  entregando_.store(proximo_a_entregar_);
+  // The entry that comes into the window: idle readers are woken once half
+  // a window of such entries waits (or the last ones), not at every entry
+  // taken; and not for an entry still to be decompressed, which its
+  // archive's reader announces.
+  const std::size_t entra = proximo_a_entregar_ + kAdiantados - 1;
+  if (entra < total_ && vez_[entra] == Vez::Pronta) ++prontas_;
+  const std::size_t acordar = QuantosAcordar(entra + 1 >= total_ ? 1 : kAdiantados / 2);
+  const bool orcamento = esperando_orcamento_ > 0;
   trava.unlock();
-  if (acordar) livre_.notify_all();
+  Acordar(acordar);
+  if (orcamento) orcamento_.notify_all();
+  if (listagem_.Entradas[indice].Leitura == EntradaListada::Tipo::Membro) {
+    const ConteudoDoMembro decidido = membros_->Decidir(indice);
+    if (decidido.Falhou) {
+      lido = DocumentoLido{};
+      lido.Erro = decidido.Erro;
+      lido.SemMensagem = lido.Erro.empty();
+    }
+  }
   return lido;
 }
 

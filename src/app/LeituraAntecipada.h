@@ -1,12 +1,27 @@
 // The first pass's reading of the listed documents on threads of their own,
 // one per processor the run may use: each file or archive member loaded,
-// decoded and classified a few entries ahead of the one the run stores, so
-// the other cores read while the run's thread stores. Results come back in
-// listing order, errors included, so the run reports them in that order.
+// decoded and classified ahead of the one the run stores, so the other
+// cores read while the run's thread stores. Results come back in listing
+// order, errors included, so the run reports them in that order.
+//
+// A thread takes the first entry of the window ahead of the run that it can
+// read at once: a file, a member of a ZIP read through its directory, or a
+// member already decompressed. With none, it moves an archive read in its
+// own order one member on (LeituraDeMembros::Produzir), and only then
+// waits. So a solid 7z or a RAR is decompressed by one thread at a time
+// while the others parse what it gave and read the other entries, and no
+// thread waits on a reader it cannot use.
+//
+// Memory is held to a budget of bytes, not a count of documents: a thread
+// waits before it reads a document that would take the documents read and
+// not yet stored past kOrcamento, unless it is the one the run needs next
+// (so one document of any size always goes through).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/LeituraDeMembros.h"
 #include "app/Listagem.h"
 #include "comum/Plataforma.h"
 #include "nfe/LeitorNFe.h"
@@ -35,16 +51,12 @@ struct DocumentoLido {
 DocumentoLido LerDocumento(xml::DocumentoXML& documento, const std::string& caminho,
                            const OpcoesLeitura& opcoes);
 
-// Loads listed entry `indice` of `listagem` into `documento` (a file from
-// disk, an archive member through `membros`) and reads it with `opcoes`; a
-// refused entry, and every error, becomes the result's message.
-DocumentoLido LerEntrada(xml::DocumentoXML& documento, const Listagem& listagem, std::size_t indice,
-                         LeituraDeMembros* membros, const OpcoesLeitura& opcoes);
-
 class LeituraAntecipada {
  public:
   // Starts reading the entries of `listagem` in order with `leitores`
   // threads, each with a document of its own, reading what `opcoes` asks.
+  // When the system cannot start that many, fewer read; with none, Proximo
+  // reads each entry itself.
   LeituraAntecipada(const Listagem& listagem, const OpcoesLeitura& opcoes,
                     unsigned leitores = ProcessadoresDisponiveis());
   // Stops the reading, wherever it is, and waits for its threads.
@@ -53,17 +65,49 @@ class LeituraAntecipada {
   LeituraAntecipada& operator=(const LeituraAntecipada&) = delete;
 
   // The next entry's reading, in listing order, waiting for it if needed.
-  // Call it at most once per entry.
+  // Call it once per entry.
   DocumentoLido Proximo();
 
- private:
-  void Ler(xml::DocumentoXML& documento);
-  // Entries ready in a row from the next one to deliver, up to kPorDespertar.
-  std::size_t ProntosEmSequencia() const;
+  // The threads reading (fewer than asked when the system refused some).
+  std::size_t Leitores() const { return threads_.size(); }
 
-  // At most this many entries are read (or being read) and not yet taken,
-  // so memory does not grow with the folder.
+  // At most this many entries are read (or being read) and not yet taken.
   static constexpr std::size_t kAdiantados = 64;
+  // Bytes of the documents read and not yet stored (being decoded or
+  // waiting, the one the run is storing included) past which no other
+  // document is read, but the one the run needs next.
+  static constexpr std::uint64_t kOrcamento = std::uint64_t{64} * 1024 * 1024;
+
+ private:
+  enum class Vez : unsigned char { Esperando, Pronta, Tomada, Feita };
+
+  // A reading thread's own: its document, and the entry it reads.
+  struct Leitor {
+    xml::DocumentoXML Documento;
+    std::size_t Indice = 0;
+    std::size_t Tamanho = 0;  // the entry's size in bytes, once known
+  };
+
+  void Trabalhar(Leitor& leitor);
+  DocumentoLido Processar(Leitor& leitor, std::size_t indice);
+  // The first entry of the window ready to read, marked taken; or nothing.
+  std::optional<std::size_t> PegarPronta();
+  std::size_t FimDaJanela() const;
+  // Holds `bytes` of the budget for entry `indice` (what it already holds
+  // counts), waiting while that would pass kOrcamento.
+  void Reservar(std::size_t indice, std::uint64_t bytes);
+  // Keeps entry `indice`'s reading; true when the run waiting for it should
+  // be woken.
+  bool Guardar(std::size_t indice, DocumentoLido lido);
+  // Whether the run waiting for its next entry should go on (see the .cpp).
+  bool ConsumidorPodeSeguir() const;
+  void AvisoDosMembros(std::size_t indice);
+  // How many idle readers to wake for the entries ready, when there are at
+  // least `minimo` of them (under the lock; counted as woken).
+  std::size_t QuantosAcordar(std::size_t minimo);
+  // Wakes `quantos` idle readers (outside the lock).
+  void Acordar(std::size_t quantos);
+
   // A run that caught up with the reading waits for this many entries.
   static constexpr std::size_t kPorDespertar = 8;
 
@@ -72,15 +116,28 @@ class LeituraAntecipada {
   // The archives' members, when the listing has any.
   std::unique_ptr<LeituraDeMembros> membros_;
   const OpcoesLeitura opcoes_;
-  std::vector<std::unique_ptr<xml::DocumentoXML>> documentos_;
+  std::vector<std::unique_ptr<Leitor>> leitores_;
   std::mutex mutex_;
-  std::condition_variable pronto_, livre_;
+  std::condition_variable pronto_;                  // for the run
+  std::condition_variable trabalho_;                // for idle readers
+  std::condition_variable orcamento_;               // for readers waiting for the budget
+  std::vector<Vez> vez_;                            // every entry's state
   std::vector<std::optional<DocumentoLido>> anel_;  // entry i at i % kAdiantados
-  std::size_t proximo_a_ler_ = 0;                   // the next entry a reader takes
+  std::vector<std::uint64_t> reservas_;             // budget held by entry i, at i % kAdiantados
+  std::size_t primeira_livre_ = 0;                  // no entry before it is still to take
   std::size_t proximo_a_entregar_ = 0;              // the next entry the run takes
+  std::atomic<std::uint64_t> reservado_{0};         // the budget held
+  std::atomic<std::size_t> entregando_{0};          // proximo_a_entregar_, read without the lock
+  std::uint64_t reserva_em_uso_ = 0;                // held by the entry the run is storing
+  std::uint64_t versao_ = 0;                        // bumped when work may have appeared
+  std::size_t vivos_ = 0;                           // readers still running
+  std::size_t ociosos_ = 0;                         // readers waiting for work
+  std::size_t prontas_ = 0;                         // entries of the window ready and not taken
+  std::size_t trabalhando_ = 0;                     // readers reading an entry
+  std::size_t despertando_ = 0;                     // readers woken that have not looked yet
+  std::size_t esperando_orcamento_ = 0;
+  bool consumidor_esperando_ = false;
   bool parar_ = false;
-  std::size_t leitores_esperando_ = 0;  // readers waiting for room
-  bool consumidor_esperando_ = false;   // the run waits for entries
   std::vector<std::thread> threads_;
 };
 

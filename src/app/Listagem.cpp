@@ -93,6 +93,18 @@ std::string LimiteDoArquivo(const std::string& nome, const std::string& arquivo,
          "lido.";
 }
 
+std::string MembrosDemais(const std::string& arquivo, std::size_t limite) {
+  return "O arquivo compactado " + Citar(arquivo) + " tem mais de " + std::to_string(limite) +
+         " membros, o limite de um arquivo compactado, e os membros depois desse limite não "
+         "foram lidos.";
+}
+
+std::string NaoEhArquivoDoCompactado(const std::string& nome) {
+  return Citar(nome) +
+         " não é um arquivo comum dentro do arquivo compactado (é um link ou outro tipo de "
+         "entrada) e não foi lido.";
+}
+
 }  // namespace mensagens_listagem
 
 namespace {
@@ -141,6 +153,13 @@ std::string PastaEmCiclo(const std::string& nome) {
 
 std::string PastaIlegivel(const std::string& nome, int erro) {
   return "Não foi possível ler a pasta " + msg::Citar(nome) + ": " + CausaDoSistema(erro) + ".";
+}
+
+// An entry of a folder whose kind cannot be known (a path past the system's
+// limit, a loop of links): it may be a folder of documents.
+std::string EntradaIlegivel(const std::string& nome, int erro) {
+  return "Não foi possível ler " + msg::Citar(nome) + ": " + CausaDoSistema(erro) +
+         "; se for uma pasta, os documentos dela não foram lidos.";
 }
 
 std::string NivelDemais(const std::string& nome, int niveis) {
@@ -199,6 +218,7 @@ struct Pendente {
   std::size_t Ordinal = 0;
   std::size_t Aberta = kNenhum;
   std::size_t Marca = 0;
+  std::uint64_t Declarado = 0;
 };
 
 using Saida = std::function<void(Pendente&&)>;
@@ -210,7 +230,8 @@ struct ItemDaFonte {
   // written, sorted as one name at the archive's first level.
   std::string Caminho;
   std::size_t Ordinal = 0;
-  std::size_t Marca = 0;  // of the path as libarchive gives it
+  std::size_t Marca = 0;        // of the path as the archive stores it
+  std::uint64_t Declarado = 0;  // its size as its header says (0: unknown)
   Tipo Tipo = Tipo::Documento;
   bool Inteiro = false;          // Caminho is one name, not split at '/'
   std::size_t Indice = kNenhum;  // Recusado: into Recusas; Aninhado: into Aninhados
@@ -227,6 +248,7 @@ struct ListagemDaFonte {
   std::vector<Pendente> Recusas;
   std::vector<AninhadoListado> Aninhados;
   std::size_t Abertos = 0;  // nested archives listed
+  bool Demais = false;      // it had more members than the limit
 };
 
 Pendente Recusa(std::string nome, EntradaListada::Item natureza, std::string erro) {
@@ -312,6 +334,7 @@ void Emitir(ListagemDaFonte& listada, std::size_t fonte, const std::string& pref
       p.Fonte = fonte;
       p.Ordinal = item.Ordinal;
       p.Marca = item.Marca;
+      p.Declarado = item.Declarado;
       saida(std::move(p));
     } else {
       AninhadoListado& aninhado = listada.Aninhados[item.Indice];
@@ -325,6 +348,7 @@ void Emitir(ListagemDaFonte& listada, std::size_t fonte, const std::string& pref
         abertura.Ordinal = item.Ordinal;
         abertura.Aberta = aninhado.Aberta;
         abertura.Marca = item.Marca;
+        abertura.Declarado = item.Declarado;
         saida(std::move(abertura));
       }
       for (Pendente& p : aninhado.Pendentes) saida(std::move(p));
@@ -377,6 +401,11 @@ class Caminhada {
       const int erro = ConsultarCaminho(caminho, info);
       if (erro == 0 && info.Tipo == TipoDeArquivo::Pasta) {
         SubPasta(caminho, mostrado);
+      } else if (erro != 0 && erro != ENOENT && !EhDocumento(nome) && !EhCompactado(nome)) {
+        // Nothing says what it is; gone since it was listed (ENOENT) is
+        // nothing lost.
+        Acrescentar(
+            Recusa(mostrado, EntradaListada::Item::Pasta, EntradaIlegivel(mostrado, erro)).Entrada);
       } else if (EhDocumento(nome)) {
         // Whatever it is (a FIFO, a dangling link), the loader says so.
         EntradaListada entrada;
@@ -431,7 +460,7 @@ class Caminhada {
     cortado_ = false;
     LeitorCompactado leitor;
     std::optional<ListagemDaFonte> listada;
-    if (leitor.AbrirArquivo(caminho) == PassoCompactado::Ok) {
+    if (leitor.AbrirArquivo(caminho, limites_.MembrosPorArquivo) == PassoCompactado::Ok) {
       listada = ListarFonte(grupo, 0, leitor, 1, prefixo);
     }
     if (!listada) {
@@ -455,6 +484,7 @@ class Caminhada {
         unidade.Ordinal = p.Ordinal;
         unidade.Aberta = p.Aberta;
         unidade.Marca = p.Marca;
+        unidade.Declarado = p.Declarado;
         if (membro) unidade.Entrada = listagem_.Entradas.size();
         grupo.Unidades.push_back(unidade);
       }
@@ -463,6 +493,11 @@ class Caminhada {
                     membro ? grupo.Unidades.size() - 1 : kNenhum);
       }
     });
+    if (listada->Demais) {
+      Acrescentar(Recusa(mostrado, EntradaListada::Item::ArquivoCompactado,
+                         msg::MembrosDemais(mostrado, limites_.MembrosPorArquivo))
+                      .Entrada);
+    }
     if (!grupo.Unidades.empty()) estado_.Grupos.push_back(std::move(grupo));
   }
 
@@ -486,9 +521,15 @@ class Caminhada {
       const PassoCompactado passo = leitor.Proximo(membro);
       if (passo == PassoCompactado::Fim) break;
       if (passo == PassoCompactado::FalhaDoArquivo) return std::nullopt;
-      if (membro.Tipo != TipoDeMembro::Arquivo) continue;
+      if (leitor.Lidos() > limites_.MembrosPorArquivo) {
+        listada.Demais = true;
+        break;
+      }
+      if (membro.Tipo == TipoDeMembro::Pasta) continue;
       ItemDaFonte item;
       item.Ordinal = leitor.Lidos() - 1;
+      item.Declarado =
+          static_cast<std::uint64_t>(std::max<std::int64_t>(leitor.TamanhoDeclarado(), 0));
       if (!membro.NomeLegivel) {
         // Nothing tells whether it is a document: it is reported.
         item.Caminho = "<membro nº " + std::to_string(item.Ordinal + 1) + ">";
@@ -515,7 +556,12 @@ class Caminhada {
       if (partes.front() == "__MACOSX") continue;
       item.Caminho = Juntar(partes, '/');
       item.Marca = membro.Marca;
-      if (membro.Protegido) {
+      if (membro.Tipo != TipoDeMembro::Arquivo) {
+        // A link or a device named as a document: not read, and said so.
+        std::string nome = prefixo + Juntar(partes, kSeparadorDePastas);
+        std::string erro = msg::NaoEhArquivoDoCompactado(nome);
+        recusar(item, Recusa(std::move(nome), natureza, std::move(erro)));
+      } else if (membro.Protegido) {
         std::string nome = prefixo + Juntar(partes, kSeparadorDePastas);
         std::string erro = msg::Protegido(nome);
         recusar(item, Recusa(std::move(nome), natureza, std::move(erro)));
@@ -537,7 +583,10 @@ class Caminhada {
       }
     }
     grupo.Fontes[fonte].Cabecalhos = leitor.Lidos();
-    grupo.Fontes[fonte].Independentes = leitor.MembrosIndependentes();
+    if (const std::shared_ptr<DiretorioZip> zip = leitor.Diretorio()) {
+      zip->EsquecerNomes();
+      grupo.Fontes[fonte].Zip = zip;
+    }
     return listada;
   }
 
@@ -584,7 +633,7 @@ class Caminhada {
     grupo.Fontes.push_back(std::move(dados));
     LeitorCompactado sub;
     std::optional<ListagemDaFonte> sublistada;
-    if (sub.AbrirBytes(std::move(bytes)) == PassoCompactado::Ok) {
+    if (sub.AbrirBytes(std::move(bytes), limites_.MembrosPorArquivo) == PassoCompactado::Ok) {
       sublistada = ListarFonte(grupo, aberta, sub, nivel + 1, nome + kSeparadorDePastas);
     }
     if (!sublistada) {
@@ -596,6 +645,10 @@ class Caminhada {
     aninhado.Aberta = aberta;
     Emitir(*sublistada, aberta, nome + kSeparadorDePastas,
            [&aninhado](Pendente&& p) { aninhado.Pendentes.push_back(std::move(p)); });
+    if (sublistada->Demais) {
+      aninhado.Pendentes.push_back(
+          Recusa(nome, natureza, msg::MembrosDemais(nome, limites_.MembrosPorArquivo)));
+    }
     listada.Aninhados.push_back(std::move(aninhado));
     return true;
   }

@@ -14,7 +14,7 @@
 // skipped. Only ".xml" entries are documents; ".zip", ".7z" and ".rar" in
 // any letter case are archives; a folder is a folder whatever its name.
 // Links are followed; a folder that leads back to one being walked is a
-// loop and is not entered.
+// loop and is not entered. The members are read by LeituraDeMembros.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,9 @@ struct LimitesDaListagem {
   std::int64_t PorArquivo = std::int64_t{4} * 1024 * 1024 * 1024;
   // Levels of archives: those named in a folder are level 1.
   int Niveis = 3;
+  // Members (headers of any kind) of one archive: past it the rest is not
+  // listed (a damaged archive can give headers for ever).
+  std::size_t MembrosPorArquivo = 2'000'000;
 };
 
 // One listed entry.
@@ -86,59 +89,5 @@ struct Listagem {
 // the path under the chosen folder or archive.
 Listagem ListarDocumentos(const std::string& escolhido, bool subpastas,
                           const LimitesDaListagem& limites = {}, bool nomes_completos = false);
-
-// The bytes of a listed member, or why there are none.
-struct ConteudoDoMembro {
-  std::string Bytes;
-  // The member could not be read: the message naming it, or, empty, it was
-  // skipped without a message of its own (an earlier member's message says
-  // why the rest of its archive was not read).
-  bool Falhou = false;
-  std::string Erro;
-};
-
-// Reads the members of a listing, decompressed in memory, for several
-// threads at once, which share the decompression: each thread asking for a
-// member decompresses the next ones not yet taken, in listing order, and
-// keeps them for the threads that will ask. ZIP members are decompressed
-// by several threads at once; a solid archive (7z, RAR) by one at a time.
-// An archive whose members lie in the listing's order (the usual case:
-// tools add files sorted by name) is read in one pass; one in another order
-// is read again from its start where needed, with up to kJanela members
-// kept decompressed ahead, so memory stays bounded either way. The outcome
-// of each member is decided in listing order, whatever the threads do.
-// Limits while reading: a member above LimitesDaListagem::PorMembro is
-// refused (measured while it inflates); past PorArquivo bytes from one
-// archive named in a folder, the member that passes it gets the message
-// and the rest of that archive is skipped; a failure of the archive itself
-// (truncated data) gives one message on the member where it was met and
-// skips the rest of that archive.
-class LeituraDeMembros {
- public:
-  // `listagem` must outlive the reader.
-  explicit LeituraDeMembros(const Listagem& listagem);
-  ~LeituraDeMembros();
-  LeituraDeMembros(const LeituraDeMembros&) = delete;
-  LeituraDeMembros& operator=(const LeituraDeMembros&) = delete;
-
-  // The bytes of entry `indice` of the listing, a Membro. For an entry of
-  // another kind: Falhou, with Erro for a refused one. Safe to call from
-  // several threads; each entry is best asked for once (a second request
-  // decompresses it again).
-  ConteudoDoMembro Ler(std::size_t indice);
-
-  // Members kept decompressed ahead of the earliest one not yet decided,
-  // when a reader passes them on its way.
-  static constexpr std::size_t kJanela = 256;
-  // Bytes kept decompressed and not yet decided past which no more are
-  // kept that way.
-  static constexpr std::size_t kBytesGuardados = std::size_t{64} * 1024 * 1024;
-
- private:
-  struct Grupo;
-  const Listagem& listagem_;
-  std::shared_ptr<const EstadoDaListagem> estado_;
-  std::vector<std::unique_ptr<Grupo>> grupos_;
-};
 
 }  // namespace tavolux

@@ -107,6 +107,11 @@ class ArquivoParaLer {
   // (SEEK_END). Returns the new position from the start, or -1 with errno
   // set.
   long long Posicionar(long long deslocamento, int origem);
+  // Reads up to `n` bytes from `posicao` bytes after the start, without
+  // using or moving the reading position, so several threads may read one
+  // open file at once: the count read, 0 at or past the end, -1 with errno
+  // set.
+  long long LerEm(char* destino, std::size_t n, std::int64_t posicao) const;
 
  private:
   int fd_ = -1;

@@ -134,6 +134,14 @@ long long ArquivoParaLer::Posicionar(long long deslocamento, int origem) {
   return static_cast<long long>(::lseek(fd_, static_cast<off_t>(deslocamento), origem));
 }
 
+long long ArquivoParaLer::LerEm(char* destino, std::size_t n, std::int64_t posicao) const {
+  for (;;) {
+    const ssize_t lidos = ::pread(fd_, destino, n, static_cast<off_t>(posicao));
+    if (lidos < 0 && errno == EINTR) continue;
+    return lidos;
+  }
+}
+
 ArquivoParaGravar::~ArquivoParaGravar() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -253,6 +253,28 @@ long long ArquivoParaLer::Posicionar(long long deslocamento, int origem) {
   return _lseeki64(fd_, deslocamento, origem);
 }
 
+long long ArquivoParaLer::LerEm(char* destino, std::size_t n, std::int64_t posicao) const {
+  // ReadFile with an offset reads there whatever the file's position, on a
+  // handle opened for ordinary (synchronous) reads as _wopen opens it.
+  const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  OVERLAPPED onde{};
+  onde.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(posicao) & 0xFFFFFFFFu);
+  onde.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(posicao) >> 32);
+  const auto pedido = static_cast<DWORD>(n < 0x40000000u ? n : 0x40000000u);
+  DWORD lidos = 0;
+  if (!ReadFile(h, destino, pedido, &lidos, &onde)) {
+    const DWORD codigo = GetLastError();
+    if (codigo == ERROR_HANDLE_EOF) return 0;
+    errno = ErrnoDoWindows(codigo);
+    return -1;
+  }
+  return static_cast<long long>(lidos);
+}
+
 ArquivoParaGravar::~ArquivoParaGravar() {
   if (fd_ >= 0) _close(fd_);
 }

@@ -18,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "app/LeituraDeMembros.h"
 #include "app/Listagem.h"
 #include "app/ListagemPasta.h"
 #include "comum/Plataforma.h"

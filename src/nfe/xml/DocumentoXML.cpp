@@ -331,8 +331,10 @@ void VerificarTipoETamanho(const InfoDeArquivo& info, const std::string& aspas) 
   VerificarTamanho(info.Tamanho, aspas);
 }
 
-// Reads the file at `caminho`, quoted in messages as `aspas`, into `destino`.
-void LerArquivo(const std::string& caminho, const std::string& aspas, std::string& destino) {
+// Reads the file at `caminho`, quoted in messages as `aspas`, into `destino`;
+// `aviso`, when set, hears its size before it is read.
+void LerArquivo(const std::string& caminho, const std::string& aspas, std::string& destino,
+                const std::function<void(std::size_t)>& aviso) {
   // Looked at before it is opened, so that a FIFO or a device is never
   // opened; the open file is looked at again, as the name may have changed
   // in between. The open does not wait on a FIFO either.
@@ -348,6 +350,7 @@ void LerArquivo(const std::string& caminho, const std::string& aspas, std::strin
   // A regular file after all: reads may wait for the disk again (a network
   // or FUSE file system may honour O_NONBLOCK and answer EAGAIN).
   arquivo.LeiturasComEspera();
+  if (aviso) aviso(static_cast<std::size_t>(info.Tamanho));
 
   destino.resize(static_cast<std::size_t>(info.Tamanho));
   std::size_t lido = 0;
@@ -385,6 +388,7 @@ struct DocumentoXML::Estado {
   // (its nodes point into it). Both keep their capacity from file to file.
   std::string bruto;
   std::string texto;
+  std::function<void(std::size_t)> aviso_de_tamanho;
   // Where the content came from, for messages: "O arquivo \"...\"" or
   // "O texto".
   std::string origem;
@@ -817,7 +821,7 @@ void DocumentoXML::CarregarArquivo(const std::string& caminho) {
   e.Limpar();
   const std::string aspas = Citar(caminho);
   try {
-    LerArquivo(caminho, aspas, e.bruto);
+    LerArquivo(caminho, aspas, e.bruto, e.aviso_de_tamanho);
   } catch (...) {
     e.bruto.clear();
     throw;
@@ -831,6 +835,7 @@ void DocumentoXML::CarregarTexto(std::string_view conteudo, const std::string& n
   Estado& e = *estado_;
   e.Limpar();
   if (!nome.empty()) VerificarTamanho(static_cast<std::int64_t>(conteudo.size()), Citar(nome));
+  if (e.aviso_de_tamanho) e.aviso_de_tamanho(conteudo.size());
   e.bruto.assign(conteudo);
   e.origem = nome.empty() ? "O texto" : "O arquivo " + Citar(nome);
   if (e.bruto.empty())
@@ -839,6 +844,17 @@ void DocumentoXML::CarregarTexto(std::string_view conteudo, const std::string& n
 }
 
 std::string DocumentoXML::Origem() const { return estado_->origem; }
+
+void DocumentoXML::AoConhecerTamanho(std::function<void(std::size_t)> aviso) {
+  estado_->aviso_de_tamanho = std::move(aviso);
+}
+
+void DocumentoXML::Esvaziar() {
+  Estado& e = *estado_;
+  e.Limpar();
+  std::string().swap(e.bruto);
+  std::string().swap(e.texto);
+}
 
 ElementoXML DocumentoXML::Raiz() const {
   return ElementoXML(this, estado_->documento.document_element().internal_object());

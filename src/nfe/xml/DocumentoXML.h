@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,6 +149,15 @@ class DocumentoXML {
   // `nome`, when given, names them in messages as a file ("O arquivo
   // \"notas.zip/x.xml\""), and they are held to a file's size limit.
   void CarregarTexto(std::string_view conteudo, const std::string& nome = "");
+
+  // `aviso` is called with a document's size in bytes once it is known and
+  // before it is read and parsed (a file's size from the system, bytes'
+  // length), so a caller that runs many loads at once can hold back one that
+  // would take too much memory. Nothing by default.
+  void AoConhecerTamanho(std::function<void(std::size_t)> aviso);
+  // Lets go of the loaded document and of the memory kept for the next
+  // load: after a very large document, so it does not stay held.
+  void Esvaziar();
 
   // Where the content came from, as messages name it ("O arquivo \"x.xml\""
   // or "O texto"); kept after a failed load.
