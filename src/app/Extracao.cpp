@@ -16,6 +16,7 @@
 #include "report/Eventos.h"
 #include "report/Itens.h"
 #include "report/Resumo.h"
+#include "store/CausaSqlite.h"
 
 namespace tavolux {
 
@@ -57,10 +58,11 @@ Extracao::Extracao(Mensagens& mensagens, Separadores sep)
   leitura_.Itens = false;
 }
 
-void Extracao::Iniciar(const std::string& caminho_exe) {
+void Extracao::Iniciar(const std::string& caminho_exe, bool abrir_banco) {
   caminho_exe_ = PastaComSeparador(caminho_exe);
   caminho_banco_ = PastaComSeparador(caminho_exe_ + "Banco") + "database.sqlite";
   banco_.CaminhoBanco = caminho_banco_;
+  if (!abrir_banco) return;
   try {
     banco_.ConectarBanco();
   } catch (const std::exception& e) {
@@ -523,7 +525,15 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   } catch (...) {
     // Nothing more to say: the run already stopped for its own reason.
   }
-  if (armazenou && resumo.Interrompida == 0) banco_.PublicarNotas();
+  // A file that cannot be written keeps an earlier run in silence; one that
+  // could, but was held by another program past the wait, is said.
+  if (armazenou && resumo.Interrompida == 0 &&
+      banco_.PublicarNotas() == BancoNotas::Publicacao::Bloqueada) {
+    mensagens_.Mensagem("O banco de dados " + caminho_banco_ +
+                        " ficou em uso por outro programa por mais de " +
+                        TextoDaEspera(banco_.Espera) +
+                        " e não recebeu as notas desta conversão; a planilha não depende dele.");
+  }
   listagem_ = nullptr;
   listagem = Listagem();
   std::vector<std::pair<std::int64_t, std::uint32_t>>().swap(origens_);

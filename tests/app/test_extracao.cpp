@@ -1,8 +1,13 @@
 // The extraction run with a recording port: its checks, the folder listing,
 // the progress bar, the save step and the clean-up on every way out.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Extracao.h"
 #include "app/LeituraAntecipada.h"
@@ -249,6 +254,65 @@ TEST(ExtracaoErros, ErroNosTotaisLimpaEReporta) {
   for (const auto& e : fs::directory_iterator(raiz.Caminho())) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
   }
+}
+
+// A port that, when the run asks whether to open the saved workbook, has
+// another program take the store file, exclusively, until it is destroyed.
+class MensagensComBancoPreso : public testes::MensagensGravadas {
+ public:
+  explicit MensagensComBancoPreso(std::string banco) : banco_(std::move(banco)) {}
+  ~MensagensComBancoPreso() override {
+    if (db_ == nullptr) return;
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  MensagensComBancoPreso(const MensagensComBancoPreso&) = delete;
+  MensagensComBancoPreso& operator=(const MensagensComBancoPreso&) = delete;
+  bool Confirme(const std::string& texto) override {
+    EXPECT_EQ(sqlite3_open(banco_.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    return MensagensGravadas::Confirme(texto);
+  }
+
+ private:
+  std::string banco_;
+  sqlite3* db_ = nullptr;
+};
+
+// The end of a run waits for another program's lock on the store file; held
+// past the wait, the run says that the file missed its notes (the workbook
+// is saved all the same, and the file keeps the earlier run's rows).
+TEST(ExtracaoFim, BancoPresoPorOutroProgramaEhDito) {
+  testes::PastaTemporaria raiz;
+  const testes::InstalacaoDeTeste instalacao(raiz);
+  const std::string banco = raiz / "exe/Banco/database.sqlite";
+  instalacao.Gravar("1.xml", Nota(1));
+  const OpcoesExecucao opcoes = instalacao.Opcoes();
+  {
+    testes::MensagensGravadas mensagens;
+    ASSERT_TRUE(instalacao.Executar(mensagens, opcoes).PlanilhaSalva);
+  }
+  ASSERT_EQ(testes::LinhasDoBanco(banco).size(), 1u);
+  instalacao.Gravar("2.xml", Nota(2));
+  std::vector<std::string> caixas;
+  {
+    MensagensComBancoPreso mensagens(banco);
+    Extracao extracao(mensagens, Separadores::PtBR());
+    extracao.DefinirEsperaDoBanco(std::chrono::seconds(1));
+    extracao.Iniciar(raiz / "exe");
+    const ResumoExecucao resumo = extracao.Executar(opcoes);
+    EXPECT_TRUE(resumo.PlanilhaSalva);
+    EXPECT_FALSE(resumo.ErroNaExecucao);
+    caixas = mensagens.Caixas;
+  }
+  EXPECT_EQ(caixas, (std::vector<std::string>{
+                        "Alerta: Dados exportados para Excel com sucesso!",
+                        "Confirme: Você deseja abrir o Arquivo Excel agora?",
+                        "Tavolux: O banco de dados " + banco +
+                            " ficou em uso por outro programa por mais de 1 segundo e não "
+                            "recebeu as notas desta conversão; a planilha não depende dele.",
+                    }));
+  EXPECT_EQ(testes::LinhasDoBanco(banco).size(), 1u);
 }
 
 TEST(ExtracaoInicio, BancoAusenteEhReportadoEOProgramaSegue) {
