@@ -9,6 +9,7 @@
 #include "app/RegistroNoBanco.h"
 #include "app/TextosLongos.h"
 #include "comum/BarraDeProgresso.h"
+#include "comum/DescricaoDoErro.h"
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
 #include "comum/TextoUtf8.h"
@@ -28,6 +29,9 @@ const OpcoesExecucao kOpcoesPadrao{};
 
 // The situation codes of the store's rows, by situation.
 constexpr const char* kCodigos[] = {"A", "AC", "D"};
+
+// `nome` between quotes, as valid UTF-8, as messages name a file.
+std::string Citado(const std::string& nome) { return "\"" + ComoUtf8Valido(nome) + "\""; }
 
 // What a document read without error is, for the sheet "Arquivos".
 const char* TipoDeDocumento(const ConteudoNFe& c) {
@@ -68,7 +72,7 @@ void Extracao::Iniciar(const std::string& caminho_exe, bool abrir_banco) {
   } catch (const std::exception& e) {
     // The window opens all the same; the first statement of a run tries to
     // open the store again.
-    mensagens_.ErroPadrao(RelatoErroPadrao(e.what()));
+    mensagens_.ErroPadrao(RelatoErroPadrao(DescricaoDoErro(e)));
   }
 }
 
@@ -133,7 +137,11 @@ ResultadoDocumento Extracao::RegistrarDocumento(DocumentoLido& lido, const std::
     try {
       Registrar(conteudo, indice);
     } catch (const std::exception& e) {
-      erro = e.what();
+      // The program's own errors name what failed; the library's (memory
+      // that ran out while the document was stored) are said of the file.
+      erro = ErroDoPrograma(e) ? e.what()
+                               : "Não foi possível ler o arquivo " + Citado(nome) + ": " +
+                                     DescricaoDoErro(e) + ".";
     }
   }
   if (!erro.empty()) {
@@ -210,7 +218,9 @@ void Extracao::EscreverItensDaNota(SaidaDosItens& itens, Situacao situacao, cons
       if (opcoes_->Resumo && situacao == Situacao::Autorizada) itens.resumo.Acrescentar(item);
     });
   } catch (const std::exception& e) {
-    mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+    mensagens_.Mensagem("Ocorreu um erro ao escrever os itens da nota " +
+                        DocumentoDaNota(nota[campo::ChaveXml], situacao) + ": " +
+                        DescricaoDoErro(e));
   }
 }
 
@@ -240,12 +250,12 @@ void Extracao::EscreverLinhas(ResumoExecucao& resumo, std::optional<SaidaDosIten
         }
       }
     } catch (const std::exception& e) {
-      if (nota == nullptr) {
+      if (nota == nullptr && ErroDoPrograma(e)) {
         mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
       } else {
         // The row was not written (never half): said with its document.
         mensagens_.Mensagem("Ocorreu um erro ao escrever a nota " +
-                            DocumentoDaNota(chave, situacao) + ": " + e.what());
+                            DocumentoDaNota(chave, situacao) + ": " + DescricaoDoErro(e));
       }
       ++resumo.ArquivosComErro;
       return;
@@ -349,7 +359,7 @@ void Extracao::EscreverItens(std::optional<SaidaDosItens>& itens) {
       try {
         if (!banco_.LerNotaDaLinha(linha, nota)) continue;
       } catch (const std::exception& e) {
-        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+        mensagens_.Mensagem("Ocorreu um erro: " + DescricaoDoErro(e));
         continue;
       }
       EscreverItensDaNota(*itens, situacao, nota, linha);
@@ -368,7 +378,10 @@ void Extracao::EscreverPlanilhasExtras(std::optional<SaidaDosItens>& itens) {
       try {
         eventos.Escrever(evento);
       } catch (const std::exception& e) {
-        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+        mensagens_.Mensagem("Ocorreu um erro ao escrever o evento " +
+                            (evento.Chave.empty() ? std::string("sem chave")
+                                                  : "da chave " + ComoUtf8Valido(evento.Chave)) +
+                            " na folha \"Eventos\": " + DescricaoDoErro(e));
       }
     });
   }
@@ -416,7 +429,8 @@ void Extracao::EscreverArquivos() {
       planilha.Escrever(a, resultado,
                         a.Resultado == ArquivoLido::Desfecho::Erro ? a.Mensagem : std::string());
     } catch (const std::exception& e) {
-      mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+      mensagens_.Mensagem("Ocorreu um erro ao escrever a linha do arquivo " + Citado(a.Arquivo) +
+                          " na folha \"Arquivos\": " + DescricaoDoErro(e));
     }
   });
 }
@@ -463,6 +477,9 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   canceladas_.clear();
   Listagem listagem;
   std::string erro;
+  // The cause, in Portuguese, of a library's error that escaped (memory that
+  // ran out): it names nothing, so the run says it stopped.
+  std::string causa_da_biblioteca;
   bool escapou = false;
   bool armazenou = false;  // the store was emptied for this run
 
@@ -513,7 +530,11 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
     erro = p.Mensagem();
     escapou = true;
   } catch (const std::exception& e) {
-    erro = e.what();
+    if (ErroDoPrograma(e)) {
+      erro = e.what();
+    } else {
+      causa_da_biblioteca = DescricaoDoErro(e);
+    }
     escapou = true;
   }
 
@@ -550,7 +571,11 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
     // written into, by the next run: close it unsaved and forget it.
     if (relatorio_.ExcelAtivo()) relatorio_.DescartarExcel();
     resumo.ErroNaExecucao = true;
-    mensagens_.ErroPadrao(RelatoErroPadrao(erro));
+    if (causa_da_biblioteca.empty()) {
+      mensagens_.ErroPadrao(RelatoErroPadrao(erro));
+    } else {
+      mensagens_.ErroPadrao("A conversão parou: " + causa_da_biblioteca + ".");
+    }
   }
   cancelamento_ = &kSemCancelamento;
   opcoes_ = &kOpcoesPadrao;

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -220,39 +225,68 @@ TEST_F(ExtracaoTeste, ErroAoSalvarLimpaFechaAPlanilhaEReporta) {
 }
 
 // A port that fails when the totals phase reports a cell that does not
-// convert, so that an error arises in the middle of that phase.
+// convert, so that an error arises in the middle of that phase; `falhar`
+// throws it.
 class MensagensQueFalhamNosTotais : public testes::MensagensGravadas {
  public:
+  explicit MensagensQueFalhamNosTotais(std::function<void()> falhar) : falhar_(std::move(falhar)) {}
   void Mensagem(const std::string& texto) override {
     MensagensGravadas::Mensagem(texto);
-    if (texto.rfind("Erro ao converter", 0) == 0) throw Erro("falha simulada nos totais");
+    if (texto.rfind("Erro ao converter", 0) == 0) falhar_();
   }
+
+ private:
+  std::function<void()> falhar_;
 };
 
+// An error that escapes the run is reported once, cleaned up after, and said
+// in Portuguese whatever threw it: the program's own error as it is, the
+// library's (memory that ran out, a logic error) by its cause, never by
+// their English what().
 TEST(ExtracaoErros, ErroNosTotaisLimpaEReporta) {
-  testes::PastaTemporaria raiz;
-  fs::create_directories(raiz.Caminho() / "xml");
-  testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
-  testes::OpcoesNotaTeste nota;
-  nota.VNF = "1.234.56";  // read back as text that does not convert
-  testes::GravarArquivo(raiz / "xml/1.xml", testes::NotaTeste(nota));
-  MensagensQueFalhamNosTotais mensagens;
-  Extracao extracao(mensagens, Separadores::PtBR());
-  extracao.Iniciar(raiz / "exe");
-  OpcoesExecucao o;
-  o.CaminhoXML = raiz / "xml";
-  o.CaminhoExcel = raiz / "saida.xlsx";
-  const auto resumo = extracao.Executar(o);
-  EXPECT_TRUE(resumo.ErroNaExecucao);
-  EXPECT_FALSE(fs::exists(o.CaminhoExcel));
-  ASSERT_EQ(mensagens.Caixas.size(), 2u);
-  EXPECT_EQ(mensagens.Caixas[0], "Tavolux: Erro ao converter 1.234.56 para um número.");
-  EXPECT_EQ(mensagens.Caixas[1], "Erro: falha simulada nos totais.");
-  EXPECT_EQ(mensagens.Eventos.back(), "Status()");
-  EXPECT_FALSE(extracao.RelatorioExcel().ExcelAtivo());
-  // The workbook that was being written is gone with its temporary file.
-  for (const auto& e : fs::directory_iterator(raiz.Caminho())) {
-    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  struct Caso {
+    const char* nome;
+    std::function<void()> falhar;
+    const char* relato;
+  };
+  const std::vector<Caso> casos = {
+      {"do programa", [] { throw Erro("falha simulada nos totais"); },
+       "Erro: falha simulada nos totais."},
+      {"sem memória", [] { throw std::bad_alloc(); },
+       "Erro: A conversão parou: memória insuficiente."},
+      {"texto grande demais", [] { std::string().reserve(std::string().max_size() + 1); },
+       "Erro: A conversão parou: memória insuficiente."},
+      {"do sistema", [] { throw std::system_error(ENOSPC, std::generic_category(), "write"); },
+       "Erro: A conversão parou: não há espaço livre no disco."},
+      {"da biblioteca", [] { throw std::out_of_range("vector::_M_range_check"); },
+       "Erro: A conversão parou: erro interno do programa."},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    testes::PastaTemporaria raiz;
+    fs::create_directories(raiz.Caminho() / "xml");
+    testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
+    testes::OpcoesNotaTeste nota;
+    nota.VNF = "1.234.56";  // read back as text that does not convert
+    testes::GravarArquivo(raiz / "xml/1.xml", testes::NotaTeste(nota));
+    MensagensQueFalhamNosTotais mensagens(caso.falhar);
+    Extracao extracao(mensagens, Separadores::PtBR());
+    extracao.Iniciar(raiz / "exe");
+    OpcoesExecucao o;
+    o.CaminhoXML = raiz / "xml";
+    o.CaminhoExcel = raiz / "saida.xlsx";
+    const auto resumo = extracao.Executar(o);
+    EXPECT_TRUE(resumo.ErroNaExecucao);
+    EXPECT_FALSE(fs::exists(o.CaminhoExcel));
+    ASSERT_EQ(mensagens.Caixas.size(), 2u);
+    EXPECT_EQ(mensagens.Caixas[0], "Tavolux: Erro ao converter 1.234.56 para um número.");
+    EXPECT_EQ(mensagens.Caixas[1], caso.relato);
+    EXPECT_EQ(mensagens.Eventos.back(), "Status()");
+    EXPECT_FALSE(extracao.RelatorioExcel().ExcelAtivo());
+    // The workbook that was being written is gone with its temporary file.
+    for (const auto& e : fs::directory_iterator(raiz.Caminho())) {
+      EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    }
   }
 }
 
