@@ -17,6 +17,7 @@
 #include "report/Eventos.h"
 #include "report/Itens.h"
 #include "report/Resumo.h"
+#include "report/excel/Excel.h"
 #include "store/CausaSqlite.h"
 
 namespace tavolux {
@@ -29,6 +30,13 @@ const OpcoesExecucao kOpcoesPadrao{};
 
 // The situation codes of the store's rows, by situation.
 constexpr const char* kCodigos[] = {"A", "AC", "D"};
+
+// The message of a text of the file `nome` cut to what a cell holds; `campo`
+// names it as the sheets title it.
+std::string MensagemDeCorte(const std::string& campo, const std::string& nome) {
+  return "O campo \"" + campo + "\" do arquivo \"" + ComoUtf8Valido(nome) +
+         "\" tem mais de 32767 caracteres, o limite de uma célula, e foi cortado.";
+}
 
 // `nome` between quotes, as valid UTF-8, as messages name a file.
 std::string Citado(const std::string& nome) { return "\"" + ComoUtf8Valido(nome) + "\""; }
@@ -124,9 +132,7 @@ ResultadoDocumento Extracao::RegistrarDocumento(DocumentoLido& lido, const std::
     // A text longer than a cell holds is cut here, so the note's row is
     // written whole; the document counts as one with an error.
     for (const std::string& campo : CortarTextosLongos(conteudo)) {
-      mensagens_.Mensagem("O campo \"" + campo + "\" do arquivo \"" + ComoUtf8Valido(nome) +
-                          "\" tem mais de 32767 caracteres, o limite de uma célula, e foi "
-                          "cortado.");
+      mensagens_.Mensagem(MensagemDeCorte(campo, nome));
       ++cortes;
     }
     if (registro != nullptr) {
@@ -250,14 +256,18 @@ void Extracao::EscreverLinhas(ResumoExecucao& resumo, std::optional<SaidaDosIten
         }
       }
     } catch (const std::exception& e) {
+      std::string mensagem;
       if (nota == nullptr && ErroDoPrograma(e)) {
-        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+        mensagem = std::string("Ocorreu um erro: ") + e.what();
       } else {
         // The row was not written (never half): said with its document.
-        mensagens_.Mensagem("Ocorreu um erro ao escrever a nota " +
-                            DocumentoDaNota(chave, situacao) + ": " + DescricaoDoErro(e));
+        mensagem = "Ocorreu um erro ao escrever a nota " + DocumentoDaNota(chave, situacao) + ": " +
+                   DescricaoDoErro(e);
       }
+      mensagens_.Mensagem(mensagem);
       ++resumo.ArquivosComErro;
+      // "Arquivos" shows the error on the row of the document it came from.
+      if (opcoes_->Arquivos) linhas_com_erro_.emplace(chave, std::move(mensagem));
       return;
     }
     if (!linha_dos_itens) return;
@@ -304,6 +314,17 @@ void Extracao::RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra,
       int cortes = 0;
       const ResultadoDocumento resultado =
           RegistrarDocumento(lido, nome, i, opcoes_->Arquivos ? &registro : nullptr, cortes);
+      if (opcoes_->Arquivos) {
+        // The row's texts as a cell holds them: a name as valid UTF-8 (as
+        // messages show it), and a name or a key longer than a cell cut and
+        // said like the document's own texts, so the row is never lost.
+        registro.Arquivo = ComoUtf8Valido(
+            nome.compare(0, raiz.size(), raiz) == 0 ? nome.substr(raiz.size()) : nome);
+        for (const std::string& campo : CortarTextosLongos(registro)) {
+          mensagens_.Mensagem(MensagemDeCorte(campo, nome));
+          ++cortes;
+        }
+      }
       switch (resultado) {
         case ResultadoDocumento::Ignorado:
           ++resumo.Ignorados;
@@ -316,11 +337,7 @@ void Extracao::RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra,
           if (cortes > 0) ++resumo.ArquivosComErro;
           break;
       }
-      if (opcoes_->Arquivos) {
-        registro.Arquivo =
-            nome.compare(0, raiz.size(), raiz) == 0 ? nome.substr(raiz.size()) : nome;
-        banco_.GravarArquivo(registro);
-      }
+      if (opcoes_->Arquivos) banco_.GravarArquivo(registro);
     }
     mensagens_.Documento("");
   }
@@ -393,6 +410,9 @@ void Extracao::EscreverArquivos() {
   banco_.PercorrerArquivos([&](const ArquivoLido& a, bool primeira) {
     cancelamento_->Verificar();
     std::string resultado;
+    // An ignored document's reason is in its Resultado; Mensagem is for
+    // errors.
+    std::string mensagem = a.Resultado == ArquivoLido::Desfecho::Erro ? a.Mensagem : std::string();
     switch (a.Resultado) {
       case ArquivoLido::Desfecho::Nota: {
         // The key's final situation, as NotaFinal finds it; the row shows
@@ -404,8 +424,13 @@ void Extracao::EscreverArquivos() {
           situacao = Situacao::Cancelada;
         }
         const char* folha = relatorio_.Folha(situacao).Nome;
+        const auto falha = linhas_com_erro_.find(a.Chave);
         if (!primeira || a.Denegada != (situacao == Situacao::Denegada)) {
           resultado = "cópia de nota já lida";
+        } else if (falha != linhas_com_erro_.end()) {
+          // The key's row could not be written: its document is an error.
+          resultado = "erro";
+          mensagem = falha->second;
         } else if (relatorio_.EmUso(situacao)) {
           resultado = folha;
         } else {
@@ -423,11 +448,11 @@ void Extracao::EscreverArquivos() {
         resultado = "erro";
         break;
     }
+    // A message holds the file's name, which a cell may not hold whole; it
+    // was shown whole.
+    CortarTexto(mensagem, excel::kMaxTextoCelula);
     try {
-      // An ignored document's reason is in its Resultado; Mensagem is for
-      // errors.
-      planilha.Escrever(a, resultado,
-                        a.Resultado == ArquivoLido::Desfecho::Erro ? a.Mensagem : std::string());
+      planilha.Escrever(a, resultado, mensagem);
     } catch (const std::exception& e) {
       mensagens_.Mensagem("Ocorreu um erro ao escrever a linha do arquivo " + Citado(a.Arquivo) +
                           " na folha \"Arquivos\": " + DescricaoDoErro(e));
@@ -475,6 +500,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   relatorio_.IniciarExecucao(opcoes, cancelamento);
   denegadas_.clear();
   canceladas_.clear();
+  linhas_com_erro_.clear();
   Listagem listagem;
   std::string erro;
   // The cause, in Portuguese, of a library's error that escaped (memory that
@@ -560,6 +586,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   std::vector<std::pair<std::int64_t, std::uint32_t>>().swap(origens_);
   denegadas_.clear();
   canceladas_.clear();
+  linhas_com_erro_.clear();
   mensagens_.LimparTela();
   mensagens_.HabilitarOpcoes(true);
   barra.Mostrar(false);

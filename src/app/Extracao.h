@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -89,6 +90,10 @@ class Extracao {
   // How long the store waits for a lock another program holds on its file
   // (BancoNotas::Espera, a minute unless changed); before Iniciar.
   void DefinirEsperaDoBanco(std::chrono::milliseconds espera) { banco_.Espera = espera; }
+
+  // Tests: the note sheets take rows up to `linha` only
+  // (Relatorio::LimitarLinhasParaTeste).
+  void LimitarLinhasDasNotasParaTeste(int linha) { relatorio_.LimitarLinhasParaTeste(linha); }
 
   // True while a workbook is held open: a run that wrote notes and has not
   // saved or discarded it yet.
@@ -174,6 +179,9 @@ class Extracao {
   // cancellation named: only those can have a note on another sheet than
   // the authorised one, so only those are looked for there.
   std::unordered_set<std::string> denegadas_, canceladas_;
+  // The keys whose row could not be written, each with the message said,
+  // for the sheet "Arquivos" (kept only when it is asked for).
+  std::unordered_map<std::string, std::string> linhas_com_erro_;
 };
 
 }  // namespace tavolux

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/Erro.h"
 #include "report/Celulas.h"
 #include "report/FolhaEmUso.h"
 #include "report/Somas.h"
@@ -58,6 +59,10 @@ bool Relatorio::EscreverNota(Situacao situacao, const NotaFiscal& nota) {
   if (escreve) {
     FolhaNotas& f = Folha(situacao);
     excel::Folha& folha = FolhaEmUso(f.Planilha, f.Nome);
+    if (f.Linha > ultima_linha_) {
+      throw Erro("Linha " + std::to_string(f.Linha) + " fora dos limites da planilha (1 a " +
+                 std::to_string(ultima_linha_) + ").");
+    }
     try {
       EscreverLinha(folha, f.Linha, nota, *opcoes_, Colunas());
     } catch (...) {

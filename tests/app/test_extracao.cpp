@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "comum/Erro.h"
 #include "support/DocumentosTeste.h"
 #include "support/InstalacaoDeTeste.h"
+#include "support/LeituraXlsx.h"
 #include "support/LinhasBanco.h"
 #include "support/MensagensGravadas.h"
 #include "support/Suporte.h"
@@ -181,6 +183,38 @@ TEST_F(ExtracaoTeste, ProgressoDeTresArquivosESalvamento) {
   // Options were locked while the run worked.
   EXPECT_EQ(mensagens_.Eventos[0], "HabilitarOpcoes(false)");
   EXPECT_EQ(mensagens_.Eventos[1], "Status(Convertendo XML em Planilha do Excel....)");
+}
+
+// A note whose row could not be written (its sheet full, here after two
+// notes) is an error on "Arquivos" too, with the message the run said, as
+// the summary counts it; its copy stays a copy, and the notes that got
+// their rows name their sheet.
+TEST_F(ExtracaoTeste, ArquivosDizOErroDaLinhaQueNaoFoiEscrita) {
+  Escrever("1.xml", Nota(1));
+  Escrever("2.xml", Nota(2));
+  Escrever("3.xml", Nota(3));
+  Escrever("4.xml", Nota(3));  // the same note again
+  opcoes_.Arquivos = true;
+  extracao_.LimitarLinhasDasNotasParaTeste(3);
+  const ResumoExecucao resumo = extracao_.Executar(opcoes_);
+  ASSERT_TRUE(resumo.PlanilhaSalva);
+  EXPECT_EQ(resumo.Autorizadas, 2);
+  EXPECT_EQ(resumo.ArquivosComErro, 1);
+  const std::string erro = "Ocorreu um erro ao escrever a nota do arquivo \"" + opcoes_.CaminhoXML +
+                           "/3.xml\": Linha 4 fora dos limites da planilha (1 a 3).";
+  EXPECT_EQ(std::count(mensagens_.Caixas.begin(), mensagens_.Caixas.end(), "Tavolux: " + erro), 1);
+  const testes::PastaLida lida = testes::LerXlsx(opcoes_.CaminhoExcel);
+  std::vector<std::vector<std::string>> linhas;
+  for (int l = 2; l <= 5; ++l) {
+    const std::vector<std::string> linha = lida.Linha("Arquivos", l, 5);
+    linhas.push_back({linha[0], linha[3], linha[4]});
+  }
+  EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{
+                        {"1.xml", "Notas Autorizadas", ""},
+                        {"2.xml", "Notas Autorizadas", ""},
+                        {"3.xml", "erro", erro},
+                        {"4.xml", "cópia de nota já lida", ""},
+                    }));
 }
 
 TEST_F(ExtracaoTeste, RespostaNaoNaoAbreNada) {
