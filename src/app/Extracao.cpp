@@ -38,6 +38,15 @@ std::string MensagemDeCorte(const std::string& campo, const std::string& nome) {
          "\" tem mais de 32767 caracteres, o limite de uma célula, e foi cortado.";
 }
 
+// The message of a note's row that could not be written, because of `e`:
+// with the document the row comes from (`documento`, as DocumentoDaNota
+// says it), unless the program's own error came before the note was read
+// (`lida` false), which then speaks for itself. A row is never half-written.
+std::string MensagemDaLinha(const std::exception& e, bool lida, const std::string& documento) {
+  if (!lida && ErroDoPrograma(e)) return std::string("Ocorreu um erro: ") + e.what();
+  return "Ocorreu um erro ao escrever a nota " + documento + ": " + DescricaoDoErro(e);
+}
+
 // `nome` between quotes, as valid UTF-8, as messages name a file.
 std::string Citado(const std::string& nome) { return "\"" + ComoUtf8Valido(nome) + "\""; }
 
@@ -256,14 +265,7 @@ void Extracao::EscreverLinhas(ResumoExecucao& resumo, std::optional<SaidaDosIten
         }
       }
     } catch (const std::exception& e) {
-      std::string mensagem;
-      if (nota == nullptr && ErroDoPrograma(e)) {
-        mensagem = std::string("Ocorreu um erro: ") + e.what();
-      } else {
-        // The row was not written (never half): said with its document.
-        mensagem = "Ocorreu um erro ao escrever a nota " + DocumentoDaNota(chave, situacao) + ": " +
-                   DescricaoDoErro(e);
-      }
+      std::string mensagem = MensagemDaLinha(e, nota != nullptr, DocumentoDaNota(chave, situacao));
       mensagens_.Mensagem(mensagem);
       ++resumo.ArquivosComErro;
       // "Arquivos" shows the error on the row of the document it came from.
