@@ -1,6 +1,6 @@
 // Fuzz target: any bytes as the text typed into a cell, under both separator
 // sets, then read back as the column sums read it (every "," made a point,
-// the strict number grammar, the money accumulator). Besides crashes and
+// typed input's number rule with the point, the money accumulator). Besides crashes and
 // sanitizer reports it checks the promise the sums rely on: a text taken as
 // a number reads back, through the sums, as the very same number.
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "comum/Separadores.h"
 #include "report/Dinheiro.h"
 #include "report/NumeroTexto.h"
+#include "report/Somas.h"
 #include "report/excel/EntradaDigitada.h"
 
 namespace {
@@ -26,16 +27,16 @@ using namespace tavolux;
   std::abort();
 }
 
-// The column sums' reading of one cell's text: nothing when it does not
-// convert or does not fit the accumulator.
+// The column sums' reading of one cell's text (SomarTextoDaCelula): nothing
+// when it does not convert or does not fit the accumulator; `lido` gets the
+// number read.
 bool SomarTexto(std::string texto, Dinheiro& acumulador, double* lido) {
-  for (char& c : texto) {
+  std::string com_ponto = texto;
+  for (char& c : com_ponto) {
     if (c == ',') c = '.';
   }
-  const std::optional<double> numero = LerNumeroComPonto(texto);
-  if (!numero) return false;
-  *lido = *numero;
-  return SomarAoDinheiro(acumulador, *numero);
+  if (const std::optional<double> numero = LerNumeroComPonto(com_ponto)) *lido = *numero;
+  return SomarTextoDaCelula(texto, acumulador);
 }
 
 void Verificar(std::string_view digitado, const Separadores& sep) {
