@@ -20,7 +20,7 @@
 #    afterwards (the file is emptied before each).
 # Prints the counts and ends with status 0 only when nothing failed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 voltas=${1:-4}
 execucoes=${2:-100}
 cli=${3:-build/tavolux-cli}
