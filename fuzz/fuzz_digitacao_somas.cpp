@@ -3,6 +3,7 @@
 // typed input's number rule with the point, the money accumulator). Besides crashes and
 // sanitizer reports it checks the promise the sums rely on: a text taken as
 // a number reads back, through the sums, as the very same number.
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "comum/Separadores.h"
 #include "report/Dinheiro.h"
@@ -63,14 +65,25 @@ void Verificar(std::string_view digitado, const Separadores& sep) {
   }
   Dinheiro acumulador;
   double lido = 0;
-  const bool somou = SomarTexto(lido_da_celula, acumulador, &lido);
+  bool somou = false;
   if (d.tipo == excel::TipoCelula::Numero) {
-    // A number cell always converts back to itself; it is added unless it is
-    // beyond what the accumulator holds.
-    if (!std::isfinite(lido) || lido != d.numero) Violacao("o número lido de volta é outro");
+    // A number cell reads back as the very same number (its message quotes
+    // that text), and the sums add its value unless it is beyond what the
+    // accumulator holds.
+    std::string com_ponto = lido_da_celula;
+    if (const std::size_t p = com_ponto.find(sep.Decimal); p != std::string::npos) {
+      com_ponto.replace(p, sep.Decimal.size(), ".");
+    }
+    const auto [fim, erro] = std::from_chars(com_ponto.data(), com_ponto.data() + com_ponto.size(),
+                                             lido, std::chars_format::fixed);
+    if (erro != std::errc() || fim != com_ponto.data() + com_ponto.size() || lido != d.numero) {
+      Violacao("o número lido de volta é outro");
+    }
+    somou = SomarAoDinheiro(acumulador, d.numero);
     if (!somou && std::fabs(d.numero) < 1e14) Violacao("um número pequeno não foi somado");
+  } else {
+    somou = SomarTexto(lido_da_celula, acumulador, &lido);
   }
-  if (somou) (void)TextoDinheiro(acumulador, sep);
   // The raw text straight into the sums, as a cell kept as text is read.
   Dinheiro outro;
   if (SomarTexto(std::string(digitado), outro, &lido)) (void)TextoDinheiro(outro, sep);

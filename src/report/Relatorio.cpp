@@ -86,17 +86,9 @@ void Relatorio::ConcluirNota(FolhaNotas& f, int linha) {
   int numero = 1;
   for (const colunas::Coluna& coluna : Colunas()) {
     if (!coluna.Dados->Rotulo.empty()) {
-      Dinheiro& acumulador = f.Total[coluna.Campo];
-      // A number cell reads back as its shortest exact digits, which parse
-      // back to the same number: it is added as it is, without the text.
-      const bool numerica = folha.Tipo(linha, numero) == excel::TipoCelula::Numero;
-      bool somou = numerica && SomarAoDinheiro(acumulador, folha.Numero(linha, numero));
-      if (!somou) {
-        std::string texto = folha.Cells(linha, numero);
-        if (numerica || !SomarTextoDaCelula(texto, acumulador)) {
-          if (numerica) std::replace(texto.begin(), texto.end(), ',', '.');
-          f.Falhas.push_back({numero, linha, std::move(texto)});
-        }
+      std::string texto;
+      if (!SomarCelula(folha, linha, numero, f.Total[coluna.Campo], texto)) {
+        f.Falhas.push_back({numero, linha, std::move(texto)});
       }
     }
     ++numero;
