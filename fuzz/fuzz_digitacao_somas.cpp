@@ -1,8 +1,9 @@
 // Fuzz target: any bytes as the text typed into a cell, under both separator
 // sets, then read back as the column sums read it (every "," made a point,
-// the strict number grammar, the money accumulator). Besides crashes and
+// typed input's number rule with the point, the money accumulator). Besides crashes and
 // sanitizer reports it checks the promise the sums rely on: a text taken as
 // a number reads back, through the sums, as the very same number.
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +11,12 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "comum/Separadores.h"
 #include "report/Dinheiro.h"
 #include "report/NumeroTexto.h"
+#include "report/Somas.h"
 #include "report/excel/EntradaDigitada.h"
 
 namespace {
@@ -26,16 +29,16 @@ using namespace tavolux;
   std::abort();
 }
 
-// The column sums' reading of one cell's text: nothing when it does not
-// convert or does not fit the accumulator.
+// The column sums' reading of one cell's text (SomarTextoDaCelula): nothing
+// when it does not convert or does not fit the accumulator; `lido` gets the
+// number read.
 bool SomarTexto(std::string texto, Dinheiro& acumulador, double* lido) {
-  for (char& c : texto) {
+  std::string com_ponto = texto;
+  for (char& c : com_ponto) {
     if (c == ',') c = '.';
   }
-  const std::optional<double> numero = LerNumeroComPonto(texto);
-  if (!numero) return false;
-  *lido = *numero;
-  return SomarAoDinheiro(acumulador, *numero);
+  if (const std::optional<double> numero = LerNumeroComPonto(com_ponto)) *lido = *numero;
+  return SomarTextoDaCelula(texto, acumulador);
 }
 
 void Verificar(std::string_view digitado, const Separadores& sep) {
@@ -62,14 +65,25 @@ void Verificar(std::string_view digitado, const Separadores& sep) {
   }
   Dinheiro acumulador;
   double lido = 0;
-  const bool somou = SomarTexto(lido_da_celula, acumulador, &lido);
+  bool somou = false;
   if (d.tipo == excel::TipoCelula::Numero) {
-    // A number cell always converts back to itself; it is added unless it is
-    // beyond what the accumulator holds.
-    if (!std::isfinite(lido) || lido != d.numero) Violacao("o número lido de volta é outro");
+    // A number cell reads back as the very same number (its message quotes
+    // that text), and the sums add its value unless it is beyond what the
+    // accumulator holds.
+    std::string com_ponto = lido_da_celula;
+    if (const std::size_t p = com_ponto.find(sep.Decimal); p != std::string::npos) {
+      com_ponto.replace(p, sep.Decimal.size(), ".");
+    }
+    const auto [fim, erro] = std::from_chars(com_ponto.data(), com_ponto.data() + com_ponto.size(),
+                                             lido, std::chars_format::fixed);
+    if (erro != std::errc() || fim != com_ponto.data() + com_ponto.size() || lido != d.numero) {
+      Violacao("o número lido de volta é outro");
+    }
+    somou = SomarAoDinheiro(acumulador, d.numero);
     if (!somou && std::fabs(d.numero) < 1e14) Violacao("um número pequeno não foi somado");
+  } else {
+    somou = SomarTexto(lido_da_celula, acumulador, &lido);
   }
-  if (somou) (void)TextoDinheiro(acumulador, sep);
   // The raw text straight into the sums, as a cell kept as text is read.
   Dinheiro outro;
   if (SomarTexto(std::string(digitado), outro, &lido)) (void)TextoDinheiro(outro, sep);

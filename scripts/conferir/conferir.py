@@ -58,9 +58,12 @@ aligned with whichever the lead engineer settles on)
     locale decides the separators, from LC_ALL, LC_NUMERIC or LANG): "84688"
     and "55" are numbers, "00" and a date stay text. Amounts are numbers
     showing the document's decimals ("0" or "General" for none); an amount
-    that is not a plain decimal number is typed input of its text with a
+    that is not a plain decimal number (no leading zero, at most 15
+    significant digits and 30 decimals) is typed input of its text with a
     comma. Totals are numbers showing 2 decimals; when a sum lies exactly
-    halfway, either neighbour is accepted.
+    halfway, either neighbour is accepted. A total adds the number cells,
+    and a text cell only where typed input would make its text, commas made
+    points, a number: "1E5", " 10.00 " or "+5.00" add nothing.
   - Extra sheets: every column that is not a quantity, price, rate or amount
     is text, the document's text as it stands (CNPJ, CFOP, "Tipo",
     "Protocolo"...), except "Número", "Série" and "Modelo" of "Itens" and
@@ -108,7 +111,7 @@ import sys
 import zipfile
 import zlib
 import xml.etree.ElementTree as ET
-from decimal import ROUND_HALF_EVEN, ROUND_HALF_UP, Decimal, InvalidOperation
+from decimal import ROUND_HALF_EVEN, ROUND_HALF_UP, Decimal
 
 NS_NFE = "http://www.portalfiscal.inf.br/nfe"
 LIMITE_DOCUMENTO = 100 * 1024 * 1024
@@ -294,8 +297,11 @@ def ChaveOrdem(nome):
     return (b.translate(_MAIUSCULAS), b)
 
 
-_DECIMAL_SIMPLES = re.compile(r"-?[0-9]+(?:\.([0-9]+))?\Z")
-_NUMERO_SOMA = re.compile(r"\s*[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?\s*\Z")
+# A number as typed input makes one of a text with the point and no
+# grouping: an optional minus, no leading zero but for 0 itself, at most 30
+# decimals (and, see _NumeroComPonto, 15 significant digits). The amounts'
+# cells, the sums' reading of a text cell and "Resumo" all use it.
+_NUMERO_COM_PONTO = re.compile(r"-?(?:0|[1-9][0-9]*)(?:\.([0-9]{1,30}))?\Z")
 _DATA_HORA = re.compile(
     r"([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})"
     r"(?:Z|[+-][0-9]{2}:[0-9]{2})?\Z")
@@ -347,14 +353,22 @@ class Digitacao:
         return (TEXTO, texto)
 
 
+def _NumeroComPonto(texto):
+    """The match of `texto` when typed input with the point makes it a
+    number (_NUMERO_COM_PONTO, at most 15 significant digits); None
+    otherwise: "1E5", " 10.00 ", "+5.00", ".5", "5.", "0000012.50"."""
+    m = _NUMERO_COM_PONTO.match(texto)
+    return m if m and _Significativos(texto) <= 15 else None
+
+
 def CelulaValor(texto, digitacao):
     """An amount cell: the document's amount as a number showing its
     decimals; a text that is not a plain decimal number goes in as typed
     input of its comma form."""
     if texto == "":
         return None
-    m = _DECIMAL_SIMPLES.match(texto)
-    if m and _Significativos(texto) <= 15:
+    m = _NumeroComPonto(texto)
+    if m:
         return (NUMERO, float(texto), len(m.group(1) or ""), Decimal(texto))
     return digitacao.Celula(texto.replace(".", ","))
 
@@ -374,7 +388,7 @@ def CelulaNumero(texto):
     longer number stays text rather than losing digits)."""
     if texto == "":
         return None
-    if _DECIMAL_SIMPLES.match(texto) and _Significativos(texto) <= 15:
+    if _NumeroComPonto(texto):
         return (NUMERO, float(texto), None, Decimal(texto))
     return DIGITACAO_BR.Celula(texto.replace(".", ","))
 
@@ -953,7 +967,7 @@ def GruposDoItem(det):
 
 
 def _Decimal(texto):
-    return Decimal(texto) if _DECIMAL_SIMPLES.match(texto) else None
+    return Decimal(texto) if _NumeroComPonto(texto) else None
 
 
 def GruposResumo(info):
@@ -1033,18 +1047,16 @@ _QUATRO_CASAS = Decimal("0.0001")
 
 def _Parcela(celula):
     """What a cell adds to its column's sum, at four decimals: a number, or a
-    text that reads as one with either separator; nothing otherwise."""
+    text that typed input would make a number with either separator (its
+    commas made points); nothing otherwise."""
     if celula is None:
         return 0
     if celula[0] == NUMERO:
         return celula[3].quantize(_QUATRO_CASAS, ROUND_HALF_EVEN)
     if celula[0] == TEXTO:
         t = celula[1].replace(",", ".")
-        if _NUMERO_SOMA.match(t):
-            try:
-                return Decimal(t.strip()).quantize(_QUATRO_CASAS, ROUND_HALF_EVEN)
-            except InvalidOperation:
-                pass
+        if _NumeroComPonto(t):
+            return Decimal(t).quantize(_QUATRO_CASAS, ROUND_HALF_EVEN)
     return 0
 
 

@@ -9,6 +9,7 @@
 #include "app/RegistroNoBanco.h"
 #include "app/TextosLongos.h"
 #include "comum/BarraDeProgresso.h"
+#include "comum/DescricaoDoErro.h"
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
 #include "comum/TextoUtf8.h"
@@ -16,6 +17,8 @@
 #include "report/Eventos.h"
 #include "report/Itens.h"
 #include "report/Resumo.h"
+#include "report/excel/Excel.h"
+#include "store/CausaSqlite.h"
 
 namespace tavolux {
 
@@ -27,6 +30,25 @@ const OpcoesExecucao kOpcoesPadrao{};
 
 // The situation codes of the store's rows, by situation.
 constexpr const char* kCodigos[] = {"A", "AC", "D"};
+
+// The message of a text of the file `nome` cut to what a cell holds; `campo`
+// names it as the sheets title it.
+std::string MensagemDeCorte(const std::string& campo, const std::string& nome) {
+  return "O campo \"" + campo + "\" do arquivo \"" + ComoUtf8Valido(nome) +
+         "\" tem mais de 32767 caracteres, o limite de uma célula, e foi cortado.";
+}
+
+// The message of a note's row that could not be written, because of `e`:
+// with the document the row comes from (`documento`, as DocumentoDaNota
+// says it), unless the program's own error came before the note was read
+// (`lida` false), which then speaks for itself. A row is never half-written.
+std::string MensagemDaLinha(const std::exception& e, bool lida, const std::string& documento) {
+  if (!lida && ErroDoPrograma(e)) return std::string("Ocorreu um erro: ") + e.what();
+  return "Ocorreu um erro ao escrever a nota " + documento + ": " + DescricaoDoErro(e);
+}
+
+// `nome` between quotes, as valid UTF-8, as messages name a file.
+std::string Citado(const std::string& nome) { return "\"" + ComoUtf8Valido(nome) + "\""; }
 
 // What a document read without error is, for the sheet "Arquivos".
 const char* TipoDeDocumento(const ConteudoNFe& c) {
@@ -57,16 +79,17 @@ Extracao::Extracao(Mensagens& mensagens, Separadores sep)
   leitura_.Itens = false;
 }
 
-void Extracao::Iniciar(const std::string& caminho_exe) {
+void Extracao::Iniciar(const std::string& caminho_exe, bool abrir_banco) {
   caminho_exe_ = PastaComSeparador(caminho_exe);
   caminho_banco_ = PastaComSeparador(caminho_exe_ + "Banco") + "database.sqlite";
   banco_.CaminhoBanco = caminho_banco_;
+  if (!abrir_banco) return;
   try {
     banco_.ConectarBanco();
   } catch (const std::exception& e) {
     // The window opens all the same; the first statement of a run tries to
     // open the store again.
-    mensagens_.ErroPadrao(RelatoErroPadrao(e.what()));
+    mensagens_.ErroPadrao(RelatoErroPadrao(DescricaoDoErro(e)));
   }
 }
 
@@ -118,9 +141,7 @@ ResultadoDocumento Extracao::RegistrarDocumento(DocumentoLido& lido, const std::
     // A text longer than a cell holds is cut here, so the note's row is
     // written whole; the document counts as one with an error.
     for (const std::string& campo : CortarTextosLongos(conteudo)) {
-      mensagens_.Mensagem("O campo \"" + campo + "\" do arquivo \"" + ComoUtf8Valido(nome) +
-                          "\" tem mais de 32767 caracteres, o limite de uma célula, e foi "
-                          "cortado.");
+      mensagens_.Mensagem(MensagemDeCorte(campo, nome));
       ++cortes;
     }
     if (registro != nullptr) {
@@ -131,7 +152,11 @@ ResultadoDocumento Extracao::RegistrarDocumento(DocumentoLido& lido, const std::
     try {
       Registrar(conteudo, indice);
     } catch (const std::exception& e) {
-      erro = e.what();
+      // The program's own errors name what failed; the library's (memory
+      // that ran out while the document was stored) are said of the file.
+      erro = ErroDoPrograma(e) ? e.what()
+                               : "Não foi possível ler o arquivo " + Citado(nome) + ": " +
+                                     DescricaoDoErro(e) + ".";
     }
   }
   if (!erro.empty()) {
@@ -208,7 +233,9 @@ void Extracao::EscreverItensDaNota(SaidaDosItens& itens, Situacao situacao, cons
       if (opcoes_->Resumo && situacao == Situacao::Autorizada) itens.resumo.Acrescentar(item);
     });
   } catch (const std::exception& e) {
-    mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+    mensagens_.Mensagem("Ocorreu um erro ao escrever os itens da nota " +
+                        DocumentoDaNota(nota[campo::ChaveXml], situacao) + ": " +
+                        DescricaoDoErro(e));
   }
 }
 
@@ -238,14 +265,11 @@ void Extracao::EscreverLinhas(ResumoExecucao& resumo, std::optional<SaidaDosIten
         }
       }
     } catch (const std::exception& e) {
-      if (nota == nullptr) {
-        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
-      } else {
-        // The row was not written (never half): said with its document.
-        mensagens_.Mensagem("Ocorreu um erro ao escrever a nota " +
-                            DocumentoDaNota(chave, situacao) + ": " + e.what());
-      }
+      std::string mensagem = MensagemDaLinha(e, nota != nullptr, DocumentoDaNota(chave, situacao));
+      mensagens_.Mensagem(mensagem);
       ++resumo.ArquivosComErro;
+      // "Arquivos" shows the error on the row of the document it came from.
+      if (opcoes_->Arquivos) linhas_com_erro_.emplace(chave, std::move(mensagem));
       return;
     }
     if (!linha_dos_itens) return;
@@ -292,6 +316,17 @@ void Extracao::RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra,
       int cortes = 0;
       const ResultadoDocumento resultado =
           RegistrarDocumento(lido, nome, i, opcoes_->Arquivos ? &registro : nullptr, cortes);
+      if (opcoes_->Arquivos) {
+        // The row's texts as a cell holds them: a name as valid UTF-8 (as
+        // messages show it), and a name or a key longer than a cell cut and
+        // said like the document's own texts, so the row is never lost.
+        registro.Arquivo = ComoUtf8Valido(
+            nome.compare(0, raiz.size(), raiz) == 0 ? nome.substr(raiz.size()) : nome);
+        for (const std::string& campo : CortarTextosLongos(registro)) {
+          mensagens_.Mensagem(MensagemDeCorte(campo, nome));
+          ++cortes;
+        }
+      }
       switch (resultado) {
         case ResultadoDocumento::Ignorado:
           ++resumo.Ignorados;
@@ -304,11 +339,7 @@ void Extracao::RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra,
           if (cortes > 0) ++resumo.ArquivosComErro;
           break;
       }
-      if (opcoes_->Arquivos) {
-        registro.Arquivo =
-            nome.compare(0, raiz.size(), raiz) == 0 ? nome.substr(raiz.size()) : nome;
-        banco_.GravarArquivo(registro);
-      }
+      if (opcoes_->Arquivos) banco_.GravarArquivo(registro);
     }
     mensagens_.Documento("");
   }
@@ -347,7 +378,7 @@ void Extracao::EscreverItens(std::optional<SaidaDosItens>& itens) {
       try {
         if (!banco_.LerNotaDaLinha(linha, nota)) continue;
       } catch (const std::exception& e) {
-        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+        mensagens_.Mensagem("Ocorreu um erro: " + DescricaoDoErro(e));
         continue;
       }
       EscreverItensDaNota(*itens, situacao, nota, linha);
@@ -366,7 +397,10 @@ void Extracao::EscreverPlanilhasExtras(std::optional<SaidaDosItens>& itens) {
       try {
         eventos.Escrever(evento);
       } catch (const std::exception& e) {
-        mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+        mensagens_.Mensagem("Ocorreu um erro ao escrever o evento " +
+                            (evento.Chave.empty() ? std::string("sem chave")
+                                                  : "da chave " + ComoUtf8Valido(evento.Chave)) +
+                            " na folha \"Eventos\": " + DescricaoDoErro(e));
       }
     });
   }
@@ -378,6 +412,9 @@ void Extracao::EscreverArquivos() {
   banco_.PercorrerArquivos([&](const ArquivoLido& a, bool primeira) {
     cancelamento_->Verificar();
     std::string resultado;
+    // An ignored document's reason is in its Resultado; Mensagem is for
+    // errors.
+    std::string mensagem = a.Resultado == ArquivoLido::Desfecho::Erro ? a.Mensagem : std::string();
     switch (a.Resultado) {
       case ArquivoLido::Desfecho::Nota: {
         // The key's final situation, as NotaFinal finds it; the row shows
@@ -389,8 +426,13 @@ void Extracao::EscreverArquivos() {
           situacao = Situacao::Cancelada;
         }
         const char* folha = relatorio_.Folha(situacao).Nome;
+        const auto falha = linhas_com_erro_.find(a.Chave);
         if (!primeira || a.Denegada != (situacao == Situacao::Denegada)) {
           resultado = "cópia de nota já lida";
+        } else if (falha != linhas_com_erro_.end()) {
+          // The key's row could not be written: its document is an error.
+          resultado = "erro";
+          mensagem = falha->second;
         } else if (relatorio_.EmUso(situacao)) {
           resultado = folha;
         } else {
@@ -408,13 +450,14 @@ void Extracao::EscreverArquivos() {
         resultado = "erro";
         break;
     }
+    // A message holds the file's name, which a cell may not hold whole; it
+    // was shown whole.
+    CortarTexto(mensagem, excel::kMaxTextoCelula);
     try {
-      // An ignored document's reason is in its Resultado; Mensagem is for
-      // errors.
-      planilha.Escrever(a, resultado,
-                        a.Resultado == ArquivoLido::Desfecho::Erro ? a.Mensagem : std::string());
+      planilha.Escrever(a, resultado, mensagem);
     } catch (const std::exception& e) {
-      mensagens_.Mensagem(std::string("Ocorreu um erro: ") + e.what());
+      mensagens_.Mensagem("Ocorreu um erro ao escrever a linha do arquivo " + Citado(a.Arquivo) +
+                          " na folha \"Arquivos\": " + DescricaoDoErro(e));
     }
   });
 }
@@ -459,8 +502,12 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   relatorio_.IniciarExecucao(opcoes, cancelamento);
   denegadas_.clear();
   canceladas_.clear();
+  linhas_com_erro_.clear();
   Listagem listagem;
   std::string erro;
+  // The cause, in Portuguese, of a library's error that escaped (memory that
+  // ran out): it names nothing, so the run says it stopped.
+  std::string causa_da_biblioteca;
   bool escapou = false;
   bool armazenou = false;  // the store was emptied for this run
 
@@ -511,7 +558,11 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
     erro = p.Mensagem();
     escapou = true;
   } catch (const std::exception& e) {
-    erro = e.what();
+    if (ErroDoPrograma(e)) {
+      erro = e.what();
+    } else {
+      causa_da_biblioteca = DescricaoDoErro(e);
+    }
     escapou = true;
   }
 
@@ -523,12 +574,21 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
   } catch (...) {
     // Nothing more to say: the run already stopped for its own reason.
   }
-  if (armazenou && resumo.Interrompida == 0) banco_.PublicarNotas();
+  // A file that cannot be written keeps an earlier run in silence; one that
+  // could, but was held by another program past the wait, is said.
+  if (armazenou && resumo.Interrompida == 0 &&
+      banco_.PublicarNotas() == BancoNotas::Publicacao::Bloqueada) {
+    mensagens_.Mensagem("O banco de dados " + caminho_banco_ +
+                        " ficou em uso por outro programa por mais de " +
+                        TextoDaEspera(banco_.Espera) +
+                        " e não recebeu as notas desta conversão; a planilha não depende dele.");
+  }
   listagem_ = nullptr;
   listagem = Listagem();
   std::vector<std::pair<std::int64_t, std::uint32_t>>().swap(origens_);
   denegadas_.clear();
   canceladas_.clear();
+  linhas_com_erro_.clear();
   mensagens_.LimparTela();
   mensagens_.HabilitarOpcoes(true);
   barra.Mostrar(false);
@@ -540,7 +600,11 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
     // written into, by the next run: close it unsaved and forget it.
     if (relatorio_.ExcelAtivo()) relatorio_.DescartarExcel();
     resumo.ErroNaExecucao = true;
-    mensagens_.ErroPadrao(RelatoErroPadrao(erro));
+    if (causa_da_biblioteca.empty()) {
+      mensagens_.ErroPadrao(RelatoErroPadrao(erro));
+    } else {
+      mensagens_.ErroPadrao("A conversão parou: " + causa_da_biblioteca + ".");
+    }
   }
   cancelamento_ = &kSemCancelamento;
   opcoes_ = &kOpcoesPadrao;

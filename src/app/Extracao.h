@@ -9,9 +9,11 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -63,8 +65,11 @@ class Extracao {
   // Start-up: the executable's folder is `caminho_exe` with its trailing
   // separator, the store is Banco/database.sqlite in it ('\' on Windows), and
   // the store is opened; a failure goes to the default error report and the
-  // program goes on (the first statement of a run tries again).
-  void Iniciar(const std::string& caminho_exe);
+  // program goes on (the first statement of a run tries again). With
+  // `abrir_banco` false the store is left for the run to open: the command
+  // line, whose one run follows at once, so that a store that cannot be
+  // opened is said once, by the run.
+  void Iniciar(const std::string& caminho_exe, bool abrir_banco = true);
   const std::string& CaminhoExe() const { return caminho_exe_; }
   const std::string& CaminhoBanco() const { return caminho_banco_; }
 
@@ -81,6 +86,14 @@ class Extracao {
   // " + message. Always returns to the caller, unless the store lost the
   // rows of the run (PerdaDoLote).
   ResultadoDocumento ExportarXML(const std::string& caminho);
+
+  // How long the store waits for a lock another program holds on its file
+  // (BancoNotas::Espera, a minute unless changed); before Iniciar.
+  void DefinirEsperaDoBanco(std::chrono::milliseconds espera) { banco_.Espera = espera; }
+
+  // Tests: the note sheets take rows up to `linha` only
+  // (Relatorio::LimitarLinhasParaTeste).
+  void LimitarLinhasDasNotasParaTeste(int linha) { relatorio_.LimitarLinhasParaTeste(linha); }
 
   // True while a workbook is held open: a run that wrote notes and has not
   // saved or discarded it yet.
@@ -166,6 +179,9 @@ class Extracao {
   // cancellation named: only those can have a note on another sheet than
   // the authorised one, so only those are looked for there.
   std::unordered_set<std::string> denegadas_, canceladas_;
+  // The keys whose row could not be written, each with the message said,
+  // for the sheet "Arquivos" (kept only when it is asked for).
+  std::unordered_map<std::string, std::string> linhas_com_erro_;
 };
 
 }  // namespace tavolux

@@ -51,4 +51,11 @@ std::vector<std::string> CortarTextosLongos(ConteudoNFe& conteudo) {
   return cortados;
 }
 
+std::vector<std::string> CortarTextosLongos(ArquivoLido& registro) {
+  std::vector<std::string> cortados;
+  if (CortarTexto(registro.Arquivo, excel::kMaxTextoCelula)) cortados.emplace_back("Arquivo");
+  if (CortarTexto(registro.Chave, excel::kMaxTextoCelula)) cortados.emplace_back("Chave de Acesso");
+  return cortados;
+}
+
 }  // namespace tavolux

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/ArquivoLido.h"
 #include "nfe/LeitorNFe.h"
 
 namespace tavolux {
@@ -17,6 +18,12 @@ namespace tavolux {
 // returns the name of each field cut, as the sheets title it ("Nome
 // Empresa", "Descrição do item 3", "Texto do evento 1").
 std::vector<std::string> CortarTextosLongos(ConteudoNFe& conteudo);
+
+// Cuts the name and the key of the record of a listed document (the sheet
+// "Arquivos") longer than a cell holds, as above, and returns the title of
+// each column cut ("Arquivo", "Chave de Acesso"). Its message is a copy of
+// one shown whole, and is cut where the row is written.
+std::vector<std::string> CortarTextosLongos(ArquivoLido& registro);
 
 // Cuts `texto` to its first `caracteres` characters (UTF-8 code points,
 // never splitting one); true when it was longer.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <initializer_list>
 
 #include "comum/Erro.h"
@@ -133,7 +132,9 @@ void LerNota(const xml::DocumentoXML& documento, const xml::ElementoXML& raiz,
     const std::string motivo =
         raiz.Localizar("protNFe").Localizar("infProt").Localizar("xMotivo").Texto();
     c.Denegada = AcharSemCaixa(motivo, "denegado") != std::string_view::npos;
-  } catch (const std::exception& e) {
+  } catch (const Erro& e) {
+    // The document's own fault, which names it; a library's error (memory
+    // that ran out) is no fact of the document and stops its reading.
     c.ErroAposGravar = e.what();
   }
 }
@@ -258,7 +259,7 @@ ConteudoNFe LerXML(const xml::DocumentoXML& documento, const OpcoesLeitura& opco
   // that is not does.
   try {
     LerRetornos(raiz, retorno_proprio, c);
-  } catch (const std::exception& e) {
+  } catch (const Erro& e) {
     if (c.ErroAposGravar.empty()) c.ErroAposGravar = e.what();
   }
   return c;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comum/Separadores.h"
+#include "report/NumeroTexto.h"
 #include "report/excel/DataHora.h"
 
 namespace tavolux::celulas {
@@ -14,6 +15,25 @@ namespace {
 const Separadores& Regras() {
   static const Separadores kRegras = Separadores::PtBR();
   return kRegras;
+}
+
+// An amount goes in with a comma, every point replaced, as a Brazilian user
+// would type it. A text without commas is the same number read with its
+// point as the decimal separator (and no grouping, which the comma text
+// cannot have): read so, without making the comma text. The number, when it
+// is one.
+std::optional<excel::Digitacao> DecimalComPonto(std::string_view texto) {
+  static const Separadores kPonto{".", ""};
+  if (texto.find(',') != std::string_view::npos) return std::nullopt;
+  const excel::Digitacao d = excel::Classificar(texto, kPonto);
+  if (d.tipo != excel::TipoCelula::Numero) return std::nullopt;
+  return d;
+}
+
+std::string ComVirgula(std::string_view texto) {
+  std::string virgula(texto);
+  std::replace(virgula.begin(), virgula.end(), '.', ',');
+  return virgula;
 }
 
 }  // namespace
@@ -27,25 +47,28 @@ void Codigo(excel::Folha& folha, int linha, int coluna, std::string_view texto) 
 }
 
 void Valor(excel::Folha& folha, int linha, int coluna, std::string_view texto) {
-  // The amount goes in with a comma, every point replaced, as a Brazilian
-  // user would type it. A text without commas is the same number read with
-  // its point as the decimal separator (and no grouping, which the comma
-  // text cannot have): read so, without making the comma text.
-  static const Separadores kPonto{".", ""};
   if (texto.empty()) {
     folha.SetTexto(linha, coluna, texto);  // clears the cell
     return;
   }
-  if (texto.find(',') == std::string_view::npos) {
-    const excel::Digitacao d = excel::Classificar(texto, kPonto);
-    if (d.tipo == excel::TipoCelula::Numero) {
-      folha.SetNumero(linha, coluna, d.numero, d.decimais);
-      return;
-    }
+  if (const auto d = DecimalComPonto(texto)) {
+    folha.SetNumero(linha, coluna, d->numero, d->decimais);
+    return;
   }
-  std::string virgula(texto);
-  std::replace(virgula.begin(), virgula.end(), '.', ',');
-  folha.SetCells(linha, coluna, virgula, Regras());
+  folha.SetCells(linha, coluna, ComVirgula(texto), Regras());
+}
+
+std::optional<double> NumeroDoValor(std::string_view texto) {
+  if (texto.empty()) return std::nullopt;
+  if (const auto d = DecimalComPonto(texto)) return d->numero;
+  const std::string virgula = ComVirgula(texto);
+  const excel::Digitacao d = excel::Classificar(virgula, Regras());
+  if (d.tipo == excel::TipoCelula::Numero) return d.numero;
+  if (d.tipo == excel::TipoCelula::Vazia) return std::nullopt;
+  // The cell's text, as SomarTextoDaCelula reads it back.
+  std::string celula(d.texto);
+  std::replace(celula.begin(), celula.end(), ',', '.');
+  return LerNumeroComPonto(celula);
 }
 
 void Chave(excel::Folha& folha, int linha, int coluna, const std::string& chave, bool formatar) {

@@ -3,6 +3,7 @@
 // process locale, so the same documents give the same workbook everywhere.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,12 @@ void Codigo(excel::Folha& folha, int linha, int coluna, std::string_view texto);
 // An amount written by the document with a decimal point ("1234.56"): a
 // number shown with the decimals it had; anything else goes in as typed.
 void Valor(excel::Folha& folha, int linha, int coluna, std::string_view texto);
+// What the cell Valor makes of `texto` adds to a sum: its number, or, when
+// the cell stays text, the number the sums read in that text
+// (SomarTextoDaCelula: its commas as points, by typed input's rules);
+// nothing for an empty text or one that is no number. So the sums of rows
+// that are not read back add exactly what the cells show.
+std::optional<double> NumeroDoValor(std::string_view texto);
 // The access key: with hyphens at fixed positions when `formatar` (an empty
 // key leaves the cell empty), else as text after an apostrophe.
 void Chave(excel::Folha& folha, int linha, int coluna, const std::string& chave, bool formatar);

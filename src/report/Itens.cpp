@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "report/Celulas.h"
-#include "report/NumeroTexto.h"
 
 namespace tavolux {
 
@@ -90,10 +89,11 @@ void PlanilhaItens::Escrever(Situacao situacao, const NotaFiscal& nota, const It
       }
     }
   });
-  // The row was written whole; its amounts then count.
+  // The row was written whole; its amounts then count, as their cells show
+  // them (a cell that stays text adds nothing).
   for (std::size_t i = 0; i < kCamposItem.size(); ++i) {
     if (kCamposItem[i].Celula != CelulaItem::Valor || item[i].empty()) continue;
-    if (const auto numero = LerNumeroComPonto(item[i])) SomarAoDinheiro(totais_[i], *numero);
+    if (const auto numero = celulas::NumeroDoValor(item[i])) SomarAoDinheiro(totais_[i], *numero);
   }
 }
 

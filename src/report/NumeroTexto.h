@@ -1,4 +1,5 @@
-// Reading a number back from a cell's text for the column sums.
+// Reading a number back from a text for the sums, by the same rules as typed
+// input makes a number of a cell's text.
 #pragma once
 
 #include <optional>
@@ -6,11 +7,13 @@
 
 namespace tavolux {
 
-// The double written in `texto` with a decimal point: optional spaces, an
-// optional sign, digits with at most one point (at least one digit), an
-// optional exponent (E or e, optional sign, digits), optional spaces. Nothing
-// for anything else, digit grouping included, and for a value beyond the
-// double range; a value too small for a double reads as zero.
+// The number `texto` is for the sums, written with the point as the decimal
+// separator: what typed input (excel::Classificar) makes of it with the point
+// and no grouping. An optional minus; the integer part plain digits without
+// a leading zero unless it is 0; optionally the point and digits; at most 15
+// significant digits and 30 decimals. Nothing for anything else: spaces, a
+// plus sign, an exponent, ".5", "5.", "0012.50", digit grouping, and a text
+// typed input keeps as text.
 std::optional<double> LerNumeroComPonto(std::string_view texto);
 
 }  // namespace tavolux

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/Erro.h"
 #include "report/Celulas.h"
 #include "report/FolhaEmUso.h"
 #include "report/Somas.h"
@@ -58,6 +59,10 @@ bool Relatorio::EscreverNota(Situacao situacao, const NotaFiscal& nota) {
   if (escreve) {
     FolhaNotas& f = Folha(situacao);
     excel::Folha& folha = FolhaEmUso(f.Planilha, f.Nome);
+    if (f.Linha > ultima_linha_) {
+      throw Erro("Linha " + std::to_string(f.Linha) + " fora dos limites da planilha (1 a " +
+                 std::to_string(ultima_linha_) + ").");
+    }
     try {
       EscreverLinha(folha, f.Linha, nota, *opcoes_, Colunas());
     } catch (...) {
@@ -81,17 +86,9 @@ void Relatorio::ConcluirNota(FolhaNotas& f, int linha) {
   int numero = 1;
   for (const colunas::Coluna& coluna : Colunas()) {
     if (!coluna.Dados->Rotulo.empty()) {
-      Dinheiro& acumulador = f.Total[coluna.Campo];
-      // A number cell reads back as its shortest exact digits, which parse
-      // back to the same number: it is added as it is, without the text.
-      const bool numerica = folha.Tipo(linha, numero) == excel::TipoCelula::Numero;
-      bool somou = numerica && SomarAoDinheiro(acumulador, folha.Numero(linha, numero));
-      if (!somou) {
-        std::string texto = folha.Cells(linha, numero);
-        if (numerica || !SomarTextoDaCelula(texto, acumulador)) {
-          if (numerica) std::replace(texto.begin(), texto.end(), ',', '.');
-          f.Falhas.push_back({numero, linha, std::move(texto)});
-        }
+      std::string texto;
+      if (!SomarCelula(folha, linha, numero, f.Total[coluna.Campo], texto)) {
+        f.Falhas.push_back({numero, linha, std::move(texto)});
       }
     }
     ++numero;

@@ -122,6 +122,10 @@ class Relatorio {
 
   // Rows written to the sheet of `situacao` since the engine started.
   int NotasEscritas(Situacao situacao) const { return Folha(situacao).Escritas; }
+  // The last row a note sheet takes (the sheet's last, 1,048,576, unless a
+  // test makes it smaller): a note past it is refused as a row past a
+  // sheet's end is.
+  void LimitarLinhasParaTeste(int linha) { ultima_linha_ = linha; }
 
   // Sum column `coluna` of the sheet of `situacao` from `primeira` to
   // `ultima` row into `acumulador` (set to zero first); cells that do not
@@ -158,6 +162,7 @@ class Relatorio {
   const OpcoesExecucao* opcoes_ = nullptr;
   const Cancelamento* cancelamento_ = nullptr;
   bool reforma_ = false;
+  int ultima_linha_ = excel::kMaxLinhas;
 };
 
 }  // namespace tavolux

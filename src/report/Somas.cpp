@@ -2,6 +2,7 @@
 // money accumulator; a cell that does not convert is reported and left out.
 #include "report/Somas.h"
 
+#include <algorithm>
 #include <string>
 
 #include "report/FolhaEmUso.h"
@@ -22,15 +23,30 @@ bool SomarTextoDaCelula(std::string& texto, Dinheiro& acumulador) {
   return numero && SomarAoDinheiro(acumulador, *numero);
 }
 
+bool SomarCelula(const excel::Folha& folha, int linha, int coluna, Dinheiro& acumulador,
+                 std::string& texto) {
+  // A number cell reads back as its shortest exact digits, which parse back
+  // to the same number (past 15 significant digits too, which typed input
+  // would not take): it is added as it is, without the text.
+  if (folha.Tipo(linha, coluna) == excel::TipoCelula::Numero) {
+    if (SomarAoDinheiro(acumulador, folha.Numero(linha, coluna))) return true;
+    texto = folha.Cells(linha, coluna);
+    std::replace(texto.begin(), texto.end(), ',', '.');
+    return false;
+  }
+  texto = folha.Cells(linha, coluna);
+  return SomarTextoDaCelula(texto, acumulador);
+}
+
 void Relatorio::SomarColuna(Situacao situacao, int coluna, int primeira, int ultima,
                             Dinheiro& acumulador) {
   acumulador = Dinheiro{};
   if (ultima < primeira) return;
   const FolhaNotas& f = Folha(situacao);
   excel::Folha& folha = FolhaEmUso(f.Planilha, f.Nome);
+  std::string texto;
   for (int linha = primeira; linha <= ultima; ++linha) {
-    std::string texto = folha.Cells(linha, coluna);
-    if (!SomarTextoDaCelula(texto, acumulador)) {
+    if (!SomarCelula(folha, linha, coluna, acumulador, texto)) {
       mensagens_.Mensagem("Erro ao converter " + texto + " para um número.");
     }
   }

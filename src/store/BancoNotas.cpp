@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -18,6 +20,7 @@
 
 #include "comum/Erro.h"
 #include "comum/Plataforma.h"
+#include "store/CausaSqlite.h"
 #include "store/Esquema.h"
 #include "store/IniciarSqlite.h"
 
@@ -39,8 +42,15 @@ constexpr const char* kLerNotaAutorizada =
 constexpr const char* kLerNotaPorSituacao =
     "SELECT * From NotasXML Where ChaveXml = :ChaveXml And Situacao = :Situacao";
 
-std::string MensagemSqlite(sqlite3* db, const std::string& caminho) {
-  return "Erro no banco de dados " + caminho + ": " + sqlite3_errmsg(db);
+// The cause of the last failure on `db`, in Portuguese (CausaSqlite);
+// `espera` is how long the connection waits for another's lock (0: not said).
+std::string Causa(sqlite3* db, std::chrono::milliseconds espera = {}) {
+  return CausaSqlite(sqlite3_extended_errcode(db), sqlite3_system_errno(db), espera);
+}
+
+std::string MensagemSqlite(sqlite3* db, const std::string& caminho,
+                           std::chrono::milliseconds espera = {}) {
+  return "Erro no banco de dados " + caminho + ": " + Causa(db, espera);
 }
 
 std::string MensagemLotePerdido(const std::string& caminho) {
@@ -372,6 +382,8 @@ struct ComandosPreparados {
 
 struct BancoNotas::Estado {
   std::string caminho;  // the path the connection was opened with
+  // How long the connection waits for a lock another holds on the file.
+  std::chrono::milliseconds espera{};
   Conexao conexao;
   // The run's private copy of the table exists on this connection.
   bool copia_pronta = false;
@@ -439,18 +451,21 @@ std::string ColunasDoArquivo(sqlite3* db) {
   return colunas;
 }
 
-// Throws Erro naming the file when the file has no table NotasXML.
-void VerificarTabela(sqlite3* db, const std::string& caminho) {
+// Throws Erro naming the file when the file has no table NotasXML; a lock
+// another program holds is waited for as long as `espera`.
+void VerificarTabela(sqlite3* db, const std::string& caminho, std::chrono::milliseconds espera) {
   constexpr const char* kTabela =
       "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'NotasXML' COLLATE NOCASE";
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, kTabela, -1, &stmt, nullptr) != SQLITE_OK) {
-    throw Erro(MensagemSqlite(db, caminho));
+    const std::string mensagem = MensagemSqlite(db, caminho, espera);
+    sqlite3_finalize(stmt);
+    throw Erro(mensagem);
   }
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> dono(stmt, sqlite3_finalize);
   const int rc = sqlite3_step(stmt);
   if (rc == SQLITE_ROW) return;
-  if (rc != SQLITE_DONE) throw Erro(MensagemSqlite(db, caminho));
+  if (rc != SQLITE_DONE) throw Erro(MensagemSqlite(db, caminho, espera));
   throw Erro("A tabela NotasXML não existe em " + caminho);
 }
 
@@ -465,7 +480,7 @@ void BancoNotas::CriarCopia() {
   // same. The file must still hold its table: it is where a run publishes.
   Estado& e = *estado_;
   sqlite3* db = e.Db();
-  VerificarTabela(db, e.caminho);
+  VerificarTabela(db, e.caminho, e.espera);
   e.mesmas_colunas = ColunasDoArquivo(db) == esquema::ColunasNotasXML();
   std::string sql = "DROP TABLE IF EXISTS temp.NotasXML;" + esquema::NotasXML(true) +
                     "DROP TABLE IF EXISTS temp.NotasComplementos;" + esquema::Complementos() +
@@ -486,12 +501,15 @@ void BancoNotas::CriarCopia() {
   e.copia_pronta = true;
 }
 
-void BancoNotas::PublicarNotas() {
+BancoNotas::Publicacao BancoNotas::PublicarNotas() {
   sqlite3* db = estado_->Db();
-  if (db == nullptr || !estado_->copia_pronta || sqlite3_db_readonly(db, "main") != 0) return;
+  if (db == nullptr || !estado_->copia_pronta) return Publicacao::Publicada;
+  if (sqlite3_db_readonly(db, "main") != 0) return Publicacao::Recusada;
   // One transaction: another program sees the earlier rows or these, never
-  // a mix. A file that cannot take them (protected folder, full disk,
-  // another run holding it too long) keeps what it had.
+  // a mix. It waits, as every statement does, for another run publishing
+  // and for readers to finish. A file that cannot take the rows (protected
+  // folder, full disk, a table without the program's columns) keeps what it
+  // had; so does one held past the wait.
   // A file whose table lists the columns in another order takes the rows by
   // their names.
   std::string publicar = "BEGIN IMMEDIATE;DELETE FROM main.NotasXML;INSERT INTO main.NotasXML ";
@@ -503,10 +521,12 @@ void BancoNotas::PublicarNotas() {
     publicar.append(" FROM temp.NotasXML;");
   }
   publicar.append("COMMIT;");
-  if (sqlite3_exec(db, publicar.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK &&
-      sqlite3_get_autocommit(db) == 0) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (sqlite3_exec(db, publicar.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+    return Publicacao::Publicada;
   }
+  const int codigo = sqlite3_extended_errcode(db);
+  if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return BloqueadoPorOutro(codigo) ? Publicacao::Bloqueada : Publicacao::Recusada;
 }
 
 void BancoNotas::ConectarBanco() {
@@ -544,10 +564,16 @@ void BancoNotas::ConectarBanco() {
   const int rc =
       sqlite3_open_v2(caminho.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Conexao conexao(db);
+  const std::chrono::milliseconds espera = std::max(Espera, std::chrono::milliseconds(0));
   if (rc != SQLITE_OK) {
     throw Erro("Não foi possível abrir o banco de dados " + caminho + ": " +
-               (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+               (db != nullptr ? Causa(db, espera) : CausaSqlite(rc, 0, espera)));
   }
+  // Before the first statement: another run publishing its notes, or
+  // another program, may hold the file, and every statement that touches
+  // it waits for them instead of failing at once.
+  sqlite3_busy_timeout(db, static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+                               espera.count(), std::numeric_limits<int>::max())));
   // A protected file opens read-only: the run works on its private copy all
   // the same, and only the file keeps the rows of an earlier run. No fsync:
   // the file holds scratch rows. The locking stays normal: the file is held
@@ -559,12 +585,11 @@ void BancoNotas::ConectarBanco() {
       "PRAGMA synchronous=OFF;"
       "SELECT count(*) FROM sqlite_master;";
   if (sqlite3_exec(db, ajustes, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    throw Erro("Não foi possível abrir o banco de dados " + caminho + ": " + sqlite3_errmsg(db));
+    throw Erro("Não foi possível abrir o banco de dados " + caminho + ": " + Causa(db, espera));
   }
-  // Another run copying its rows in holds the file for a moment only.
-  sqlite3_busy_timeout(db, 5000);
 
   estado_->caminho = caminho;
+  estado_->espera = espera;
   estado_->conexao = std::move(conexao);
 }
 
@@ -650,7 +675,7 @@ void BancoNotas::ConcluirLote() {
 void BancoNotas::LimparNotas() {
   Estado& e = Aberto();
   // A run starts only while the file still holds the table.
-  VerificarTabela(e.Db(), e.caminho);
+  VerificarTabela(e.Db(), e.caminho, e.espera);
   Uso uso(Preparado(e.comandos->limpar, e.Db(), kLimparNotas, e.caminho));
   uso.Passo();
   Uso chaves(

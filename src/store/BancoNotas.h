@@ -9,6 +9,7 @@
 // back as "".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,11 @@ class BancoNotas {
 
   // Full path of the database file; set before ConectarBanco.
   std::string CaminhoBanco;
+  // How long a statement that touches the file waits for a lock another
+  // program holds on it (another run publishing its notes, a tool that has
+  // the file open) before it gives up; set before ConectarBanco. A run of a
+  // hundred thousand notes publishes in about half a second.
+  std::chrono::milliseconds Espera{std::chrono::seconds(60)};
 
   // Opens CaminhoBanco (normal locking mode, never creating the file; read
   // only when it is protected). Throws Erro naming the path when the folder
@@ -121,10 +127,17 @@ class BancoNotas {
   // key's row shows, when its sheet is that of a denied note or not).
   void PercorrerArquivos(const std::function<void(const ArquivoLido&, bool primeira)>& fazer);
 
+  // What became of a run's notes at its end.
+  enum class Publicacao {
+    Publicada,  // the file holds them (or no run had started)
+    Recusada,   // the file cannot be written, or cannot take them
+    Bloqueada,  // another program still held the file after Espera
+  };
   // The private copy's rows replace the file's, in one transaction, when the
-  // file can be written; otherwise, or on any failure, the file keeps what
-  // it had and nothing is said. Nothing happens before a run has started.
-  void PublicarNotas();
+  // file can be written, once the locks of others are released (waiting as
+  // long as Espera). Otherwise the file keeps what it had. Nothing happens
+  // before a run has started.
+  Publicacao PublicarNotas();
 
  private:
   struct Estado;

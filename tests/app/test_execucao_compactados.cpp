@@ -714,3 +714,66 @@ TEST(ExecucaoCompactados, TextoMaiorQueUmaCelulaECortadoEALinhaFicaInteira) {
 
 }  // namespace
 }  // namespace tavolux
+
+namespace tavolux {
+namespace {
+
+// The row of every document on "Arquivos", whatever its name: a member name
+// longer than a cell holds is cut there and said once, naming the file, like
+// a document's own long texts (and the document counts among those with an
+// error, as they do); the message of a member that failed, which holds its
+// whole name, is cut in its cell. A file name that is not UTF-8 shows as
+// messages show it.
+TEST(ExecucaoCompactados, NomeLongoOuInvalidoTemASuaLinhaEmArquivos) {
+  testes::PastaTemporaria raiz;
+  const fs::path pasta = raiz.Caminho() / "xml";
+  // 40,000 characters: a folder of 39,994 letters, "/", "a.xml" or "b.xml".
+  const std::string longo(39994, 'p');
+  Gravar(pasta / "lote.zip",
+         testes::MontarZip({{longo + "/a.xml", testes::DocumentoDaNota(1, "100.00")},
+                            {longo + "/b.xml", "isto não é XML"}}));
+  const std::string latin1 = "nota-a\xe7\xe3o.xml";  // "nota-ação" in ISO-8859-1
+  Gravar(pasta / latin1, testes::DocumentoDaNota(2, "250.00"));
+  testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
+  OpcoesExecucao opcoes;
+  opcoes.CaminhoXML = pasta.string();
+  opcoes.CaminhoExcel = raiz / "saida.xlsx";
+  opcoes.Subpastas = opcoes.Arquivos = true;
+  testes::MensagensGravadas mensagens;
+  const ResumoExecucao resumo = Executar(raiz / "exe", opcoes, mensagens);
+  ASSERT_TRUE(resumo.PlanilhaSalva);
+  EXPECT_EQ(resumo.Autorizadas, 2);
+  EXPECT_EQ(resumo.ArquivosComErro, 2);  // the cut name of a.xml; b.xml
+
+  const std::string lote = pasta.string() + "/lote.zip/" + longo;
+  const auto corte = [](const std::string& nome) {
+    return "Tavolux: O campo \"Arquivo\" do arquivo \"" + nome +
+           "\" tem mais de 32767 caracteres, o limite de uma célula, e foi cortado.";
+  };
+  ASSERT_EQ(mensagens.Caixas.size(), 5u);
+  EXPECT_EQ(mensagens.Caixas[0], corte(lote + "/a.xml"));
+  EXPECT_EQ(
+      mensagens.Caixas[1].rfind("Tavolux: Ocorreu um erro: O arquivo \"" + lote + "/b.xml\"", 0),
+      0u);
+  EXPECT_EQ(mensagens.Caixas[2], corte(lote + "/b.xml"));
+  EXPECT_EQ(mensagens.Caixas[3], "Alerta: Dados exportados para Excel com sucesso!");
+
+  const PastaLida lida = testes::LerXlsx(opcoes.CaminhoExcel);
+  const std::string cortado = ("lote.zip/" + longo).substr(0, 32767);
+  const std::string erro_b = mensagens.Caixas[1].substr(std::string("Tavolux: ").size());
+  const std::vector<std::vector<std::string>> esperadas = {
+      {cortado, "NF-e", "Notas Autorizadas", ""},
+      {cortado, "", "erro", erro_b.substr(0, 32767)},
+      {"nota-a\xef\xbf\xbd\xef\xbf\xbdo.xml", "NF-e", "Notas Autorizadas", ""},
+  };
+  for (int l = 2; l <= 4; ++l) {
+    SCOPED_TRACE(l);
+    const std::vector<std::string> linha = lida.Linha("Arquivos", l, 5);
+    EXPECT_EQ((std::vector<std::string>{linha[0], linha[1], linha[3], linha[4]}),
+              esperadas[static_cast<std::size_t>(l - 2)]);
+  }
+  EXPECT_EQ(lida.Valor("Arquivos", "A5"), "");
+}
+
+}  // namespace
+}  // namespace tavolux

@@ -1,8 +1,19 @@
 // The extraction run with a recording port: its checks, the folder listing,
 // the progress bar, the save step and the clean-up on every way out.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/Extracao.h"
 #include "app/LeituraAntecipada.h"
@@ -10,6 +21,7 @@
 #include "comum/Erro.h"
 #include "support/DocumentosTeste.h"
 #include "support/InstalacaoDeTeste.h"
+#include "support/LeituraXlsx.h"
 #include "support/LinhasBanco.h"
 #include "support/MensagensGravadas.h"
 #include "support/Suporte.h"
@@ -173,6 +185,38 @@ TEST_F(ExtracaoTeste, ProgressoDeTresArquivosESalvamento) {
   EXPECT_EQ(mensagens_.Eventos[1], "Status(Convertendo XML em Planilha do Excel....)");
 }
 
+// A note whose row could not be written (its sheet full, here after two
+// notes) is an error on "Arquivos" too, with the message the run said, as
+// the summary counts it; its copy stays a copy, and the notes that got
+// their rows name their sheet.
+TEST_F(ExtracaoTeste, ArquivosDizOErroDaLinhaQueNaoFoiEscrita) {
+  Escrever("1.xml", Nota(1));
+  Escrever("2.xml", Nota(2));
+  Escrever("3.xml", Nota(3));
+  Escrever("4.xml", Nota(3));  // the same note again
+  opcoes_.Arquivos = true;
+  extracao_.LimitarLinhasDasNotasParaTeste(3);
+  const ResumoExecucao resumo = extracao_.Executar(opcoes_);
+  ASSERT_TRUE(resumo.PlanilhaSalva);
+  EXPECT_EQ(resumo.Autorizadas, 2);
+  EXPECT_EQ(resumo.ArquivosComErro, 1);
+  const std::string erro = "Ocorreu um erro ao escrever a nota do arquivo \"" + opcoes_.CaminhoXML +
+                           "/3.xml\": Linha 4 fora dos limites da planilha (1 a 3).";
+  EXPECT_EQ(std::count(mensagens_.Caixas.begin(), mensagens_.Caixas.end(), "Tavolux: " + erro), 1);
+  const testes::PastaLida lida = testes::LerXlsx(opcoes_.CaminhoExcel);
+  std::vector<std::vector<std::string>> linhas;
+  for (int l = 2; l <= 5; ++l) {
+    const std::vector<std::string> linha = lida.Linha("Arquivos", l, 5);
+    linhas.push_back({linha[0], linha[3], linha[4]});
+  }
+  EXPECT_EQ(linhas, (std::vector<std::vector<std::string>>{
+                        {"1.xml", "Notas Autorizadas", ""},
+                        {"2.xml", "Notas Autorizadas", ""},
+                        {"3.xml", "erro", erro},
+                        {"4.xml", "cópia de nota já lida", ""},
+                    }));
+}
+
 TEST_F(ExtracaoTeste, RespostaNaoNaoAbreNada) {
   Escrever("1.xml", Nota(1));
   mensagens_.RespostaConfirme = false;
@@ -215,40 +259,128 @@ TEST_F(ExtracaoTeste, ErroAoSalvarLimpaFechaAPlanilhaEReporta) {
 }
 
 // A port that fails when the totals phase reports a cell that does not
-// convert, so that an error arises in the middle of that phase.
+// convert, so that an error arises in the middle of that phase; `falhar`
+// throws it.
 class MensagensQueFalhamNosTotais : public testes::MensagensGravadas {
  public:
+  explicit MensagensQueFalhamNosTotais(std::function<void()> falhar) : falhar_(std::move(falhar)) {}
   void Mensagem(const std::string& texto) override {
     MensagensGravadas::Mensagem(texto);
-    if (texto.rfind("Erro ao converter", 0) == 0) throw Erro("falha simulada nos totais");
+    if (texto.rfind("Erro ao converter", 0) == 0) falhar_();
   }
+
+ private:
+  std::function<void()> falhar_;
 };
 
+// An error that escapes the run is reported once, cleaned up after, and said
+// in Portuguese whatever threw it: the program's own error as it is, the
+// library's (memory that ran out, a logic error) by its cause, never by
+// their English what().
 TEST(ExtracaoErros, ErroNosTotaisLimpaEReporta) {
-  testes::PastaTemporaria raiz;
-  fs::create_directories(raiz.Caminho() / "xml");
-  testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
-  testes::OpcoesNotaTeste nota;
-  nota.VNF = "1.234.56";  // read back as text that does not convert
-  testes::GravarArquivo(raiz / "xml/1.xml", testes::NotaTeste(nota));
-  MensagensQueFalhamNosTotais mensagens;
-  Extracao extracao(mensagens, Separadores::PtBR());
-  extracao.Iniciar(raiz / "exe");
-  OpcoesExecucao o;
-  o.CaminhoXML = raiz / "xml";
-  o.CaminhoExcel = raiz / "saida.xlsx";
-  const auto resumo = extracao.Executar(o);
-  EXPECT_TRUE(resumo.ErroNaExecucao);
-  EXPECT_FALSE(fs::exists(o.CaminhoExcel));
-  ASSERT_EQ(mensagens.Caixas.size(), 2u);
-  EXPECT_EQ(mensagens.Caixas[0], "Tavolux: Erro ao converter 1.234.56 para um número.");
-  EXPECT_EQ(mensagens.Caixas[1], "Erro: falha simulada nos totais.");
-  EXPECT_EQ(mensagens.Eventos.back(), "Status()");
-  EXPECT_FALSE(extracao.RelatorioExcel().ExcelAtivo());
-  // The workbook that was being written is gone with its temporary file.
-  for (const auto& e : fs::directory_iterator(raiz.Caminho())) {
-    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  struct Caso {
+    const char* nome;
+    std::function<void()> falhar;
+    const char* relato;
+  };
+  const std::vector<Caso> casos = {
+      {"do programa", [] { throw Erro("falha simulada nos totais"); },
+       "Erro: falha simulada nos totais."},
+      {"sem memória", [] { throw std::bad_alloc(); },
+       "Erro: A conversão parou: memória insuficiente."},
+      {"texto grande demais", [] { std::string().reserve(std::string().max_size() + 1); },
+       "Erro: A conversão parou: memória insuficiente."},
+      {"do sistema", [] { throw std::system_error(ENOSPC, std::generic_category(), "write"); },
+       "Erro: A conversão parou: não há espaço livre no disco."},
+      {"da biblioteca", [] { throw std::out_of_range("vector::_M_range_check"); },
+       "Erro: A conversão parou: erro interno do programa."},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    testes::PastaTemporaria raiz;
+    fs::create_directories(raiz.Caminho() / "xml");
+    testes::CriarBancoDeTeste(raiz / "exe/Banco/database.sqlite");
+    testes::OpcoesNotaTeste nota;
+    nota.VNF = "1.234.56";  // read back as text that does not convert
+    testes::GravarArquivo(raiz / "xml/1.xml", testes::NotaTeste(nota));
+    MensagensQueFalhamNosTotais mensagens(caso.falhar);
+    Extracao extracao(mensagens, Separadores::PtBR());
+    extracao.Iniciar(raiz / "exe");
+    OpcoesExecucao o;
+    o.CaminhoXML = raiz / "xml";
+    o.CaminhoExcel = raiz / "saida.xlsx";
+    const auto resumo = extracao.Executar(o);
+    EXPECT_TRUE(resumo.ErroNaExecucao);
+    EXPECT_FALSE(fs::exists(o.CaminhoExcel));
+    ASSERT_EQ(mensagens.Caixas.size(), 2u);
+    EXPECT_EQ(mensagens.Caixas[0], "Tavolux: Erro ao converter 1.234.56 para um número.");
+    EXPECT_EQ(mensagens.Caixas[1], caso.relato);
+    EXPECT_EQ(mensagens.Eventos.back(), "Status()");
+    EXPECT_FALSE(extracao.RelatorioExcel().ExcelAtivo());
+    // The workbook that was being written is gone with its temporary file.
+    for (const auto& e : fs::directory_iterator(raiz.Caminho())) {
+      EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    }
   }
+}
+
+// A port that, when the run asks whether to open the saved workbook, has
+// another program take the store file, exclusively, until it is destroyed.
+class MensagensComBancoPreso : public testes::MensagensGravadas {
+ public:
+  explicit MensagensComBancoPreso(std::string banco) : banco_(std::move(banco)) {}
+  ~MensagensComBancoPreso() override {
+    if (db_ == nullptr) return;
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  MensagensComBancoPreso(const MensagensComBancoPreso&) = delete;
+  MensagensComBancoPreso& operator=(const MensagensComBancoPreso&) = delete;
+  bool Confirme(const std::string& texto) override {
+    EXPECT_EQ(sqlite3_open(banco_.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    return MensagensGravadas::Confirme(texto);
+  }
+
+ private:
+  std::string banco_;
+  sqlite3* db_ = nullptr;
+};
+
+// The end of a run waits for another program's lock on the store file; held
+// past the wait, the run says that the file missed its notes (the workbook
+// is saved all the same, and the file keeps the earlier run's rows).
+TEST(ExtracaoFim, BancoPresoPorOutroProgramaEhDito) {
+  testes::PastaTemporaria raiz;
+  const testes::InstalacaoDeTeste instalacao(raiz);
+  const std::string banco = raiz / "exe/Banco/database.sqlite";
+  instalacao.Gravar("1.xml", Nota(1));
+  const OpcoesExecucao opcoes = instalacao.Opcoes();
+  {
+    testes::MensagensGravadas mensagens;
+    ASSERT_TRUE(instalacao.Executar(mensagens, opcoes).PlanilhaSalva);
+  }
+  ASSERT_EQ(testes::LinhasDoBanco(banco).size(), 1u);
+  instalacao.Gravar("2.xml", Nota(2));
+  std::vector<std::string> caixas;
+  {
+    MensagensComBancoPreso mensagens(banco);
+    Extracao extracao(mensagens, Separadores::PtBR());
+    extracao.DefinirEsperaDoBanco(std::chrono::seconds(1));
+    extracao.Iniciar(raiz / "exe");
+    const ResumoExecucao resumo = extracao.Executar(opcoes);
+    EXPECT_TRUE(resumo.PlanilhaSalva);
+    EXPECT_FALSE(resumo.ErroNaExecucao);
+    caixas = mensagens.Caixas;
+  }
+  EXPECT_EQ(caixas, (std::vector<std::string>{
+                        "Alerta: Dados exportados para Excel com sucesso!",
+                        "Confirme: Você deseja abrir o Arquivo Excel agora?",
+                        "Tavolux: O banco de dados " + banco +
+                            " ficou em uso por outro programa por mais de 1 segundo e não "
+                            "recebeu as notas desta conversão; a planilha não depende dele.",
+                    }));
+  EXPECT_EQ(testes::LinhasDoBanco(banco).size(), 1u);
 }
 
 TEST(ExtracaoInicio, BancoAusenteEhReportadoEOProgramaSegue) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -83,6 +84,31 @@ TEST_F(LinhaDeComandoTeste, VerificacoesSaemComUmEMensagemNaSaidaDeErro) {
   EXPECT_EQ(erro_.str(), "Alerta: Por favor, selecione um caminho válido para o arquivo XML.\n");
   EXPECT_EQ(Executar({"--xml", raiz_ / "xml", "--saida", raiz_ / "s.xlsx"}), 1);
   EXPECT_EQ(erro_.str(), "Alerta: Nenhum arquivo XML encontrado no diretório.\n");
+}
+
+// A store that cannot be opened stops the run with one message, in
+// Portuguese: the start-up does not say it before the run says it again.
+TEST_F(LinhaDeComandoTeste, BancoQueNaoAbreEhDitoUmaVez) {
+  testes::GravarArquivo(raiz_ / "xml/a.xml", testes::NotaTeste());
+  const std::string banco = raiz_ / "exe/Banco/database.sqlite";
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    std::string mensagem;
+  };
+  const std::vector<Caso> casos = {
+      {"sem o arquivo", [&] { fs::remove(banco); },
+       "Banco de dados não encontrado: " + banco + "."},
+      {"texto no lugar do banco", [&] { testes::GravarArquivo(banco, std::string(600, 'x')); },
+       "Não foi possível abrir o banco de dados " + banco + ": o arquivo não é um banco de dados."},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    caso.preparar();
+    EXPECT_EQ(Executar({"--xml", raiz_ / "xml", "--saida", raiz_ / "s.xlsx"}), 1);
+    EXPECT_EQ(erro_.str(), "Tavolux: " + caso.mensagem + "\n");
+    EXPECT_FALSE(fs::exists(raiz_ / "s.xlsx"));
+  }
 }
 
 TEST_F(LinhaDeComandoTeste, ExecucaoCompletaComResumo) {

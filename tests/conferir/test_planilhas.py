@@ -3,6 +3,7 @@ the program must make it passes, and each fault put into it is reported
 with the cell it is in."""
 
 import contextlib
+from decimal import Decimal
 import io
 import os
 import tempfile
@@ -191,3 +192,30 @@ class PlanilhaDaPastaPequena(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SomaDasCelulas(unittest.TestCase):
+    """An amount's cell and what it adds to its total follow one rule, the
+    program's: a number where typed input makes one, text that adds nothing
+    otherwise."""
+
+    def test_valores_que_ficam_texto_nao_somam(self):
+        digitacao = conferir.Digitacao(",", ".")
+        casos = [
+            ("1234.56", conferir.NUMERO, Decimal("1234.56")),
+            ("1234,56", conferir.NUMERO, Decimal("1234.56")),
+            ("-10.5", conferir.NUMERO, Decimal("-10.5")),
+            ("1E5", conferir.TEXTO, 0),
+            (" 10.00 ", conferir.TEXTO, 0),
+            ("+5.00", conferir.TEXTO, 0),
+            (".5", conferir.TEXTO, 0),
+            ("5.", conferir.TEXTO, 0),
+            ("0000012.50", conferir.TEXTO, 0),
+            ("1.234.56", conferir.TEXTO, 0),
+            ("'7.00", conferir.TEXTO, Decimal("7")),  # kept text, read as the sums read text
+        ]
+        for texto, tipo, soma in casos:
+            with self.subTest(texto=texto):
+                celula = conferir.CelulaValor(texto, digitacao)
+                self.assertEqual(celula[0], tipo)
+                self.assertEqual(conferir._Parcela(celula), soma)

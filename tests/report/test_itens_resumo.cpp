@@ -84,6 +84,39 @@ TEST(PlanilhaItens, CelulasContinuacaoETotais) {
   EXPECT_EQ(terceira.Cells(3, 30), "");          // nor rates
 }
 
+// The "Total" row of "Itens" adds what each amount cell shows as a number: an
+// amount that typed input keeps as text adds nothing, one it takes for a
+// number (with the comma too) adds its value. The one text that adds is one
+// an apostrophe kept as text although typed input reads it as a number: the
+// column sums read a text cell so, by the same rule.
+TEST(PlanilhaItens, TotalSomaSoOQueAsCelulasMostramComoNumero) {
+  struct Caso {
+    const char* valor;
+    bool numero;
+  };
+  const std::vector<Caso> casos = {
+      {"10.05", true},    {"1234,56", true},     {"1E5", false},
+      {" 10.00 ", false}, {"+5.00", false},      {".5", false},
+      {"5.", false},      {"0000012.50", false}, {"'7.00", false},
+  };
+  std::shared_ptr<excel::Aplicacao> app;
+  auto pasta = PastaNova(app);
+  PlanilhaItens itens(*pasta, OpcoesExecucao{}, Separadores::PtBR());
+  const NotaFiscal nota = testes::RegistroTeste();
+  for (const Caso& caso : casos) {
+    itens.Escrever(Situacao::Autorizada, nota, Item({{"ValorProduto", caso.valor}}));
+  }
+  itens.EscreverTotais();
+  excel::Folha& folha = *pasta->Worksheets("Itens");
+  for (std::size_t i = 0; i < casos.size(); ++i) {
+    EXPECT_EQ(folha.Tipo(static_cast<int>(i) + 2, 22) == excel::TipoCelula::Numero, casos[i].numero)
+        << casos[i].valor;
+  }
+  const int total = static_cast<int>(casos.size()) + 3;
+  EXPECT_EQ(folha.Cells(total, 1), "Total");
+  EXPECT_EQ(folha.Exibicao(total, 22), "1.251,61");  // 10.05 + 1234.56 + 7.00
+}
+
 TEST(ResumoDosItens, GruposOrdenadosSomasETabelaPorCFOP) {
   ResumoDosItens resumo;
   const auto item = [](std::string cst, std::string cfop, std::string aliquota,
@@ -157,6 +190,33 @@ TEST(ResumoDosItens, GruposOrdenadosSomasETabelaPorCFOP) {
   EXPECT_NE(grafico.find("<c:barChart>"), std::string::npos);
   EXPECT_NE(grafico.find("Resumo'!$L$3:$L$5"), std::string::npos) << grafico;
   EXPECT_NE(grafico.find("Resumo'!$M$3:$M$5"), std::string::npos) << grafico;
+}
+
+// "Resumo" reads amounts and rates by the same rule: what typed input takes
+// for a number with the point. "1E5" is no amount (zero), "1E1" no rate.
+TEST(ResumoDosItens, ValoresQueNaoSaoNumeroContamZero) {
+  ResumoDosItens resumo;
+  const auto item = [](std::string aliquota, std::string produto) {
+    return Item({{"Origem", "0"},
+                 {"CSTICMS", "00"},
+                 {"CFOP", "5102"},
+                 {"AliquotaICMS", std::move(aliquota)},
+                 {"ValorProduto", std::move(produto)}});
+  };
+  resumo.Acrescentar(item("18.00", "100.00"));
+  resumo.Acrescentar(item("18.00", "1E5"));
+  resumo.Acrescentar(item("18.00", "+5.00"));
+  resumo.Acrescentar(item("1E1", "0000012.50"));
+  resumo.Acrescentar(item("1E1", "2.00"));
+  testes::PastaTemporaria tmp;
+  std::shared_ptr<excel::Aplicacao> app;
+  auto pasta = PastaNova(app);
+  resumo.Escrever(*pasta, Separadores::PtBR());
+  pasta->SaveAs(tmp / "resumo.xlsx");
+  const testes::PastaLida lida = testes::LerXlsx(tmp / "resumo.xlsx");
+  EXPECT_EQ(lida.Linha("Resumo", 2, 4), (std::vector<std::string>{"000", "5102", "", "2"}));
+  EXPECT_EQ(lida.Linha("Resumo", 3, 4), (std::vector<std::string>{"000", "5102", "18", "100"}));
+  EXPECT_EQ(lida.Valor("Resumo", "A4"), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,11 +13,13 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "comum/Erro.h"
 #include "store/BancoNotas.h"
+#include "store/CausaSqlite.h"
 #include "store/Esquema.h"
 #include "support/Suporte.h"
 
@@ -437,11 +440,51 @@ TEST(BancoNotasAbertura, ArquivoQueNaoEBancoDeDados) {
     banco.ConectarBanco();
     ADD_FAILURE() << "abriu um arquivo de texto";
   } catch (const Erro& e) {
-    EXPECT_NE(std::string(e.what()).find("Não foi possível abrir o banco de dados " + caminho),
-              std::string::npos)
-        << e.what();
+    // In Portuguese: SQLite's "file is not a database" never reaches the user.
+    EXPECT_EQ(std::string(e.what()), "Não foi possível abrir o banco de dados " + caminho +
+                                         ": o arquivo não é um banco de dados");
   }
   EXPECT_FALSE(banco.Conectado());
+}
+
+// Every cause the store gives is Portuguese: a table of SQLite's codes, none
+// of them given as SQLite's English text, a system error number named as
+// the system's causes are, an unknown code by its number.
+TEST(BancoNotasAbertura, CausasDoSqliteEmPortugues) {
+  using std::chrono::milliseconds;
+  struct Caso {
+    int codigo;
+    int sistema;
+    milliseconds espera;
+    const char* causa;
+  };
+  const std::vector<Caso> casos = {
+      {SQLITE_BUSY, 0, milliseconds(60000),
+       "o arquivo está em uso por outro programa há mais de 60 segundos"},
+      {SQLITE_BUSY_SNAPSHOT, 0, milliseconds(1),
+       "o arquivo está em uso por outro programa há mais de 1 segundo"},
+      {SQLITE_LOCKED, 0, milliseconds(0), "o arquivo está em uso por outro programa"},
+      {SQLITE_NOTADB, 0, {}, "o arquivo não é um banco de dados"},
+      {SQLITE_CORRUPT, 0, {}, "o arquivo do banco de dados está danificado"},
+      {SQLITE_FULL, 0, {}, "não há espaço livre no disco"},
+      {SQLITE_IOERR_WRITE, ENOSPC, {}, "não há espaço livre no disco"},
+      {SQLITE_IOERR_READ, 0, {}, "erro de entrada e saída no disco"},
+      {SQLITE_IOERR_NOMEM, 0, {}, "memória insuficiente"},
+      {SQLITE_NOMEM, 0, {}, "memória insuficiente"},
+      {SQLITE_CANTOPEN, EACCES, {}, "permissão negada"},
+      {SQLITE_CANTOPEN, 0, {}, "o arquivo não pôde ser aberto"},
+      {SQLITE_READONLY, 0, {}, "o arquivo não pode ser gravado"},
+      {SQLITE_TOOBIG, 0, {}, "o dado é grande demais para o banco de dados"},
+      {SQLITE_ERROR, 0, {}, "erro do banco de dados número 1"},
+      {SQLITE_MISUSE, 0, {}, "erro do banco de dados número 21"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    EXPECT_EQ(CausaSqlite(c.codigo, c.sistema, c.espera), c.causa);
+  }
+  for (int codigo = 1; codigo < 100; ++codigo) {
+    EXPECT_NE(CausaSqlite(codigo, 0, {}), sqlite3_errstr(codigo)) << codigo;
+  }
 }
 
 TEST(BancoNotasAbertura, VoltaAFuncionarQuandoACausaSome) {
@@ -502,6 +545,133 @@ TEST(BancoNotasAbertura, TabelaAusenteEmCadaOperacao) {
   EXPECT_EQ(copia[campo::NUMNF], "123");
 }
 
+// Another program that holds the file: another run publishing its notes,
+// or a tool with the file open. It takes its lock on construction (the
+// statement `inicio` and a read) and keeps it until Soltar, or until the
+// destructor; Soltar may run on another thread.
+class OutroPrograma {
+ public:
+  OutroPrograma(const std::string& caminho, const std::string& inicio) {
+    EXPECT_EQ(sqlite3_open(caminho.c_str(), &db_), SQLITE_OK);
+    const std::string sql = inicio + "; SELECT count(*) FROM NotasXML;";
+    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db_);
+  }
+  ~OutroPrograma() {
+    Soltar();
+    sqlite3_close(db_);
+  }
+  OutroPrograma(const OutroPrograma&) = delete;
+  OutroPrograma& operator=(const OutroPrograma&) = delete;
+  void Soltar() {
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A run beside another program's lock: the start (open, the file's table
+// looked at, the private copy made) and the end (the notes published) wait
+// for the lock while it lasts, and only a lock held past the wait is said,
+// in Portuguese. Each lock blocks what it blocks: an exclusive one both
+// steps, a write lock (another run publishing) and a read lock the publish
+// only.
+TEST(BancoNotasBloqueio, EsperaPeloOutroProgramaEDizQuandoDesiste) {
+  using namespace std::chrono_literals;
+  struct Caso {
+    const char* inicio;    // the other program's transaction
+    bool bloqueia_inicio;  // it keeps a run from starting
+  };
+  const std::vector<Caso> casos = {
+      {"BEGIN EXCLUSIVE", true},
+      {"BEGIN IMMEDIATE", false},
+      {"BEGIN", false},
+  };
+  testes::PastaTemporaria pasta;
+  const std::string caminho = pasta / "database.sqlite";
+  testes::CriarBancoDeTeste(caminho);
+  ExecutarNoArquivo(caminho, "INSERT INTO NotasXML (ChaveXml, Situacao) VALUES ('antiga', 'A')");
+  const auto linhas_do_arquivo = [&] {
+    return Espiao(caminho).Linhas("SELECT ChaveXml FROM NotasXML ORDER BY rowid");
+  };
+  const std::vector<std::vector<std::string>> antigas = {{"antiga"}};
+  const std::vector<std::vector<std::string>> novas = {{kChave}};
+  const auto relogio = [] { return std::chrono::steady_clock::now(); };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.inicio);
+    ExecutarNoArquivo(caminho,
+                      "DELETE FROM NotasXML; INSERT INTO NotasXML (ChaveXml, Situacao) "
+                      "VALUES ('antiga', 'A')");
+    {
+      // Released after 300 ms, well within the wait: the run starts and
+      // publishes, having waited where the lock blocked it.
+      BancoNotas banco;
+      banco.CaminhoBanco = caminho;
+      banco.Espera = 20s;
+      auto outro = std::make_unique<OutroPrograma>(caminho, caso.inicio);
+      // Joined on every way out, a failed step's included.
+      std::jthread soltar([&] {
+        std::this_thread::sleep_for(300ms);
+        outro->Soltar();
+      });
+      auto antes = relogio();
+      ASSERT_NO_THROW({
+        banco.ConectarBanco();
+        banco.LimparNotas();
+      });
+      const auto inicio = relogio() - antes;
+      soltar.join();
+      EXPECT_EQ(inicio >= 250ms, caso.bloqueia_inicio);
+      banco.GravarNotaAutorizada(NotaExemplo(kChave));
+      outro = std::make_unique<OutroPrograma>(caminho, caso.inicio);
+      std::jthread soltar_de_novo([&] {
+        std::this_thread::sleep_for(300ms);
+        outro->Soltar();
+      });
+      antes = relogio();
+      EXPECT_EQ(banco.PublicarNotas(), BancoNotas::Publicacao::Publicada);
+      EXPECT_GE(relogio() - antes, 250ms);
+      soltar_de_novo.join();
+      EXPECT_EQ(linhas_do_arquivo(), novas);
+    }
+    ExecutarNoArquivo(caminho,
+                      "DELETE FROM NotasXML; INSERT INTO NotasXML (ChaveXml, Situacao) "
+                      "VALUES ('antiga', 'A')");
+    {
+      // Held past a wait of one second: a run that cannot start says so; a
+      // publish gives up, and the file keeps what it had.
+      BancoNotas banco;
+      banco.CaminhoBanco = caminho;
+      banco.Espera = 1s;
+      {
+        OutroPrograma outro(caminho, caso.inicio);
+        try {
+          banco.ConectarBanco();
+          banco.LimparNotas();
+          EXPECT_FALSE(caso.bloqueia_inicio) << "começou apesar do bloqueio";
+        } catch (const Erro& e) {
+          EXPECT_TRUE(caso.bloqueia_inicio);
+          EXPECT_EQ(std::string(e.what()),
+                    "Não foi possível abrir o banco de dados " + caminho +
+                        ": o arquivo está em uso por outro programa há mais de 1 segundo");
+        }
+      }
+      banco.LimparNotas();
+      banco.GravarNotaAutorizada(NotaExemplo(kChave));
+      OutroPrograma outro(caminho, caso.inicio);
+      const auto antes = relogio();
+      EXPECT_EQ(banco.PublicarNotas(), BancoNotas::Publicacao::Bloqueada);
+      EXPECT_GE(relogio() - antes, 900ms);
+      outro.Soltar();
+      EXPECT_EQ(linhas_do_arquivo(), antigas);
+      // The next publish, with the file free, goes through.
+      EXPECT_EQ(banco.PublicarNotas(), BancoNotas::Publicacao::Publicada);
+      EXPECT_EQ(linhas_do_arquivo(), novas);
+    }
+  }
+}
+
 // The run's tables come from the schema compiled into the program; the file
 // is only where a run publishes. A file whose table lists the columns in
 // another order takes the rows by name; one whose table lacks a column cannot
@@ -538,7 +708,8 @@ TEST(BancoNotasAbertura, ArquivoComOutraTabelaNaoAtrapalhaAExecucao) {
     NotaFiscal copia;
     ASSERT_TRUE(banco.LerNotaAutorizada(kChave, copia));
     EXPECT_EQ(Campos(copia), Campos(NotaExemplo(kChave)));
-    banco.PublicarNotas();
+    EXPECT_EQ(banco.PublicarNotas(),
+              caso.recebe ? BancoNotas::Publicacao::Publicada : BancoNotas::Publicacao::Recusada);
     Espiao espiao(caminho);
     const auto linhas = espiao.Linhas("SELECT ChaveXml, Situacao, ValorTotNF FROM NotasXML");
     if (caso.recebe) {

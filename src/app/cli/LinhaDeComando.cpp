@@ -230,7 +230,8 @@ int ExecutarLinhaDeComando(const std::vector<std::string>& argumentos, std::ostr
 
   MensagensTerminal mensagens(erro, terminal && !args->Silencioso, args->Abrir);
   Extracao extracao(mensagens, SeparadoresDoAmbiente());
-  extracao.Iniciar(pasta_exe);
+  // The run opens the store itself and says once why it cannot.
+  extracao.Iniciar(pasta_exe, false);
   const ResumoExecucao resumo = extracao.Executar(args->Opcoes, cancelamento);
 
   if (resumo.Interrompida != 0) {

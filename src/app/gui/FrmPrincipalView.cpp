@@ -21,6 +21,7 @@
 #include "DialogoOpcoes.h"
 #include "GrupoDeOpcoes.h"
 #include "IconePasta.h"
+#include "comum/DescricaoDoErro.h"
 #include "comum/Plataforma.h"
 
 namespace tavolux {
@@ -211,7 +212,7 @@ void TFPrincipal::FormCreate(const std::string& caminho_exe) {
   try {
     extracao_.Iniciar(caminho_exe);
   } catch (const std::exception& erro) {
-    mensagens_.ErroPadrao(RelatoErroPadrao(erro.what()));
+    mensagens_.ErroPadrao(RelatoErroPadrao(DescricaoDoErro(erro)));
   }
 }
 
@@ -337,7 +338,7 @@ void TFPrincipal::IniciarExecucao() {
       resumo = extracao_.Executar(opcoes, cancelamento_);
     } catch (const std::exception& erro) {
       resumo.ErroNaExecucao = true;
-      porta_.ErroPadrao(RelatoErroPadrao(erro.what()));
+      porta_.ErroPadrao(RelatoErroPadrao(DescricaoDoErro(erro)));
     } catch (...) {
       resumo.ErroNaExecucao = true;
       porta_.ErroPadrao(RelatoErroPadrao("Erro desconhecido"));
