@@ -136,25 +136,22 @@ class ArquivoParaGravar {
   int fd_ = -1;
 };
 
-// Creates a new empty file whose path is `caminho` followed by characters
-// that make it unique in its folder, with the permissions any new file of
-// the user gets. Returns 0 with the full path left in `caminho`, or errno.
-int CriarArquivoUnico(std::string& caminho);
-
 // A new file this process works on that other processes can tell is in
-// use: created as CriarArquivoUnico creates one, and held until Soltar or the
-// object's end, or until the process ends however it ends (the system drops
-// the hold of a process killed). The file itself stays where it is.
+// use: held until Soltar or the object's end, or until the process ends
+// however it ends (the system drops the hold of a process killed). The file
+// itself stays where it is.
 class ArquivoReservado {
  public:
   ArquivoReservado() = default;
   ~ArquivoReservado();
   ArquivoReservado(const ArquivoReservado&) = delete;
   ArquivoReservado& operator=(const ArquivoReservado&) = delete;
-  // Creates the file, as CriarArquivoUnico, and holds it. A file system
-  // that keeps no holds (some network shares) still gets the file, unheld;
-  // RemoverSeAbandonado then cannot tell it is free and leaves it. Returns 0
-  // with the full path left in `caminho`, or errno.
+  // Creates a new empty file whose path is `caminho` followed by characters
+  // that make it unique in its folder, with the permissions any new file of
+  // the user gets, and holds it. A file system that keeps no holds (some
+  // network shares) still gets the file, unheld; RemoverSeAbandonado then
+  // cannot tell it is free and leaves it. Returns 0 with the full path left
+  // in `caminho`, or errno.
   int Criar(std::string& caminho);
   // Lets the file go; it stays on disk.
   void Soltar();

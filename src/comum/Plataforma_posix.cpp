@@ -171,19 +171,6 @@ int ArquivoParaGravar::Fechar() {
   return fd < 0 || ::close(fd) == 0 ? 0 : errno;
 }
 
-int CriarArquivoUnico(std::string& caminho) {
-  std::string modelo = caminho + "XXXXXX";
-  const int fd = ::mkstemp(modelo.data());
-  if (fd < 0) return errno;
-  // mkstemp creates the file private (0600).
-  const mode_t mascara = ::umask(0);
-  ::umask(mascara);
-  ::fchmod(fd, 0666 & ~mascara);
-  ::close(fd);
-  caminho = std::move(modelo);
-  return 0;
-}
-
 namespace {
 
 // True while the open file `fd` is still the one named `caminho`: neither

@@ -297,29 +297,6 @@ int ArquivoParaGravar::Fechar() {
   return fd < 0 || _close(fd) == 0 ? 0 : errno;
 }
 
-int CriarArquivoUnico(std::string& caminho) {
-  // The process, a counter and the clock make the name; one taken already
-  // (a leftover of an earlier run) just means another try.
-  static std::atomic<unsigned> contador{0};
-  for (int tentativa = 0; tentativa < 100; ++tentativa) {
-    char sufixo[64];
-    std::snprintf(sufixo, sizeof sufixo, "%lx-%x-%llx",
-                  static_cast<unsigned long>(GetCurrentProcessId()), contador.fetch_add(1),
-                  static_cast<unsigned long long>(GetTickCount64() & 0xFFFFF));
-    const std::string nome = caminho + sufixo;
-    const int fd =
-        _wopen(Largo(nome).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
-               _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      _close(fd);
-      caminho = nome;
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
-}
-
 namespace {
 
 // The hold of an ArquivoReservado: a lock of one byte far past any data the
@@ -352,7 +329,8 @@ void ArquivoReservado::Soltar() {
 
 int ArquivoReservado::Criar(std::string& caminho) {
   Soltar();
-  // Named as CriarArquivoUnico names its files.
+  // The process, a counter and the clock make the name; one taken already
+  // (a leftover of an earlier run) just means another try.
   static std::atomic<unsigned> contador{0};
   for (int tentativa = 0; tentativa < 100; ++tentativa) {
     char sufixo[64];

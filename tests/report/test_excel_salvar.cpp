@@ -5,16 +5,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "comum/Cancelamento.h"
 #include "comum/Erro.h"
@@ -318,6 +321,68 @@ TEST(ExcelSalvar, FalhasDeixamODestinoIntactoENadaParaTras) {
     ++entradas;
   }
   EXPECT_EQ(entradas, 3u);  // arquivo-comum, destino.xlsx, existente.xlsx
+}
+
+// No descriptor left (a process that holds many files, a low "ulimit -n"):
+// wherever the save runs out of them, it ends with our Portuguese message
+// naming the cause and nothing of libxlsxwriter's own English on stderr
+// ("[ERROR] workbook_close(): ... Too many open files"), the old file kept
+// and no temporary left; given enough, it saves.
+TEST(ExcelSalvar, SemDescritoresLivresUmaMensagemSoNossa) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  const std::string existente = tmp / "notas.xlsx";
+  // One save and one failure with descriptors to spare first: the
+  // sanitizers check a type the first time they meet it, with descriptors of
+  // their own.
+  pasta->SaveAs(existente);
+  EXPECT_THROW(pasta->SaveAs(tmp / "nao-existe/x.xlsx"), Erro);
+  struct rlimit antes {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &antes), 0);
+  int falhas = 0;
+  bool salvou = false;
+  for (int folga = 0; folga < 64 && !salvou; ++folga) {
+    SCOPED_TRACE("descritores livres: " + std::to_string(folga));
+    GravarArquivo(existente, "versão anterior");
+    testing::internal::CaptureStderr();
+    const int livre = ::dup(0);
+    ASSERT_GE(livre, 0);
+    ::close(livre);
+    struct rlimit limite = antes;
+    limite.rlim_cur = static_cast<rlim_t>(livre + folga);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limite), 0);
+    std::exception_ptr falha;
+    try {
+      pasta->SaveAs(existente);
+      salvou = true;
+    } catch (...) {
+      falha = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &antes);
+    std::string erro;
+    try {
+      if (falha) std::rethrow_exception(falha);
+    } catch (const Erro& e) {
+      erro = e.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    if (!salvou) {
+      ++falhas;
+      // The workbook or its folder named, with the system's cause.
+      EXPECT_NE(erro.find(tmp.Caminho().string()), std::string::npos) << erro;
+      EXPECT_NE(erro.find(": há arquivos abertos demais."), std::string::npos) << erro;
+      EXPECT_EQ(Ler(existente), "versão anterior");
+    }
+    std::vector<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(tmp.Caminho()))
+      nomes.push_back(e.path().filename());
+    EXPECT_EQ(nomes, std::vector<std::string>{"notas.xlsx"});
+  }
+  EXPECT_TRUE(salvou);
+  EXPECT_GE(falhas, 3);
+  EXPECT_EQ(testes::LerXlsx(existente).Valor("Notas Autorizadas", "B2"),
+            "Empresa Ação & <Cia> Ltda");
 }
 
 TEST(ExcelSalvar, LimiteDeTamanhoNoMeioDaGravacaoEhDescoberto) {
