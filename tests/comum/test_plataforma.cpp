@@ -164,10 +164,11 @@ TEST(Plataforma, CriaTemporarioUnicoESubstituiOAlvo) {
   EXPECT_EQ(Ler(alvo), "novo");
   EXPECT_FALSE(fs::exists(CaminhoDoSistema(primeiro)));
 
+  // Removed while held; on Windows the name goes once it is let go.
   EXPECT_EQ(RemoverArquivo(segundo), 0);
-  EXPECT_EQ(RemoverArquivo(segundo), ENOENT);
   reserva_primeiro.Soltar();
   reserva_segundo.Soltar();
+  EXPECT_EQ(RemoverArquivo(segundo), ENOENT);
   EXPECT_EQ(Ordenados(ListarPasta(pasta.Texto())), std::vector<std::string>{"relatório.xlsx"});
 
   std::string sem_pasta = pasta / "não existe" + "/x.tmp-";

@@ -72,11 +72,11 @@ class ArquivoTemporario {
   ArquivoReservado reserva_;
 };
 
-// Removes from `pasta_alvo` the temporary files of saves that were killed
-// before they could (their name begins with kPrefixoTemporario and no live
-// process holds them). libxlsxwriter's own temporary files need nothing:
-// they are removed from the folder as soon as they are open (on Windows,
-// when they close, which the system does for a killed process too).
+// Removes from `pasta_alvo` the temporary files that saves killed before
+// their end left behind: their name begins with kPrefixoTemporario and no
+// live process holds them (a save beside this one keeps its own). libxlsxwriter's own temporary
+// files need nothing: they are removed from the folder as soon as they are open (on Windows, when
+// they close, which the system does for a killed process too).
 void RemoverTemporariosAbandonados(const fs::path& pasta_alvo) {
   const std::string pasta = PastaComSeparador(TextoDoCaminho(pasta_alvo));
   for (const std::string& nome : ListarPasta(pasta)) {
@@ -105,12 +105,16 @@ class NumerosComPonto {
 };
 
 // Owns a libxlsxwriter workbook until workbook_close, which both writes the
-// file and frees it; an abandoned workbook is closed and its file discarded.
+// file and frees it; an abandoned workbook is closed and its file discarded,
+// whatever the library says of it on stderr (it may be abandoned because of
+// what it would say: no descriptor left, a full disk).
 class LivroXlsx {
  public:
   explicit LivroXlsx(lxw_workbook* livro) : livro_(livro) {}
   ~LivroXlsx() {
-    if (livro_ != nullptr) workbook_close(livro_);
+    if (livro_ == nullptr) return;
+    const SaidaDeErroSilenciada calada;
+    workbook_close(livro_);
   }
   LivroXlsx(const LivroXlsx&) = delete;
   LivroXlsx& operator=(const LivroXlsx&) = delete;
@@ -159,7 +163,12 @@ class Formatos {
   lxw_format* Obter(int chave) {
     auto it = cache_.find(chave);
     if (it != cache_.end()) return it->second;
-    lxw_format* formato = workbook_add_format(livro_);
+    lxw_format* formato = nullptr;
+    {
+      // Its complaint of a failed allocation is ours to word.
+      const SaidaDeErroSilenciada calada;
+      formato = workbook_add_format(livro_);
+    }
     if (formato == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
     if ((chave & kData) != 0) {
       format_set_num_format(formato, "dd/mm/yyyy hh:mm:ss");
@@ -362,9 +371,8 @@ GravacaoXlsx::~GravacaoXlsx() {
   Parar();
   PararCompressao();
   if (d_->concluida || !d_->livro) return;
-  // Abandoned: the library still writes what it has when closed; its
-  // complaints are nobody's business, and the temporary files go.
-  const SaidaDeErroSilenciada calada;
+  // Abandoned: the library still writes what it has when closed (silenced
+  // by LivroXlsx), and the temporary files go.
   d_->livro.reset();
 }
 
