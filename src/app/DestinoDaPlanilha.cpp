@@ -1,5 +1,11 @@
 #include "app/DestinoDaPlanilha.h"
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "app/EstadoDaListagem.h"
 #include "comum/CausaDoSistema.h"
 #include "comum/TextoUtf8.h"
@@ -9,7 +15,12 @@ namespace tavolux {
 
 namespace {
 
-std::string Aspas(const std::string& texto) { return "\"" + ComoUtf8Valido(texto) + "\""; }
+std::string Aspas(const std::string& texto) {
+  std::string aspas = "\"";
+  aspas += ComoUtf8Valido(texto);
+  aspas += '"';
+  return aspas;
+}
 
 // Every refusal says where the workbook was asked to go, why not, and what
 // to do.
@@ -29,6 +40,51 @@ const char* NomeDoTipo(TipoDeArquivo tipo) {
     default:
       return "um arquivo especial";
   }
+}
+
+// The first entry of `listagem` (a file on disk) whose identity is
+// `identidade`, or the count of entries when none is. A hundred thousand
+// files take a fifth of a second one by one, so a few threads share them,
+// in blocks taken in listing order; a thread that cannot be made leaves its
+// share to the others.
+std::size_t PrimeiraEntradaIgual(const Listagem& listagem, const IdentidadeDeArquivo& identidade) {
+  constexpr std::size_t kBloco = 512;
+  constexpr unsigned kThreads = 8;
+  const std::size_t n = listagem.Entradas.size();
+  std::atomic<std::size_t> proximo{0};
+  std::atomic<std::size_t> achada{n};
+  const auto procurar = [&] {
+    IdentidadeDeArquivo outro;
+    for (;;) {
+      const std::size_t inicio = proximo.fetch_add(kBloco);
+      if (inicio >= n || inicio >= achada.load()) return;
+      const std::size_t fim = std::min(n, inicio + kBloco);
+      for (std::size_t i = inicio; i < fim; ++i) {
+        const EntradaListada& entrada = listagem.Entradas[i];
+        if (entrada.Leitura != EntradaListada::Tipo::Arquivo) continue;
+        if (IdentificarArquivo(entrada.CaminhoNoDisco(), outro) != 0 || !(outro == identidade)) {
+          continue;
+        }
+        // The earliest in listing order wins, whichever thread finds it.
+        std::size_t atual = achada.load();
+        while (i < atual && !achada.compare_exchange_weak(atual, i)) {
+        }
+        break;
+      }
+    }
+  };
+  std::vector<std::thread> ajudantes;
+  const unsigned threads = std::min(ProcessadoresDisponiveis(), kThreads);
+  for (unsigned t = 1; t < threads && n > kBloco * t; ++t) {
+    try {
+      ajudantes.emplace_back(procurar);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  procurar();
+  for (std::thread& ajudante : ajudantes) ajudante.join();
+  return achada.load();
 }
 
 RecusaDoDestino Recusa(RecusaDoDestino::Motivo motivo, std::string nome = {}) {
@@ -84,13 +140,11 @@ RecusaDoDestino DestinoDaPlanilha::AntesDaListagem(const std::string& escolhido,
 RecusaDoDestino DestinoDaPlanilha::NaListagem(const Listagem& listagem) const {
   using Motivo = RecusaDoDestino::Motivo;
   if (!existe_) return {};
-  IdentidadeDeArquivo outro;
-  for (const EntradaListada& entrada : listagem.Entradas) {
-    if (entrada.Leitura != EntradaListada::Tipo::Arquivo) continue;
-    if (IdentificarArquivo(entrada.CaminhoNoDisco(), outro) == 0 && outro == identidade_) {
-      return Recusa(Motivo::Documento, entrada.Nome);
-    }
+  if (const std::size_t i = PrimeiraEntradaIgual(listagem, identidade_);
+      i < listagem.Entradas.size()) {
+    return Recusa(Motivo::Documento, listagem.Entradas[i].Nome);
   }
+  IdentidadeDeArquivo outro;
   // The archives named in the folders walked; the chosen one was looked at
   // before the listing.
   if (listagem.Estado) {

@@ -118,6 +118,18 @@ TEST_F(LinhaDeComandoTeste, SaidaQueNaoPodeSerSubstituida) {
   fs::create_hard_link(raiz_ / "com-livro/planilha.xml", raiz_ / "mesma-planilha.xlsx");
   testes::GravarArquivo(raiz_ / "com-livro/livro.zip", livro);
   testes::GravarArquivo(raiz_ / "notas.zip", livro);
+  // Many files, looked up by several threads: two of them the workbook, the
+  // first in listing order named.
+  fs::create_directories(raiz_ / "muitos");
+  for (int i = 0; i < 1500; ++i) {
+    char nome[16];
+    std::snprintf(nome, sizeof nome, "n%04d.xml", i);
+    if (i == 900 || i == 1400) {
+      fs::create_hard_link(raiz_ / "com-livro/planilha.xml", raiz_ / "muitos/" + nome);
+    } else {
+      testes::GravarArquivo(raiz_ / "muitos/" + nome, "");
+    }
+  }
   fs::create_symlink(banco, raiz_ / "banco.xlsx");
   testes::GravarArquivo(raiz_ / "anotações.txt", "anotações do mês");
   const std::string programa = fs::read_symlink("/proc/self/exe");
@@ -167,6 +179,13 @@ TEST_F(LinhaDeComandoTeste, SaidaQueNaoPodeSerSubstituida) {
        raiz_ / "mesma-planilha.xlsx",
        aviso(raiz_ / "mesma-planilha.xlsx", "esse arquivo é o documento \"" +
                                                 (raiz_ / "com-livro/planilha.xml") +
+                                                "\", lido nesta conversão") +
+           conselho},
+      {"uma planilha entre muitos documentos",
+       {"--xml", raiz_ / "muitos"},
+       raiz_ / "mesma-planilha.xlsx",
+       aviso(raiz_ / "mesma-planilha.xlsx", "esse arquivo é o documento \"" +
+                                                (raiz_ / "muitos/n0900.xml") +
                                                 "\", lido nesta conversão") +
            conselho},
       {"um arquivo compactado das subpastas",
