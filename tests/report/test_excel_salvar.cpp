@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -21,6 +23,7 @@
 
 #include "comum/Cancelamento.h"
 #include "comum/Erro.h"
+#include "report/excel/ArquivoExistente.h"
 #include "report/excel/Excel.h"
 #include "support/ConferirXlsx.h"
 #include "support/LeituraXlsx.h"
@@ -253,6 +256,87 @@ TEST(ExcelSalvar, SubstituiUmArquivoExistente) {
   struct stat info {};
   ASSERT_EQ(::stat(arquivo.c_str(), &info), 0);
   EXPECT_NE(info.st_mode & 0044, 0u) << "file left private to its owner";
+}
+
+// What a file about to be replaced holds, told from its ZIP end record and
+// central directory: a workbook (also with a comment after it, or in the
+// 64-bit form), an empty file, or anything else (a text, a cut workbook, a
+// ZIP without the workbook's parts).
+TEST(ExcelSalvar, ReconheceUmaPastaDeTrabalhoExistente) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  pasta->SaveAs(tmp / "livro.xlsx");
+  const std::string livro = Ler(tmp / "livro.xlsx");
+  ASSERT_GE(livro.size(), 22u);
+  // The same ZIP in its 64-bit form: the end record points to a ZIP64 end
+  // record and its locator, put before it.
+  const auto u16 = [&](std::size_t p) {
+    return static_cast<unsigned>(static_cast<unsigned char>(livro[p])) |
+           static_cast<unsigned>(static_cast<unsigned char>(livro[p + 1])) << 8;
+  };
+  const auto u32 = [&](std::size_t p) { return u16(p) | u16(p + 2) << 16; };
+  const auto por = [](std::string& s, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const std::size_t fim = livro.size() - 22;
+  ASSERT_EQ(u32(fim), 0x06054b50u);
+  std::string zip64 = livro.substr(0, fim);
+  const std::uint64_t registro64 = zip64.size();
+  por(zip64, 0x06064b50, 4);
+  por(zip64, 44, 8);
+  por(zip64, 45, 2);
+  por(zip64, 45, 2);
+  por(zip64, 0, 4);
+  por(zip64, 0, 4);
+  por(zip64, u16(fim + 8), 8);
+  por(zip64, u16(fim + 10), 8);
+  por(zip64, u32(fim + 12), 8);
+  por(zip64, u32(fim + 16), 8);
+  por(zip64, 0x07064b50, 4);
+  por(zip64, 0, 4);
+  por(zip64, registro64, 8);
+  por(zip64, 1, 4);
+  por(zip64, 0x06054b50, 4);
+  por(zip64, 0, 4);
+  por(zip64, 0xFFFF, 2);
+  por(zip64, 0xFFFF, 2);
+  por(zip64, 0xFFFFFFFF, 4);
+  por(zip64, 0xFFFFFFFF, 4);
+  por(zip64, 0, 2);
+  // A ZIP that is no workbook: the same parts, one of them renamed.
+  std::string sem_livro = livro;
+  for (std::size_t p = 0; (p = sem_livro.find("xl/workbook.xml", p)) != std::string::npos;) {
+    sem_livro[p + 10] = 'q';
+  }
+  std::string com_comentario = livro;
+  com_comentario[com_comentario.size() - 2] = 9;
+  com_comentario += "conferido";
+
+  using C = ConteudoExistente;
+  const struct {
+    const char* nome;
+    std::string bytes;
+    ConteudoExistente esperado;
+  } casos[] = {
+      {"planilha", livro, C::PastaDeTrabalho},
+      {"planilha com comentário", com_comentario, C::PastaDeTrabalho},
+      {"planilha ZIP64", zip64, C::PastaDeTrabalho},
+      {"vazio", "", C::Vazio},
+      {"texto", "<nfeProc>...</nfeProc>", C::Outro},
+      {"cabeçalho de ZIP e lixo", std::string("PK\x03\x04", 4) + std::string(100, 'x'), C::Outro},
+      {"planilha cortada", livro.substr(0, livro.size() - 10), C::Outro},
+      {"ZIP sem xl/workbook.xml", sem_livro, C::Outro},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    GravarArquivo(tmp / "existente", caso.bytes);
+    ConteudoExistente conteudo = C::Vazio;
+    EXPECT_EQ(ExaminarArquivoExistente(tmp / "existente", conteudo), 0);
+    EXPECT_EQ(conteudo, caso.esperado);
+  }
+  ConteudoExistente conteudo = C::Vazio;
+  EXPECT_EQ(ExaminarArquivoExistente(tmp / "nao-existe", conteudo), ENOENT);
 }
 
 TEST(ExcelSalvar, FalhasDeixamODestinoIntactoENadaParaTras) {
