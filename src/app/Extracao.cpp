@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/DestinoDaPlanilha.h"
 #include "app/RegistroNoBanco.h"
 #include "app/TextosLongos.h"
 #include "comum/BarraDeProgresso.h"
@@ -520,6 +521,20 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
       mensagens_.Alerta("Por favor, selecione um caminho válido para o arquivo XML.");
       listar = false;
     }
+    // What the workbook would replace is looked at before anything is read:
+    // the store, the program, the chosen archive, a file that is no
+    // workbook; the listed files once they are known.
+    std::optional<DestinoDaPlanilha> destino;
+    if (listar) {
+      destino.emplace(opcoes.CaminhoExcel);
+      const RecusaDoDestino recusa = destino->AntesDaListagem(opcoes.CaminhoXML, caminho_banco_,
+                                                              opcoes.SubstituicaoConfirmada);
+      if (recusa) {
+        AvisarRecusa(mensagens_, opcoes.CaminhoExcel, recusa);
+        listar = false;
+      }
+    }
+    bool recusada = false;
 
     if (listar) {
       banco_.LimparNotas();
@@ -538,6 +553,12 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
 
       if (listagem.Entradas.empty()) {
         mensagens_.Alerta("Nenhum arquivo XML encontrado no diretório.");
+      } else if (const RecusaDoDestino recusa = destino->NaListagem(listagem); recusa) {
+        // A check of the paths, as the ones above: the store file keeps
+        // the last run's notes.
+        AvisarRecusa(mensagens_, opcoes.CaminhoExcel, recusa);
+        recusada = true;
+        armazenou = false;
       } else {
         const int n = static_cast<int>(listagem.Entradas.size());
         resumo.Arquivos = n;
@@ -548,7 +569,7 @@ ResumoExecucao Extracao::Executar(const OpcoesExecucao& opcoes, const Cancelamen
         EscreverPlanilhas(resumo);
       }
     }
-    resumo.ParouNaVerificacao = listagem.Entradas.empty();
+    resumo.ParouNaVerificacao = listagem.Entradas.empty() || recusada;
 
     // Save step: only when the engine was started by this run.
     if (relatorio_.ExcelAtivo()) SalvarPlanilha(opcoes.CaminhoExcel, barra, resumo);

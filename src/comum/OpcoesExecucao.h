@@ -9,8 +9,12 @@
 namespace tavolux {
 
 struct OpcoesExecucao {
-  std::string CaminhoXML;       // folder of the XML files, or an archive (ZIP, 7z, RAR)
-  std::string CaminhoExcel;     // workbook to write
+  std::string CaminhoXML;    // folder of the XML files, or an archive (ZIP, 7z, RAR)
+  std::string CaminhoExcel;  // workbook to write
+  // The person agreed to replace whatever file is at CaminhoExcel (the
+  // window's save dialog asks); without it only a workbook, or an empty
+  // file, is replaced.
+  bool SubstituicaoConfirmada = false;
   int ModeloExcel = 0;          // 0 "Analitico" (29 columns), 1 "Sintético" (23)
   bool FormatoChave = true;     // "Utilizar Formatação na Chave de Acesso"
   bool EmiteCancelados = true;  // "Gravar XMLs Cancelados"

@@ -81,6 +81,9 @@ struct IdentidadeDeArquivo {
 // The identity of what `caminho` leads to. Returns 0 or errno.
 int IdentificarArquivo(const std::string& caminho, IdentidadeDeArquivo& identidade);
 
+// The identity of the running program's own file. Returns 0 or errno.
+int IdentificarPrograma(IdentidadeDeArquivo& identidade);
+
 // A file opened for reading, closed with the object.
 class ArquivoParaLer {
  public:
@@ -138,10 +141,36 @@ class ArquivoParaGravar {
   int fd_ = -1;
 };
 
-// Creates a new empty file whose path is `caminho` followed by characters
-// that make it unique in its folder, with the permissions any new file of
-// the user gets. Returns 0 with the full path left in `caminho`, or errno.
-int CriarArquivoUnico(std::string& caminho);
+// A new file this process works on that other processes can tell is in
+// use: held until Soltar or the object's end, or until the process ends
+// however it ends (the system drops the hold of a process killed). The file
+// itself stays where it is.
+class ArquivoReservado {
+ public:
+  ArquivoReservado() = default;
+  ~ArquivoReservado();
+  ArquivoReservado(const ArquivoReservado&) = delete;
+  ArquivoReservado& operator=(const ArquivoReservado&) = delete;
+  // Creates a new empty file whose path is `caminho` followed by characters
+  // that make it unique in its folder, with the permissions any new file of
+  // the user gets, and holds it. A file system that keeps no holds (some
+  // network shares) still gets the file, unheld; RemoverSeAbandonado then
+  // cannot tell it is free and leaves it. Returns 0 with the full path left
+  // in `caminho`, or errno.
+  int Criar(std::string& caminho);
+  // Lets the file go; it stays on disk.
+  void Soltar();
+
+ private:
+  // What holds it: a descriptor, or a handle on Windows; -1 for none.
+  std::intptr_t reserva_ = -1;
+};
+
+// Removes the regular file `caminho` when no live process holds it as an
+// ArquivoReservado: what a process killed while it worked left behind.
+// Returns 0 once removed, EBUSY when it is held or the system cannot tell,
+// else errno (ENOENT: nothing there; a link or a folder is left alone).
+int RemoverSeAbandonado(const std::string& caminho);
 
 // Removes the file `caminho`. Returns 0 or errno.
 int RemoverArquivo(const std::string& caminho);
@@ -158,6 +187,10 @@ int SubstituirArquivo(const std::string& novo, const std::string& alvo);
 
 // While alive, the process's standard error goes nowhere (what a C library
 // prints there unasked); it comes back, and errno is kept, on every way out.
+// Objects of several threads nest: the last one to go brings it back. No
+// file is opened to do it (the descriptors it needs are taken as the program
+// loads), so it works when the process has no descriptor left, which is
+// when a library most complains.
 class SaidaDeErroSilenciada {
  public:
   SaidaDeErroSilenciada();
@@ -166,7 +199,7 @@ class SaidaDeErroSilenciada {
   SaidaDeErroSilenciada& operator=(const SaidaDeErroSilenciada&) = delete;
 
  private:
-  int original_ = -1;
+  bool silenciada_ = false;
 };
 
 // --- Numbers and the user's locale

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 #include "comum/Cancelamento.h"
@@ -101,6 +103,12 @@ int IdentificarArquivo(const std::string& caminho, IdentidadeDeArquivo& identida
   return 0;
 }
 
+int IdentificarPrograma(IdentidadeDeArquivo& identidade) {
+  // The system's link to the file the process runs, whatever path started
+  // it.
+  return IdentificarArquivo("/proc/self/exe", identidade);
+}
+
 ArquivoParaLer::~ArquivoParaLer() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -171,17 +179,82 @@ int ArquivoParaGravar::Fechar() {
   return fd < 0 || ::close(fd) == 0 ? 0 : errno;
 }
 
-int CriarArquivoUnico(std::string& caminho) {
-  std::string modelo = caminho + "XXXXXX";
-  const int fd = ::mkstemp(modelo.data());
-  if (fd < 0) return errno;
-  // mkstemp creates the file private (0600).
+namespace {
+
+// True while the open file `fd` is still the one named `caminho`: neither
+// removed nor replaced since it was opened.
+bool AindaNoLugar(int fd, const std::string& caminho) {
+  struct stat aberto {};
+  struct stat nomeado {};
+  return ::fstat(fd, &aberto) == 0 && aberto.st_nlink > 0 &&
+         ::stat(caminho.c_str(), &nomeado) == 0 && nomeado.st_dev == aberto.st_dev &&
+         nomeado.st_ino == aberto.st_ino;
+}
+
+}  // namespace
+
+// The hold is a BSD lock (flock) on a descriptor kept open: it belongs to
+// that open file, not to the process as fcntl's locks do (which another
+// open and close of the same file by this process would drop), two opens in
+// one process exclude each other, and the system drops it when the process
+// dies. NFS carries it to the server.
+ArquivoReservado::~ArquivoReservado() { Soltar(); }
+
+void ArquivoReservado::Soltar() {
+  if (reserva_ >= 0) ::close(static_cast<int>(reserva_));
+  reserva_ = -1;
+}
+
+int ArquivoReservado::Criar(std::string& caminho) {
+  Soltar();
   const mode_t mascara = ::umask(0);
   ::umask(mascara);
-  ::fchmod(fd, 0666 & ~mascara);
+  for (int tentativa = 0; tentativa < 100; ++tentativa) {
+    std::string modelo = caminho + "XXXXXX";
+    // Not inherited: a program started later would keep the hold alive.
+    const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    // mkstemp creates the file private (0600).
+    ::fchmod(fd, 0666 & ~mascara);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // Another run found the new file unheld and is removing it: another
+      // name. A file system without locks leaves it unheld.
+      if (errno == EWOULDBLOCK) {
+        ::close(fd);
+        continue;
+      }
+    } else if (!AindaNoLugar(fd, modelo)) {
+      // Removed by another run before the hold was taken.
+      ::close(fd);
+      continue;
+    }
+    reserva_ = fd;
+    caminho = std::move(modelo);
+    return 0;
+  }
+  return EEXIST;
+}
+
+int RemoverSeAbandonado(const std::string& caminho) {
+  const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int resultado = 0;
+  if (::fstat(fd, &st) != 0) {
+    resultado = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    resultado = EINVAL;
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Held by a live process, or a file system that cannot say.
+    resultado = EBUSY;
+  } else if (!AindaNoLugar(fd, caminho)) {
+    resultado = ENOENT;
+  } else if (::unlink(caminho.c_str()) != 0) {
+    resultado = errno;
+  }
+  // Closing drops the hold, after the name is gone.
   ::close(fd);
-  caminho = std::move(modelo);
-  return 0;
+  return resultado;
 }
 
 int RemoverArquivo(const std::string& caminho) {
@@ -210,20 +283,62 @@ int SubstituirArquivo(const std::string& novo, const std::string& alvo) {
   return 0;
 }
 
+namespace {
+
+// What silencing standard error needs, taken as the program loads: the null
+// device, and a descriptor that keeps standard error while it is silenced
+// (the null device again while it is not). Both above 2, not inherited.
+struct ReservaDaSaidaDeErro {
+  ReservaDaSaidaDeErro() {
+    const int aberto = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (aberto < 0) return;
+    nulo = ::fcntl(aberto, F_DUPFD_CLOEXEC, 3);
+    guarda = nulo >= 0 ? ::fcntl(nulo, F_DUPFD_CLOEXEC, 3) : -1;
+    ::close(aberto);
+  }
+  int nulo = -1;
+  int guarda = -1;
+  std::mutex mutex;
+  int silenciadas = 0;  // objects alive
+};
+
+ReservaDaSaidaDeErro& ReservaDaSaida() {
+  static ReservaDaSaidaDeErro reserva;
+  return reserva;
+}
+
+// Taken while the program loads, not when first needed.
+[[maybe_unused]] const bool kReservaFeita = (ReservaDaSaida(), true);
+
+}  // namespace
+
 SaidaDeErroSilenciada::SaidaDeErroSilenciada() {
   std::fflush(stderr);
-  original_ = ::dup(STDERR_FILENO);
-  const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (original_ >= 0 && nulo >= 0) ::dup2(nulo, STDERR_FILENO);
-  if (nulo >= 0) ::close(nulo);
+  ReservaDaSaidaDeErro& r = ReservaDaSaida();
+  const std::lock_guard<std::mutex> trava(r.mutex);
+  if (r.nulo < 0 || r.guarda < 0) return;
+  // dup2 and dup3 reuse descriptors that are open already: none is made.
+  if (r.silenciadas == 0) {
+    if (::dup3(STDERR_FILENO, r.guarda, O_CLOEXEC) < 0) return;
+    if (::dup2(r.nulo, STDERR_FILENO) < 0) {
+      ::dup3(r.nulo, r.guarda, O_CLOEXEC);
+      return;
+    }
+  }
+  ++r.silenciadas;
+  silenciada_ = true;
 }
 
 SaidaDeErroSilenciada::~SaidaDeErroSilenciada() {
   const int numero = errno;
   std::fflush(stderr);
-  if (original_ >= 0) {
-    ::dup2(original_, STDERR_FILENO);
-    ::close(original_);
+  if (silenciada_) {
+    ReservaDaSaidaDeErro& r = ReservaDaSaida();
+    const std::lock_guard<std::mutex> trava(r.mutex);
+    if (--r.silenciadas == 0) {
+      ::dup2(r.guarda, STDERR_FILENO);
+      ::dup3(r.nulo, r.guarda, O_CLOEXEC);
+    }
   }
   errno = numero;
 }

@@ -115,20 +115,30 @@ std::string PastaComSeparador(std::string pasta) {
   return pasta;
 }
 
-std::string PastaDoExecutavel() {
+namespace {
+
+// The path of the running executable; empty when the system does not say.
+std::string CaminhoDoExecutavel() {
   // The buffer grows while the name fills it: paths may be longer than
   // MAX_PATH.
   std::wstring caminho(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, caminho.data(), static_cast<DWORD>(caminho.size()));
-    if (n == 0) return ".\\";
+    if (n == 0) return {};
     if (n < caminho.size()) {
       caminho.resize(n);
       break;
     }
     caminho.resize(caminho.size() * 2);
   }
-  const std::string texto = Estreito(caminho);
+  return Estreito(caminho);
+}
+
+}  // namespace
+
+std::string PastaDoExecutavel() {
+  const std::string texto = CaminhoDoExecutavel();
+  if (texto.empty()) return ".\\";
   return texto.substr(0, texto.find_last_of("\\/") + 1);
 }
 
@@ -224,6 +234,12 @@ int IdentificarArquivo(const std::string& caminho, IdentidadeDeArquivo& identida
   return 0;
 }
 
+int IdentificarPrograma(IdentidadeDeArquivo& identidade) {
+  const std::string caminho = CaminhoDoExecutavel();
+  if (caminho.empty()) return ENOENT;
+  return IdentificarArquivo(caminho, identidade);
+}
+
 ArquivoParaLer::~ArquivoParaLer() {
   if (fd_ >= 0) _close(fd_);
 }
@@ -303,7 +319,38 @@ int ArquivoParaGravar::Fechar() {
   return fd < 0 || _close(fd) == 0 ? 0 : errno;
 }
 
-int CriarArquivoUnico(std::string& caminho) {
+namespace {
+
+// The hold of an ArquivoReservado: a lock of one byte far past any data the
+// file will hold, so the lock, which Windows enforces on reads and writes,
+// never stands in the way of the writing of the file itself (by this handle
+// or another). The system drops it when the handle is closed, and closes
+// the handles of a process that ends.
+bool Travar(HANDLE h) {
+  OVERLAPPED onde{};
+  onde.Offset = 0;
+  onde.OffsetHigh = 0x40000000;  // 2^62
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &onde) != 0;
+}
+
+// True when the file of `h` is to be deleted once its handles close.
+bool ParaApagar(HANDLE h) {
+  FILE_STANDARD_INFO info{};
+  return GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) &&
+         info.DeletePending;
+}
+
+}  // namespace
+
+ArquivoReservado::~ArquivoReservado() { Soltar(); }
+
+void ArquivoReservado::Soltar() {
+  if (reserva_ != -1) CloseHandle(reinterpret_cast<HANDLE>(reserva_));
+  reserva_ = -1;
+}
+
+int ArquivoReservado::Criar(std::string& caminho) {
+  Soltar();
   // The process, a counter and the clock make the name; one taken already
   // (a leftover of an earlier run) just means another try.
   static std::atomic<unsigned> contador{0};
@@ -313,17 +360,61 @@ int CriarArquivoUnico(std::string& caminho) {
                   static_cast<unsigned long>(GetCurrentProcessId()), contador.fetch_add(1),
                   static_cast<unsigned long long>(GetTickCount64() & 0xFFFFF));
     const std::string nome = caminho + sufixo;
-    const int fd =
-        _wopen(Largo(nome).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
-               _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      _close(fd);
-      caminho = nome;
-      return 0;
+    // Shared for writing and deleting: the file can still be written by
+    // other opens, renamed over its target and removed while held. Reading
+    // is the least right a lock needs.
+    HANDLE h = CreateFileW(Largo(nome).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD codigo = GetLastError();
+      if (codigo == ERROR_FILE_EXISTS || codigo == ERROR_ALREADY_EXISTS) continue;
+      return ErrnoDoWindows(codigo);
     }
-    if (errno != EEXIST) return errno;
+    if (!Travar(h)) {
+      // Another run found the new file unheld and is removing it: another
+      // name. A file system without locks leaves it unheld.
+      if (GetLastError() == ERROR_LOCK_VIOLATION) {
+        CloseHandle(h);
+        continue;
+      }
+    } else if (ParaApagar(h)) {
+      CloseHandle(h);
+      continue;
+    }
+    reserva_ = reinterpret_cast<std::intptr_t>(h);
+    caminho = nome;
+    return 0;
   }
   return EEXIST;
+}
+
+int RemoverSeAbandonado(const std::string& caminho) {
+  // The link itself, were it one, not what it leads to.
+  HANDLE h = CreateFileW(Largo(caminho).c_str(), GENERIC_READ | DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return ErrnoDoWindows(GetLastError());
+  int resultado = 0;
+  BY_HANDLE_FILE_INFORMATION dados;
+  if (!GetFileInformationByHandle(h, &dados)) {
+    resultado = ErrnoDoWindows(GetLastError());
+  } else if ((dados.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+             0) {
+    resultado = EINVAL;
+  } else if (!Travar(h)) {
+    // Held by a live process, or a file system that cannot say.
+    resultado = EBUSY;
+  } else {
+    FILE_DISPOSITION_INFO apagar{};
+    apagar.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(h, FileDispositionInfo, &apagar, sizeof apagar)) {
+      resultado = ErrnoDoWindows(GetLastError());
+    }
+  }
+  // The file goes as the handle closes, which drops the hold.
+  CloseHandle(h);
+  return resultado;
 }
 
 int RemoverArquivo(const std::string& caminho) {
@@ -348,20 +439,60 @@ int SubstituirArquivo(const std::string& novo, const std::string& alvo) {
   return ErrnoDoWindows(GetLastError());
 }
 
+namespace {
+
+// What silencing standard error needs, taken as the program loads: the NUL
+// device, and a descriptor that keeps standard error while it is silenced
+// (NUL again while it is not). Neither inherited.
+struct ReservaDaSaidaDeErro {
+  ReservaDaSaidaDeErro() {
+    nulo = _open("NUL", _O_WRONLY | _O_NOINHERIT);
+    guarda = nulo >= 0 ? _dup(nulo) : -1;
+  }
+  int nulo = -1;
+  int guarda = -1;
+  std::mutex mutex;
+  int silenciadas = 0;  // objects alive
+};
+
+ReservaDaSaidaDeErro& ReservaDaSaida() {
+  static ReservaDaSaidaDeErro reserva;
+  return reserva;
+}
+
+// Taken while the program loads, not when first needed.
+[[maybe_unused]] const bool kReservaFeita = (ReservaDaSaida(), true);
+
+}  // namespace
+
 SaidaDeErroSilenciada::SaidaDeErroSilenciada() {
   std::fflush(stderr);
-  original_ = _dup(2);
-  const int nulo = _open("NUL", _O_WRONLY | _O_NOINHERIT);
-  if (original_ >= 0 && nulo >= 0) _dup2(nulo, 2);
-  if (nulo >= 0) _close(nulo);
+  ReservaDaSaidaDeErro& r = ReservaDaSaida();
+  const std::lock_guard<std::mutex> trava(r.mutex);
+  if (r.nulo < 0 || r.guarda < 0) return;
+  // _dup2 reuses descriptors that are open already: none is made. For
+  // descriptor 2 it also sets the process's standard error handle.
+  if (r.silenciadas == 0) {
+    if (_dup2(2, r.guarda) != 0) return;
+    if (_dup2(r.nulo, 2) != 0) {
+      _dup2(r.nulo, r.guarda);
+      return;
+    }
+  }
+  ++r.silenciadas;
+  silenciada_ = true;
 }
 
 SaidaDeErroSilenciada::~SaidaDeErroSilenciada() {
   const int numero = errno;
   std::fflush(stderr);
-  if (original_ >= 0) {
-    _dup2(original_, 2);
-    _close(original_);
+  if (silenciada_) {
+    ReservaDaSaidaDeErro& r = ReservaDaSaida();
+    const std::lock_guard<std::mutex> trava(r.mutex);
+    if (--r.silenciadas == 0) {
+      _dup2(r.guarda, 2);
+      _dup2(r.nulo, r.guarda);
+    }
   }
   errno = numero;
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "comum/Plataforma.h"
 #include "gerador/GeradorNFe.h"
 #include "support/Suporte.h"
 
@@ -30,7 +32,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kPrograma = TAVOLUX_BUILD "/tavolux-cli";
-const std::string kAnterior = "versão anterior da planilha";
 
 std::string Ler(const std::string& caminho) {
   std::ifstream arquivo(caminho, std::ios::binary);
@@ -138,18 +139,31 @@ class FalhasTeste : public ::testing::Test {
     notas_ = new testes::PastaTemporaria();
     // Authorised notes only: a run of them reports nothing but its end.
     gerador::GerarPasta(*notas_ / "xml", 4000, 21, false);
+    // The older workbook at the output path: a real one, as the program
+    // replaces nothing else unasked.
+    gerador::GerarPasta(*notas_ / "anterior", 2, 3, false);
+    Execucao execucao(
+        {"--silencioso", "--xml", *notas_ / "anterior", "--saida", *notas_ / "anterior.xlsx"},
+        "/dev/null");
+    ASSERT_EQ(execucao.Esperar(), 0);
+    anterior_ = new std::string(Ler(*notas_ / "anterior.xlsx"));
   }
   static void TearDownTestSuite() {
     delete notas_;
     notas_ = nullptr;
+    delete anterior_;
+    anterior_ = nullptr;
   }
   static std::string PastaXml() { return *notas_ / "xml"; }
+  static const std::string& Anterior() { return *anterior_; }
 
   static testes::PastaTemporaria* notas_;
+  static std::string* anterior_;
   testes::PastaTemporaria raiz_;
 };
 
 testes::PastaTemporaria* FalhasTeste::notas_ = nullptr;
+std::string* FalhasTeste::anterior_ = nullptr;
 
 // The disk fills during the save: a tmpfs of 1 MiB mounted by the test where
 // the system allows it, and in any case a file size limit of 256 KiB (writes
@@ -173,7 +187,7 @@ TEST_F(FalhasTeste, DiscoCheioDuranteOSalvamento) {
   for (const Disco& disco : discos) {
     SCOPED_TRACE(disco.nome);
     const std::string planilha = disco.pasta + "/relatório.xlsx";
-    testes::GravarArquivo(planilha, kAnterior);
+    testes::GravarArquivo(planilha, Anterior());
     Execucao execucao({"--silencioso", "--xml", PastaXml(), "--saida", planilha},
                       raiz_ / "erro.txt", disco.prefixo);
     EXPECT_EQ(execucao.Esperar(), 1);
@@ -184,7 +198,7 @@ TEST_F(FalhasTeste, DiscoCheioDuranteOSalvamento) {
         linhas[0].rfind("Tavolux: Não foi possível gravar o arquivo \"" + planilha + "\": ", 0), 0u)
         << linhas[0];
     EXPECT_NE(linhas[0].find(disco.causa), std::string::npos) << linhas[0];
-    EXPECT_EQ(Ler(planilha), kAnterior);
+    EXPECT_EQ(Ler(planilha), Anterior());
     EXPECT_EQ(Nomes(disco.pasta), std::vector<std::string>{"relatório.xlsx"});
   }
   if (montado) umount(montagem.c_str());
@@ -204,7 +218,7 @@ TEST_F(FalhasTeste, SinalNoMeioDaExecucao) {
     fs::remove_all(saida);
     fs::create_directory(saida);
     const std::string planilha = saida + "/relatório.xlsx";
-    testes::GravarArquivo(planilha, kAnterior);
+    testes::GravarArquivo(planilha, Anterior());
     Execucao execucao({"--silencioso", "--xml", PastaXml(), "--saida", planilha},
                       raiz_ / "erro.txt");
     ASSERT_GT(execucao.Pid(), 0);
@@ -221,9 +235,55 @@ TEST_F(FalhasTeste, SinalNoMeioDaExecucao) {
     EXPECT_EQ(Linhas(Ler(raiz_ / "erro.txt")),
               std::vector<std::string>{std::string("Tavolux: Execução interrompida pelo sinal ") +
                                        caso.nome_do_sinal + "; nenhuma planilha foi gravada."});
-    EXPECT_EQ(Ler(planilha), kAnterior);
+    EXPECT_EQ(Ler(planilha), Anterior());
     EXPECT_EQ(Nomes(saida), std::vector<std::string>{"relatório.xlsx"});
   }
+}
+
+// A save killed outright (SIGKILL: nothing of the program runs) leaves its
+// temporary files behind; the next run that saves in that folder removes
+// them, and only them: a temporary that a live run holds stays (this test
+// holds one, as a run beside would), and so does a file named otherwise.
+TEST_F(FalhasTeste, TemporariosDeUmSalvamentoMortoSaoRemovidos) {
+  const std::string saida = raiz_ / "saida";
+  fs::create_directory(saida);
+  const std::string planilha = saida + "/relatório.xlsx";
+  testes::GravarArquivo(planilha, Anterior());
+  {
+    Execucao execucao({"--silencioso", "--xml", PastaXml(), "--saida", planilha},
+                      raiz_ / "erro.txt");
+    ASSERT_GT(execucao.Pid(), 0);
+    ASSERT_TRUE(Aparece(saida, ".tavolux.tmp-", 120s)) << "o salvamento não começou";
+    kill(execucao.Pid(), SIGKILL);
+    EXPECT_EQ(execucao.Esperar(), -1);
+  }
+  EXPECT_EQ(Ler(planilha), Anterior());
+  const std::vector<std::string> deixados = Nomes(saida);
+  ASSERT_GE(deixados.size(), 2u) << "nenhum temporário ficou para trás";
+
+  std::string vivo = saida + "/.tavolux.tmp-";
+  ArquivoReservado reserva;
+  ASSERT_EQ(reserva.Criar(vivo), 0);
+  testes::GravarArquivo(saida + "/.tavolux.tmp", "outro nome");
+  const std::string pequena = raiz_ / "pequena";
+  gerador::GerarPasta(pequena, 3, 5, false);
+  const auto Salvar = [&] {
+    Execucao execucao({"--silencioso", "--xml", pequena, "--saida", planilha}, raiz_ / "erro.txt");
+    return execucao.Esperar();
+  };
+  EXPECT_EQ(Salvar(), 0) << Ler(raiz_ / "erro.txt");
+  const auto ordenados = [](std::vector<std::string> nomes) {
+    std::sort(nomes.begin(), nomes.end());
+    return nomes;
+  };
+  EXPECT_EQ(ordenados(Nomes(saida)),
+            ordenados({".tavolux.tmp", fs::path(vivo).filename(), "relatório.xlsx"}));
+  EXPECT_EQ(Ler(planilha).substr(0, 2), "PK");
+  // Let go, as by a run that ended without removing it: the next save
+  // removes it.
+  reserva.Soltar();
+  EXPECT_EQ(Salvar(), 0) << Ler(raiz_ / "erro.txt");
+  EXPECT_EQ(ordenados(Nomes(saida)), ordenados({".tavolux.tmp", "relatório.xlsx"}));
 }
 
 TEST_F(FalhasTeste, CaminhoDeSaidaQueNaoRecebePlanilha) {

@@ -127,6 +127,154 @@ TEST_F(LinhaDeComandoTeste, ExecucaoCompletaComResumo) {
   EXPECT_TRUE(fs::exists(raiz_ / "s.xlsx"));
 }
 
+// The output never replaces what the run reads, the store or the program,
+// however the path names them (a link, a hard link), nor a file that is not
+// a workbook: one "Aviso" line, exit 1, no summary, the file as it was and
+// the store not emptied. An empty file and an older workbook are replaced.
+TEST_F(LinhaDeComandoTeste, SaidaQueNaoPodeSerSubstituida) {
+  testes::GravarArquivo(raiz_ / "xml/a.xml", testes::NotaTeste());
+  // A real workbook, to stand where one is taken for another thing.
+  ASSERT_EQ(Executar({"--silencioso", "--xml", raiz_ / "xml", "--saida", raiz_ / "velha.xlsx"}), 0);
+  const std::string livro = testes::LerArquivo(raiz_ / "velha.xlsx");
+  const std::string banco = raiz_ / "exe/Banco/database.sqlite";
+  const std::string notas_no_banco = testes::LerArquivo(banco);
+  fs::create_directories(raiz_ / "com-livro");
+  testes::GravarArquivo(raiz_ / "com-livro/a.xml", testes::NotaTeste());
+  testes::GravarArquivo(raiz_ / "com-livro/planilha.xml", livro);
+  fs::create_hard_link(raiz_ / "com-livro/planilha.xml", raiz_ / "mesma-planilha.xlsx");
+  testes::GravarArquivo(raiz_ / "com-livro/livro.zip", livro);
+  testes::GravarArquivo(raiz_ / "notas.zip", livro);
+  // Many files, looked up by several threads: two of them the workbook, the
+  // first in listing order named.
+  fs::create_directories(raiz_ / "muitos");
+  for (int i = 0; i < 1500; ++i) {
+    char nome[16];
+    std::snprintf(nome, sizeof nome, "n%04d.xml", i);
+    if (i == 900 || i == 1400) {
+      fs::create_hard_link(raiz_ / "com-livro/planilha.xml", raiz_ / "muitos/" + nome);
+    } else {
+      testes::GravarArquivo(raiz_ / "muitos/" + nome, "");
+    }
+  }
+  fs::create_symlink(banco, raiz_ / "banco.xlsx");
+  testes::GravarArquivo(raiz_ / "anotações.txt", "anotações do mês");
+  const std::string programa = fs::read_symlink("/proc/self/exe");
+
+  const std::string conselho = ". Escolha outro nome para a planilha.\n";
+  const auto aviso = [](const std::string& saida, const std::string& razao) {
+    return "Aviso: A planilha não pode ser gravada em \"" + saida + "\": " + razao;
+  };
+  const std::string nao_planilha =
+      "esse arquivo já existe e não é uma planilha do Excel, e foi mantido como estava. Apague-o "
+      "ou escolha outro nome para a planilha.\n";
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> args;
+    std::string saida, erro;
+  };
+  const std::vector<Caso> casos = {
+      {"um documento lido",
+       {"--xml", raiz_ / "xml"},
+       raiz_ / "xml/a.xml",
+       aviso(raiz_ / "xml/a.xml", nao_planilha)},
+      {"o banco de dados",
+       {"--xml", raiz_ / "xml"},
+       banco,
+       aviso(banco, "esse arquivo é o banco de dados do Tavolux") + conselho},
+      {"um link para o banco",
+       {"--xml", raiz_ / "xml"},
+       raiz_ / "banco.xlsx",
+       aviso(raiz_ / "banco.xlsx", "esse arquivo é o banco de dados do Tavolux") + conselho},
+      {"o programa",
+       {"--xml", raiz_ / "xml"},
+       programa,
+       aviso(programa, "esse arquivo é o próprio programa") + conselho},
+      {"um arquivo que não é planilha",
+       {"--xml", raiz_ / "xml"},
+       raiz_ / "anotações.txt",
+       aviso(raiz_ / "anotações.txt", nao_planilha)},
+      {"o arquivo compactado escolhido",
+       {"--xml", raiz_ / "notas.zip"},
+       raiz_ / "notas.zip",
+       aviso(raiz_ / "notas.zip", "esse arquivo é o arquivo compactado \"" + (raiz_ / "notas.zip") +
+                                      "\", lido nesta conversão") +
+           conselho},
+      // A workbook saved with a document's name, reached by a hard link.
+      {"uma planilha que é um documento lido",
+       {"--xml", raiz_ / "com-livro"},
+       raiz_ / "mesma-planilha.xlsx",
+       aviso(raiz_ / "mesma-planilha.xlsx", "esse arquivo é o documento \"" +
+                                                (raiz_ / "com-livro/planilha.xml") +
+                                                "\", lido nesta conversão") +
+           conselho},
+      {"uma planilha entre muitos documentos",
+       {"--xml", raiz_ / "muitos"},
+       raiz_ / "mesma-planilha.xlsx",
+       aviso(raiz_ / "mesma-planilha.xlsx", "esse arquivo é o documento \"" +
+                                                (raiz_ / "muitos/n0900.xml") +
+                                                "\", lido nesta conversão") +
+           conselho},
+      {"um arquivo compactado das subpastas",
+       {"--subpastas", "--xml", raiz_ / "com-livro"},
+       raiz_ / "com-livro/livro.zip",
+       aviso(raiz_ / "com-livro/livro.zip", "esse arquivo é o arquivo compactado \"" +
+                                                (raiz_ / "com-livro/livro.zip") +
+                                                "\", lido nesta conversão") +
+           conselho},
+      {"um dispositivo",
+       {"--xml", raiz_ / "xml"},
+       "/dev/null",
+       aviso("/dev/null", "esse caminho não é um arquivo comum, é um dispositivo") + conselho},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const bool comum = fs::is_regular_file(caso.saida);
+    const std::string antes = comum ? testes::LerArquivo(caso.saida) : "";
+    const auto tempo = comum ? fs::last_write_time(caso.saida) : fs::file_time_type{};
+    std::vector<std::string> args = caso.args;
+    args.insert(args.end(), {"--saida", caso.saida});
+    EXPECT_EQ(Executar(args), 1);
+    EXPECT_EQ(erro_.str(), caso.erro);
+    EXPECT_EQ(saida_.str(), "");
+    if (comum) {
+      EXPECT_EQ(testes::LerArquivo(caso.saida), antes);
+      EXPECT_EQ(fs::last_write_time(caso.saida), tempo);
+    }
+    EXPECT_EQ(testes::LerArquivo(banco), notas_no_banco);
+  }
+  // Replaced: a workbook, and an empty file.
+  testes::GravarArquivo(raiz_ / "vazio.xlsx", "");
+  for (const std::string& saida : {raiz_ / "velha.xlsx", raiz_ / "vazio.xlsx"}) {
+    SCOPED_TRACE(saida);
+    EXPECT_EQ(Executar({"--silencioso", "--xml", raiz_ / "xml", "--saida", saida}), 0);
+    EXPECT_EQ(testes::LerArquivo(saida).substr(0, 2), "PK");
+  }
+}
+
+// A name that fits in its folder is saved: the temporary files beside it have
+// short names of their own, whatever the target's length. One past the
+// system's limit (255 bytes) is refused by the system, in Portuguese.
+TEST_F(LinhaDeComandoTeste, NomesDeSaidaAteOLimiteDoSistema) {
+  testes::GravarArquivo(raiz_ / "xml/a.xml", testes::NotaTeste());
+  const std::string pasta = raiz_ / "saida";
+  fs::create_directory(pasta);
+  for (const std::size_t tamanho : {244u, 250u, 255u}) {
+    SCOPED_TRACE(tamanho);
+    const std::string nome = std::string(tamanho - 5, 'n') + ".xlsx";
+    EXPECT_EQ(Executar({"--silencioso", "--xml", raiz_ / "xml", "--saida", pasta + "/" + nome}), 0)
+        << erro_.str();
+    EXPECT_EQ(testes::LerArquivo(pasta + "/" + nome).substr(0, 2), "PK");
+    std::vector<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(pasta)) nomes.push_back(e.path().filename());
+    EXPECT_EQ(nomes, std::vector<std::string>{nome});
+    fs::remove(pasta + "/" + nome);
+  }
+  const std::string longo = pasta + "/" + std::string(251, 'n') + ".xlsx";
+  EXPECT_EQ(Executar({"--silencioso", "--xml", raiz_ / "xml", "--saida", longo}), 1);
+  EXPECT_NE(erro_.str().find(": o nome é longo demais."), std::string::npos) << erro_.str();
+  EXPECT_TRUE(fs::is_empty(pasta));
+}
+
 // Runs the built binary; returns its exit status.
 int ExecutarBinario(const std::string& ambiente, const std::string& argumentos) {
   const std::string comando =

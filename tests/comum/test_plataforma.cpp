@@ -3,6 +3,11 @@
 // (scripts/testar-windows). Names with accents travel as UTF-8 and must come
 // back unchanged; files are read and replaced byte for byte.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,29 +147,107 @@ TEST(Plataforma, CriaTemporarioUnicoESubstituiOAlvo) {
   const std::string alvo = pasta / "relatório.xlsx";
   Gravar(alvo, "antigo");
 
-  std::string primeiro = pasta / ".relatório.xlsx.tmp-";
+  std::string primeiro = pasta / ".tmp-";
   std::string segundo = primeiro;
-  ASSERT_EQ(CriarArquivoUnico(primeiro), 0);
-  ASSERT_EQ(CriarArquivoUnico(segundo), 0);
+  ArquivoReservado reserva_primeiro, reserva_segundo;
+  ASSERT_EQ(reserva_primeiro.Criar(primeiro), 0);
+  ASSERT_EQ(reserva_segundo.Criar(segundo), 0);
   EXPECT_NE(primeiro, segundo);
-  EXPECT_EQ(primeiro.rfind(pasta / ".relatório.xlsx.tmp-", 0), 0u);
+  EXPECT_EQ(primeiro.rfind(pasta / ".tmp-", 0), 0u);
   EXPECT_EQ(Ler(primeiro), "");
 
-  // The target exists: it is replaced all the same, and the new file leaves
-  // its temporary name.
+  // The target exists: it is replaced all the same, held or not, and the new
+  // file leaves its temporary name.
   Gravar(primeiro, "novo");
   ASSERT_EQ(GravarNoDisco(primeiro), 0);
   ASSERT_EQ(SubstituirArquivo(primeiro, alvo), 0);
   EXPECT_EQ(Ler(alvo), "novo");
   EXPECT_FALSE(fs::exists(CaminhoDoSistema(primeiro)));
 
+  // Removed while held; on Windows the name goes once it is let go.
   EXPECT_EQ(RemoverArquivo(segundo), 0);
+  reserva_primeiro.Soltar();
+  reserva_segundo.Soltar();
   EXPECT_EQ(RemoverArquivo(segundo), ENOENT);
   EXPECT_EQ(Ordenados(ListarPasta(pasta.Texto())), std::vector<std::string>{"relatório.xlsx"});
 
   std::string sem_pasta = pasta / "não existe" + "/x.tmp-";
-  EXPECT_EQ(CriarArquivoUnico(sem_pasta), ENOENT);
+  ArquivoReservado sem_lugar;
+  EXPECT_EQ(sem_lugar.Criar(sem_pasta), ENOENT);
 }
+
+// A held file is in use for every other opener, in this process too, until
+// it is let go or its object ends; then it counts as abandoned. Only regular
+// files are removed so.
+TEST(Plataforma, ArquivoReservadoSoSaiQuandoAbandonado) {
+  PastaComAcento pasta;
+  std::string caminho = pasta / ".tmp-";
+  auto reserva = std::make_unique<ArquivoReservado>();
+  ASSERT_EQ(reserva->Criar(caminho), 0);
+  // Written through other opens while held, as the save does.
+  Gravar(caminho, "linhas");
+  EXPECT_EQ(Ler(caminho), "linhas");
+  EXPECT_EQ(RemoverSeAbandonado(caminho), EBUSY);
+  EXPECT_EQ(Ler(caminho), "linhas");
+  reserva->Soltar();
+  EXPECT_EQ(RemoverSeAbandonado(caminho), 0);
+  EXPECT_FALSE(fs::exists(CaminhoDoSistema(caminho)));
+  EXPECT_EQ(RemoverSeAbandonado(caminho), ENOENT);
+
+  std::string outro = pasta / ".tmp-";
+  ASSERT_EQ(reserva->Criar(outro), 0);
+  EXPECT_EQ(RemoverSeAbandonado(outro), EBUSY);
+  reserva.reset();
+  EXPECT_EQ(RemoverSeAbandonado(outro), 0);
+
+  // A file never held is free; a folder is not removed.
+  Gravar(pasta / "solto", "x");
+  EXPECT_EQ(RemoverSeAbandonado(pasta / "solto"), 0);
+  fs::create_directory(CaminhoDoSistema(pasta / "pasta"));
+  EXPECT_NE(RemoverSeAbandonado(pasta / "pasta"), 0);
+  EXPECT_TRUE(fs::is_directory(CaminhoDoSistema(pasta / "pasta")));
+#ifndef _WIN32
+  // A link is not followed: neither it nor what it leads to goes.
+  Gravar(pasta / "alvo", "x");
+  fs::create_symlink(CaminhoDoSistema(pasta / "alvo"), CaminhoDoSistema(pasta / "link"));
+  EXPECT_NE(RemoverSeAbandonado(pasta / "link"), 0);
+  EXPECT_TRUE(fs::is_symlink(CaminhoDoSistema(pasta / "link")));
+  EXPECT_EQ(Ler(pasta / "alvo"), "x");
+#endif
+}
+
+#ifndef _WIN32
+// Silencing needs no new descriptor: a library complains most when the
+// process has none left ("Too many open files"), and its line must not reach
+// the user then either. Standard error comes back afterwards, and nested
+// silences end with the outer one.
+TEST(Plataforma, SaidaDeErroSilenciadaSemDescritorLivre) {
+  testing::internal::CaptureStderr();
+  struct rlimit antes {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &antes), 0);
+  // Every descriptor from the lowest free one on is refused.
+  const int livre = ::dup(0);
+  ASSERT_GE(livre, 0);
+  ::close(livre);
+  struct rlimit esgotado = antes;
+  esgotado.rlim_cur = static_cast<rlim_t>(livre);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &esgotado), 0);
+  int sem_descritor = 0;
+  {
+    const SaidaDeErroSilenciada calada;
+    {
+      const SaidaDeErroSilenciada de_novo;
+      std::fputs("[ERROR] workbook_close(): Too many open files\n", stderr);
+    }
+    std::fputs("ainda calada\n", stderr);
+    sem_descritor = ::open("/dev/null", O_RDONLY) < 0 ? errno : 0;
+  }
+  std::fputs("de volta\n", stderr);
+  ::setrlimit(RLIMIT_NOFILE, &antes);
+  EXPECT_EQ(sem_descritor, EMFILE);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "de volta\n");
+}
+#endif
 
 TEST(Plataforma, SeparadoresDeUmLocaleNomeado) {
   // Named as the environment names it, on either system.

@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -655,6 +656,58 @@ class TesteJanela : public QObject {
     QCOMPARE(j.btnExtrair->text(), QString("&Extrair"));
     QVERIFY(j.btnOpcoes->isEnabled());
     QVERIFY(!j.Executando());
+  }
+
+  // The save dialog asked before it named a file that exists, so the window
+  // replaces any file it names, but never one the run reads, the store or
+  // the program: one "Aviso" box says so and the file is left as it was.
+  void saidaQueNaoPodeSerSubstituida_data() {
+    QTest::addColumn<QString>("saida");
+    QTest::addColumn<QString>("razao");
+    // %1: the path of the file.
+    QTest::newRow("um documento lido")
+        << "xml/nota1.xml" << QString("esse arquivo é o documento \"%1\", lido nesta conversão");
+    QTest::newRow("o banco de dados")
+        << "Banco/database.sqlite" << QString("esse arquivo é o banco de dados do Tavolux");
+    QTest::newRow("o programa") << QString() << QString("esse arquivo é o próprio programa");
+    QTest::newRow("um texto qualquer") << "notas.txt" << QString();
+  }
+
+  void saidaQueNaoPodeSerSubstituida() {
+    QFETCH(QString, saida);
+    QFETCH(QString, razao);
+    TFPrincipal& j = *janela_;
+    PrepararExecucao();
+    const QString caminho =
+        saida.isEmpty() ? QCoreApplication::applicationFilePath() : Em(saida.toStdString());
+    if (razao.contains("%1")) razao = razao.arg(caminho);
+    if (saida == "notas.txt") testes::GravarArquivo(caminho.toStdString(), "anotações");
+    QFile arquivo(caminho);
+    QVERIFY(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray antes = arquivo.readAll();
+    arquivo.close();
+    Caixas::ResponderSalvar(caminho);
+    j.btnCaminhoExcel->click();
+    Caixas::ResponderCaixa(QMessageBox::Ok);
+    Caixas::ResponderCaixa(QMessageBox::No);
+    QVERIFY(Extrair());
+    QVERIFY(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray depois = arquivo.readAll();
+    if (razao.isEmpty()) {
+      // Asked and agreed to: replaced by the workbook.
+      QCOMPARE(CaixasMostradas(),
+               QStringList({"Alerta: Dados exportados para Excel com sucesso!",
+                            "Confirme: Você deseja abrir o Arquivo Excel agora?"}));
+      QVERIFY(depois.startsWith("PK"));
+    } else {
+      QCOMPARE(CaixasMostradas(),
+               QStringList({"Aviso: A planilha não pode ser gravada em \"" + caminho +
+                            "\": " + razao + ". Escolha outro nome para a planilha."}));
+      QCOMPARE(Caixas::Mostradas[0].Icone, QMessageBox::Warning);
+      QVERIFY(depois == antes);
+    }
+    QVERIFY(SemTemporarios());
+    VerificarOcioso();
   }
 
   // Fifty runs in one session: every run ends as the first did, and memory

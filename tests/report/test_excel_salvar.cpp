@@ -5,19 +5,25 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "comum/Cancelamento.h"
 #include "comum/Erro.h"
+#include "report/excel/ArquivoExistente.h"
 #include "report/excel/Excel.h"
 #include "support/ConferirXlsx.h"
 #include "support/LeituraXlsx.h"
@@ -252,6 +258,87 @@ TEST(ExcelSalvar, SubstituiUmArquivoExistente) {
   EXPECT_NE(info.st_mode & 0044, 0u) << "file left private to its owner";
 }
 
+// What a file about to be replaced holds, told from its ZIP end record and
+// central directory: a workbook (also with a comment after it, or in the
+// 64-bit form), an empty file, or anything else (a text, a cut workbook, a
+// ZIP without the workbook's parts).
+TEST(ExcelSalvar, ReconheceUmaPastaDeTrabalhoExistente) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  pasta->SaveAs(tmp / "livro.xlsx");
+  const std::string livro = Ler(tmp / "livro.xlsx");
+  ASSERT_GE(livro.size(), 22u);
+  // The same ZIP in its 64-bit form: the end record points to a ZIP64 end
+  // record and its locator, put before it.
+  const auto u16 = [&](std::size_t p) {
+    return static_cast<unsigned>(static_cast<unsigned char>(livro[p])) |
+           static_cast<unsigned>(static_cast<unsigned char>(livro[p + 1])) << 8;
+  };
+  const auto u32 = [&](std::size_t p) { return u16(p) | u16(p + 2) << 16; };
+  const auto por = [](std::string& s, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const std::size_t fim = livro.size() - 22;
+  ASSERT_EQ(u32(fim), 0x06054b50u);
+  std::string zip64 = livro.substr(0, fim);
+  const std::uint64_t registro64 = zip64.size();
+  por(zip64, 0x06064b50, 4);
+  por(zip64, 44, 8);
+  por(zip64, 45, 2);
+  por(zip64, 45, 2);
+  por(zip64, 0, 4);
+  por(zip64, 0, 4);
+  por(zip64, u16(fim + 8), 8);
+  por(zip64, u16(fim + 10), 8);
+  por(zip64, u32(fim + 12), 8);
+  por(zip64, u32(fim + 16), 8);
+  por(zip64, 0x07064b50, 4);
+  por(zip64, 0, 4);
+  por(zip64, registro64, 8);
+  por(zip64, 1, 4);
+  por(zip64, 0x06054b50, 4);
+  por(zip64, 0, 4);
+  por(zip64, 0xFFFF, 2);
+  por(zip64, 0xFFFF, 2);
+  por(zip64, 0xFFFFFFFF, 4);
+  por(zip64, 0xFFFFFFFF, 4);
+  por(zip64, 0, 2);
+  // A ZIP that is no workbook: the same parts, one of them renamed.
+  std::string sem_livro = livro;
+  for (std::size_t p = 0; (p = sem_livro.find("xl/workbook.xml", p)) != std::string::npos;) {
+    sem_livro[p + 10] = 'q';
+  }
+  std::string com_comentario = livro;
+  com_comentario[com_comentario.size() - 2] = 9;
+  com_comentario += "conferido";
+
+  using C = ConteudoExistente;
+  const struct {
+    const char* nome;
+    std::string bytes;
+    ConteudoExistente esperado;
+  } casos[] = {
+      {"planilha", livro, C::PastaDeTrabalho},
+      {"planilha com comentário", com_comentario, C::PastaDeTrabalho},
+      {"planilha ZIP64", zip64, C::PastaDeTrabalho},
+      {"vazio", "", C::Vazio},
+      {"texto", "<nfeProc>...</nfeProc>", C::Outro},
+      {"cabeçalho de ZIP e lixo", std::string("PK\x03\x04", 4) + std::string(100, 'x'), C::Outro},
+      {"planilha cortada", livro.substr(0, livro.size() - 10), C::Outro},
+      {"ZIP sem xl/workbook.xml", sem_livro, C::Outro},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    GravarArquivo(tmp / "existente", caso.bytes);
+    ConteudoExistente conteudo = C::Vazio;
+    EXPECT_EQ(ExaminarArquivoExistente(tmp / "existente", conteudo), 0);
+    EXPECT_EQ(conteudo, caso.esperado);
+  }
+  ConteudoExistente conteudo = C::Vazio;
+  EXPECT_EQ(ExaminarArquivoExistente(tmp / "nao-existe", conteudo), ENOENT);
+}
+
 TEST(ExcelSalvar, FalhasDeixamODestinoIntactoENadaParaTras) {
   PastaTemporaria tmp;
   std::shared_ptr<Aplicacao> app;
@@ -318,6 +405,68 @@ TEST(ExcelSalvar, FalhasDeixamODestinoIntactoENadaParaTras) {
     ++entradas;
   }
   EXPECT_EQ(entradas, 3u);  // arquivo-comum, destino.xlsx, existente.xlsx
+}
+
+// No descriptor left (a process that holds many files, a low "ulimit -n"):
+// wherever the save runs out of them, it ends with our Portuguese message
+// naming the cause and nothing of libxlsxwriter's own English on stderr
+// ("[ERROR] workbook_close(): ... Too many open files"), the old file kept
+// and no temporary left; given enough, it saves.
+TEST(ExcelSalvar, SemDescritoresLivresUmaMensagemSoNossa) {
+  PastaTemporaria tmp;
+  std::shared_ptr<Aplicacao> app;
+  auto pasta = PastaDeExemplo(app);
+  const std::string existente = tmp / "notas.xlsx";
+  // One save and one failure with descriptors to spare first: the
+  // sanitizers check a type the first time they meet it, with descriptors of
+  // their own.
+  pasta->SaveAs(existente);
+  EXPECT_THROW(pasta->SaveAs(tmp / "nao-existe/x.xlsx"), Erro);
+  struct rlimit antes {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &antes), 0);
+  int falhas = 0;
+  bool salvou = false;
+  for (int folga = 0; folga < 64 && !salvou; ++folga) {
+    SCOPED_TRACE("descritores livres: " + std::to_string(folga));
+    GravarArquivo(existente, "versão anterior");
+    testing::internal::CaptureStderr();
+    const int livre = ::dup(0);
+    ASSERT_GE(livre, 0);
+    ::close(livre);
+    struct rlimit limite = antes;
+    limite.rlim_cur = static_cast<rlim_t>(livre + folga);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limite), 0);
+    std::exception_ptr falha;
+    try {
+      pasta->SaveAs(existente);
+      salvou = true;
+    } catch (...) {
+      falha = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &antes);
+    std::string erro;
+    try {
+      if (falha) std::rethrow_exception(falha);
+    } catch (const Erro& e) {
+      erro = e.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    if (!salvou) {
+      ++falhas;
+      // The workbook or its folder named, with the system's cause.
+      EXPECT_NE(erro.find(tmp.Caminho().string()), std::string::npos) << erro;
+      EXPECT_NE(erro.find(": há arquivos abertos demais."), std::string::npos) << erro;
+      EXPECT_EQ(Ler(existente), "versão anterior");
+    }
+    std::vector<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(tmp.Caminho()))
+      nomes.push_back(e.path().filename());
+    EXPECT_EQ(nomes, std::vector<std::string>{"notas.xlsx"});
+  }
+  EXPECT_TRUE(salvou);
+  EXPECT_GE(falhas, 3);
+  EXPECT_EQ(testes::LerXlsx(existente).Valor("Notas Autorizadas", "B2"),
+            "Empresa Ação & <Cia> Ltda");
 }
 
 TEST(ExcelSalvar, LimiteDeTamanhoNoMeioDaGravacaoEhDescoberto) {

@@ -276,6 +276,9 @@ OpcoesExecucao TFPrincipal::Opcoes() const {
   OpcoesExecucao opcoes = ComPreferencias(OpcoesExecucao{}, preferencias_);
   opcoes.CaminhoXML = edtCaminhoXML->text().toStdString();
   opcoes.CaminhoExcel = edtCaminhoExcel->text().toStdString();
+  // The path comes only from the save dialog, which asked before it named
+  // a file that exists.
+  opcoes.SubstituicaoConfirmada = true;
   opcoes.ModeloExcel = rgModeloExcel->ItemIndex();
   opcoes.FormatoChave = ckFormatoChave->isChecked();
   opcoes.EmiteCancelados = ckEmiteCancelados->isChecked();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,21 +35,56 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The temporary file beside the target: removed unless handed over.
+// How every temporary file of a save begins its name, followed by a few
+// characters that make it unique. Short and the same whatever the target is
+// called, so a target whose name fits in its folder has temporaries that fit
+// too; and what a killed save leaves is told by this name.
+constexpr std::string_view kPrefixoTemporario = ".tavolux.tmp-";
+
+// A new empty file beside the target, with the mode any new file of the
+// user gets, held as in use while the object lives (ArquivoReservado): a
+// save that starts later in the same folder leaves it alone while this
+// process lives, and removes it once a kill has left it behind. Removed
+// with the object unless handed over.
 class ArquivoTemporario {
  public:
-  explicit ArquivoTemporario(std::string caminho) : caminho_(std::move(caminho)) {}
+  explicit ArquivoTemporario(const fs::path& pasta_alvo) {
+    caminho_ = TextoDoCaminho(pasta_alvo / CaminhoDoSistema(std::string(kPrefixoTemporario)));
+    if (const int numero = reserva_.Criar(caminho_); numero != 0) {
+      throw Erro("Não foi possível gravar na pasta " + Citar(TextoDoCaminho(pasta_alvo)) + ": " +
+                 CausaDoSistema(numero) + ".");
+    }
+  }
   ~ArquivoTemporario() {
     if (!caminho_.empty()) RemoverArquivo(caminho_);
   }
   ArquivoTemporario(const ArquivoTemporario&) = delete;
   ArquivoTemporario& operator=(const ArquivoTemporario&) = delete;
   const std::string& Caminho() const { return caminho_; }
-  void Entregue() { caminho_.clear(); }
+  // It became the target: kept, and no longer held.
+  void Entregue() {
+    caminho_.clear();
+    reserva_.Soltar();
+  }
 
  private:
   std::string caminho_;
+  ArquivoReservado reserva_;
 };
+
+// Removes from `pasta_alvo` the temporary files that saves killed before
+// their end left behind: their name begins with kPrefixoTemporario and no
+// live process holds them (a save beside this one keeps its own). libxlsxwriter's own temporary
+// files need nothing: they are removed from the folder as soon as they are open (on Windows, when
+// they close, which the system does for a killed process too).
+void RemoverTemporariosAbandonados(const fs::path& pasta_alvo) {
+  const std::string pasta = PastaComSeparador(TextoDoCaminho(pasta_alvo));
+  for (const std::string& nome : ListarPasta(pasta)) {
+    if (nome.size() > kPrefixoTemporario.size() && nome.rfind(kPrefixoTemporario, 0) == 0) {
+      RemoverSeAbandonado(pasta + nome);
+    }
+  }
+}
 
 // libxlsxwriter prints the numbers of its parts (column widths, page
 // margins) with printf, which follows LC_NUMERIC (the cells' numbers are
@@ -69,12 +105,16 @@ class NumerosComPonto {
 };
 
 // Owns a libxlsxwriter workbook until workbook_close, which both writes the
-// file and frees it; an abandoned workbook is closed and its file discarded.
+// file and frees it; an abandoned workbook is closed and its file discarded,
+// whatever the library says of it on stderr (it may be abandoned because of
+// what it would say: no descriptor left, a full disk).
 class LivroXlsx {
  public:
   explicit LivroXlsx(lxw_workbook* livro) : livro_(livro) {}
   ~LivroXlsx() {
-    if (livro_ != nullptr) workbook_close(livro_);
+    if (livro_ == nullptr) return;
+    const SaidaDeErroSilenciada calada;
+    workbook_close(livro_);
   }
   LivroXlsx(const LivroXlsx&) = delete;
   LivroXlsx& operator=(const LivroXlsx&) = delete;
@@ -123,7 +163,12 @@ class Formatos {
   lxw_format* Obter(int chave) {
     auto it = cache_.find(chave);
     if (it != cache_.end()) return it->second;
-    lxw_format* formato = workbook_add_format(livro_);
+    lxw_format* formato = nullptr;
+    {
+      // Its complaint of a failed allocation is ours to word.
+      const SaidaDeErroSilenciada calada;
+      formato = workbook_add_format(livro_);
+    }
     if (formato == nullptr) throw Erro("Memória insuficiente para salvar a planilha.");
     if ((chave & kData) != 0) {
       format_set_num_format(formato, "dd/mm/yyyy hh:mm:ss");
@@ -227,18 +272,6 @@ fs::path PastaDoDestino(const std::string& caminho) {
   return pasta_alvo;
 }
 
-// A new empty file beside the target, with the mode any new file of the
-// user gets.
-std::string CriarTemporario(const fs::path& pasta_alvo, const std::string& caminho) {
-  const std::string nome = TextoDoCaminho(CaminhoDoSistema(caminho).filename());
-  std::string temporario = TextoDoCaminho(pasta_alvo / CaminhoDoSistema("." + nome + ".tmp-"));
-  if (const int numero = CriarArquivoUnico(temporario); numero != 0) {
-    throw Erro("Não foi possível gravar na pasta " + Citar(TextoDoCaminho(pasta_alvo)) + ": " +
-               CausaDoSistema(numero) + ".");
-  }
-  return temporario;
-}
-
 // Rows handed over are gathered in batches, which a thread of the recording
 // turns into XML and compresses while the run goes on with the next rows.
 constexpr std::size_t kLinhasPorLote = 512;
@@ -303,14 +336,14 @@ struct GravacaoXlsx::Dados {
   bool fim = false;          // no more batches will come
   std::exception_ptr falha;  // what stopped the writing, if anything
 
-  Dados(std::string c, fs::path p, std::string t)
-      : caminho(std::move(c)), pasta_alvo(std::move(p)), temporario(std::move(t)) {}
+  Dados(std::string c, fs::path p)
+      : caminho(std::move(c)), pasta_alvo(std::move(p)), temporario(pasta_alvo) {}
 };
 
 GravacaoXlsx::GravacaoXlsx(const Pasta::Estado& pasta, const std::string& caminho) {
   fs::path pasta_alvo = PastaDoDestino(caminho);
-  std::string temporario = CriarTemporario(pasta_alvo, caminho);
-  d_ = std::make_unique<Dados>(caminho, std::move(pasta_alvo), std::move(temporario));
+  RemoverTemporariosAbandonados(pasta_alvo);
+  d_ = std::make_unique<Dados>(caminho, std::move(pasta_alvo));
   d_->cancelamento = pasta.cancelamento;
   const NumerosComPonto numeros_com_ponto;
   // libxlsxwriter reports its failures on stderr too, in English ("[ERROR]
@@ -338,9 +371,8 @@ GravacaoXlsx::~GravacaoXlsx() {
   Parar();
   PararCompressao();
   if (d_->concluida || !d_->livro) return;
-  // Abandoned: the library still writes what it has when closed; its
-  // complaints are nobody's business, and the temporary files go.
-  const SaidaDeErroSilenciada calada;
+  // Abandoned: the library still writes what it has when closed (silenced
+  // by LivroXlsx), and the temporary files go.
   d_->livro.reset();
 }
 
@@ -537,7 +569,7 @@ void GravacaoXlsx::PararCompressao() {
 void GravacaoXlsx::Comprimir(FolhaDoArquivo& f, std::string_view xml) {
   if (!f.compressao) {
     f.compressao = std::make_unique<Compressao>(f.compressao_rapida);
-    f.arquivo.emplace(CriarTemporario(d_->pasta_alvo, d_->caminho));
+    f.arquivo.emplace(d_->pasta_alvo);
     VerificarGravacao(f.gravacao.Abrir(f.arquivo->Caminho()));
   }
   f.compressao->Acrescentar(xml);
@@ -627,7 +659,7 @@ void GravacaoXlsx::Concluir(const Pasta::Estado* pasta) {
     if (erro != LXW_NO_ERROR) throw Erro(MensagemFechamento(erro, numero, d_->caminho));
   }
   const std::string& caminho = d_->caminho;
-  ArquivoTemporario arquivo(CriarTemporario(d_->pasta_alvo, caminho));
+  ArquivoTemporario arquivo(d_->pasta_alvo);
   MontarXlsx(d_->temporario.Caminho(), linhas, arquivo.Caminho(), caminho);
 
   // The data must be on disk before the rename makes it the target, or a
