@@ -42,8 +42,8 @@ void MostrarNomesComoTextoXml(Listagem& listagem) {
 
 std::string MensagemDeNomeTrocado(const std::string& nome) {
   return "O nome \"" + nome +
-         "\" tem caracteres que não podem ir para a planilha e aparece com \"\xEF\xBF\xBD\" no "
-         "lugar deles; o conteúdo é lido normalmente.";
+         "\" tem caracteres que não podem ir para a planilha e aparece com \"�\" no lugar "
+         "deles; o conteúdo é lido normalmente.";
 }
 
 }  // namespace tavolux
