@@ -1,5 +1,7 @@
-// Texts made valid UTF-8 before they reach a person: every byte that is not
-// part of a well-formed character becomes U+FFFD, the rest is kept.
+// Texts made fit for a person, a workbook and a terminal: every byte that is
+// not part of a well-formed character becomes U+FFFD, and in names every
+// character XML cannot carry too; on a terminal, controls and the
+// characters that move the text are written as visible text.
 #include <gtest/gtest.h>
 
 #include "comum/TextoUtf8.h"
