@@ -4,7 +4,7 @@
 // run's per-document step does. The errors the program reports to the user (Erro,
 // with a message that is valid UTF-8) are the sound way out; anything else
 // that escapes, a crash, a sanitizer report or a broken promise of the
-// loader aborts.
+// loader (a text read with a character XML forbids among them) aborts.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -89,6 +89,22 @@ void LerUmDocumento(Ambiente& a, std::string_view texto) {
     }
     for (const std::string& chave : conteudo.Cancelamentos) {
       if (chave.empty()) Violacao("cancelamento sem chave");
+    }
+    // The loader lets through no character XML forbids, raw or as a
+    // reference: every text the reader takes can go to a cell as it is.
+    const auto xml_valido = [](const std::string& t) {
+      if (!EhTextoXml(t)) Violacao("texto lido com caractere que o XML não permite");
+    };
+    for (const std::string& t : conteudo.Nota.Valores) xml_valido(t);
+    for (const ItemNota& item : conteudo.Itens) {
+      for (const std::string& t : item.Valores) xml_valido(t);
+    }
+    for (const EventoNFe& e : conteudo.Eventos) {
+      for (const std::string* t :
+           {&e.Chave, &e.Tipo, &e.Descricao, &e.Sequencia, &e.Data, &e.Protocolo, &e.Status,
+            &e.Motivo, &e.Texto, &e.ChaveSubstituta}) {
+        xml_valido(*t);
+      }
     }
     RegistrarNoBanco(a.Banco, conteudo);
   } catch (const Erro& e) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/DestinoDaPlanilha.h"
+#include "app/NomesMostrados.h"
 #include "app/RegistroNoBanco.h"
 #include "app/TextosLongos.h"
 #include "comum/BarraDeProgresso.h"
@@ -299,8 +300,9 @@ void Extracao::RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra,
   // ahead on other threads; this one stores them.
   const std::size_t n = listagem.Entradas.size();
   // The sheet "Arquivos" names each entry by its path under the chosen
-  // folder; messages by its whole path.
-  const std::string raiz = PastaComSeparador(opcoes_->CaminhoXML);
+  // folder; messages by its whole path (both as names are shown).
+  const std::string raiz = ComoTextoXml(PastaComSeparador(opcoes_->CaminhoXML));
+  auto nome_trocado = listagem.NomesTrocados.begin();
   ArquivoLido registro;
   banco_.IniciarLote();
   {
@@ -312,6 +314,10 @@ void Extracao::RegistrarTodos(const Listagem& listagem, BarraDeProgresso& barra,
       barra.DefinirPosicao(static_cast<int>(i + 1));
       const std::string& nome = listagem.Entradas[i].Nome;
       mensagens_.Documento(nome);
+      for (; nome_trocado != listagem.NomesTrocados.end() && nome_trocado->first == i;
+           ++nome_trocado) {
+        mensagens_.Mensagem(MensagemDeNomeTrocado(nome_trocado->second));
+      }
       DocumentoLido lido = leitura.Proximo();
       registro = ArquivoLido{};
       int cortes = 0;

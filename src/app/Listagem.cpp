@@ -12,6 +12,7 @@
 #include "app/ArquivoCompactado.h"
 #include "app/EstadoDaListagem.h"
 #include "app/ListagemPasta.h"
+#include "app/NomesMostrados.h"
 #include "comum/CausaDoSistema.h"
 #include "comum/Plataforma.h"
 #include "comum/TextoUtf8.h"
@@ -20,7 +21,7 @@ namespace tavolux {
 
 namespace mensagens_listagem {
 
-std::string Citar(const std::string& nome) { return "\"" + ComoUtf8Valido(nome) + "\""; }
+std::string Citar(const std::string& nome) { return "\"" + ComoTextoXml(nome) + "\""; }
 
 std::string Tamanho(std::int64_t bytes) {
   constexpr std::int64_t kMega = std::int64_t{1024} * 1024;
@@ -679,6 +680,7 @@ Listagem ListarDocumentos(const std::string& escolhido, bool subpastas,
       if (raiz != pasta) entrada.Caminho = pasta + nome;
       listagem.Entradas.push_back(std::move(entrada));
     }
+    MostrarNomesComoTextoXml(listagem);
     return listagem;
   }
   auto estado = std::make_shared<EstadoDaListagem>();
@@ -693,6 +695,7 @@ Listagem ListarDocumentos(const std::string& escolhido, bool subpastas,
   for (EntradaListada& entrada : listagem.Entradas) {
     if (entrada.Caminho == entrada.Nome) std::string().swap(entrada.Caminho);
   }
+  MostrarNomesComoTextoXml(listagem);
   return listagem;
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavolux {
@@ -76,6 +77,9 @@ struct Listagem {
   std::size_t ArquivosAbertos = 0;
   // Where each member is found in its archives; empty without archives.
   std::shared_ptr<const EstadoDaListagem> Estado;
+  // The names shown otherwise than they are (NomesMostrados.h), each with
+  // the entry the run is at when it tells it, in listing order.
+  std::vector<std::pair<std::size_t, std::string>> NomesTrocados;
 };
 
 // Lists `escolhido`: a folder, or an archive file (then its members are the
@@ -86,7 +90,8 @@ struct Listagem {
 // is neither, gives no entries. With `nomes_completos` every Nome (and so
 // every message) starts with the chosen path and a separator, as the run's
 // messages name files: "/home/ana/notas/janeiro.zip/x.xml"; without, it is
-// the path under the chosen folder or archive.
+// the path under the chosen folder or archive. Names that hold characters
+// the workbook cannot carry are shown replaced (MostrarNomesComoTextoXml).
 Listagem ListarDocumentos(const std::string& escolhido, bool subpastas,
                           const LimitesDaListagem& limites = {}, bool nomes_completos = false);
 

@@ -20,6 +20,7 @@
 
 #include "app/cli/LinhaDeComando.h"
 #include "gerador/GeradorNFe.h"
+#include "support/CompactadosDeTeste.h"
 #include "support/DocumentosTeste.h"
 #include "support/LeituraXlsx.h"
 #include "support/Suporte.h"
@@ -273,6 +274,59 @@ TEST_F(LinhaDeComandoTeste, NomesDeSaidaAteOLimiteDoSistema) {
   EXPECT_EQ(Executar({"--silencioso", "--xml", raiz_ / "xml", "--saida", longo}), 1);
   EXPECT_NE(erro_.str().find(": o nome é longo demais."), std::string::npos) << erro_.str();
   EXPECT_TRUE(fs::is_empty(pasta));
+}
+
+// Names are anything the disk or an archive holds. What a terminal would
+// take as a command (ESC sequences, C1 controls, CR and LF rewriting the
+// lines, bidirectional overrides) reaches stderr as visible text, each
+// message on one line; what the workbook cannot hold (ESC, U+FFFF) is
+// replaced in the name and told once; every document is read all the same.
+TEST_F(LinhaDeComandoTeste, NomesChegamAoTerminalComOsControlesVisiveis) {
+  const std::string xml = raiz_ / "xml";
+  const std::string sub = xml + "/sub\r\nAlerta: Dados exportados para Excel com sucesso!";
+  fs::create_directories(sub);
+  testes::GravarArquivo(xml + "/\x1b[2J\x1b[H.xml", testes::NotaTeste());
+  testes::GravarArquivo(sub + "/b.xml", "lixo");
+  testes::GravarArquivo(xml + "/n.zip",
+                        testes::MontarZip({{"c\xC2\x9B"
+                                            "2J\xE2\x80\xAElmx.xml",
+                                            "lixo"},
+                                           {"d\xEF\xBF\xBF.xml", testes::DocumentoDaNota(2)}}));
+  ASSERT_EQ(Executar({"--xml", xml, "--saida", raiz_ / "s.xlsx", "--subpastas", "--arquivos"}), 0)
+      << erro_.str();
+
+  const std::string erro = erro_.str();
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string trocado = " tem caracteres que não podem ir para a planilha e aparece com \"" +
+                              fffd + "\" no lugar deles; o conteúdo é lido normalmente.\n";
+  const std::string invalido =
+      "\" não é um XML válido: há texto fora do elemento raiz (linha 1, "
+      "coluna 1).\n";
+  EXPECT_EQ(erro,
+            "Tavolux: O nome \"" + xml + "/" + fffd + "[2J" + fffd + "[H.xml\"" + trocado +
+                "Tavolux: Ocorreu um erro: O arquivo \"" + xml + "/n.zip/c\\u009b2J\\u202elmx.xml" +
+                invalido + "Tavolux: O nome \"" + xml + "/n.zip/d" + fffd + ".xml\"" + trocado +
+                "Tavolux: Ocorreu um erro: O arquivo \"" + xml +
+                "/sub\\r\\nAlerta: Dados exportados para Excel com sucesso!/b.xml" + invalido +
+                "Alerta: Dados exportados para Excel com sucesso!\n"
+                "Confirme: Você deseja abrir o Arquivo Excel agora? Não\n");
+  EXPECT_EQ(saida_.str(),
+            "Arquivos lidos: 4; arquivos compactados: 1; notas autorizadas: 2, canceladas: 0, "
+            "denegadas: 0; documentos ignorados: 0; arquivos com erro: 2.\n");
+
+  // The workbook holds the names as shown, and both notes.
+  const testes::PastaLida lida = testes::LerXlsx(raiz_ / "s.xlsx");
+  EXPECT_EQ(lida.Valor("Notas Autorizadas", "A3"), "2");
+  EXPECT_EQ(lida.Valor("Arquivos", "A2"), fffd + "[2J" + fffd + "[H.xml");
+  EXPECT_EQ(lida.Valor("Arquivos", "D2"), "Notas Autorizadas");
+  EXPECT_EQ(lida.Valor("Arquivos", "A4"), "n.zip/d" + fffd + ".xml");
+  EXPECT_EQ(lida.Valor("Arquivos", "D4"), "Notas Autorizadas");
+
+  // An argument quoted back in a complaint, too.
+  EXPECT_EQ(Executar({"--modo", "\x1b[31mx\rok"}), 2);
+  EXPECT_EQ(erro_.str(),
+            "tavolux-cli: modo desconhecido \"\\x1b[31mx\\rok\" (use analitico ou sintetico)\n"
+            "Use tavolux-cli --help para ver as opções.\n");
 }
 
 // Runs the built binary; returns its exit status.

@@ -284,6 +284,61 @@ TEST(Listagem, NomesDoWindowsBrasileiroEUtf8) {
   for (const ConteudoDoMembro& lido : LerTodos(listagem)) EXPECT_EQ(lido.Bytes, "x");
 }
 
+#ifndef _WIN32
+// Names Linux and archives allow but the workbook cannot hold (controls,
+// U+FFFF, bytes that are not UTF-8) are shown with U+FFFD in their place;
+// each folder, archive or file whose own name holds one is told once, at
+// the first entry under it; every entry is read from where it is.
+TEST(Listagem, NomesQueAPlanilhaNaoGuardaSaoMostradosTrocadosEDitosUmaVez) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  PastaTemporaria pasta;
+  Gravar(pasta / "ok.xml", "ok");
+  Gravar(pasta / "p\x01/a.xml", "a");
+  Gravar(pasta / "p\x01/b.xml", "b");
+  Gravar(pasta / "p\x01/c\xEF\xBF\xBF.xml", "c");
+  Gravar(pasta / "q\x1b[2J.xml", "q");
+  Gravar(pasta / "z\xFF.zip",
+         testes::MontarZip({{"m.xml", "m"}, {"n\x1b.xml", "n"}, {"../x\x01.xml", "x"}}));
+
+  const Listagem listagem = ListarDocumentos(pasta.Texto(), true);
+  EXPECT_EQ(Resumo(listagem),
+            (std::vector<std::string>{
+                "A ok.xml",
+                "A " + S("p" + r + "/a.xml"),
+                "A " + S("p" + r + "/b.xml"),
+                "A " + S("p" + r + "/c" + r + ".xml"),
+                "A q" + r + "[2J.xml",
+                "R " + S("z" + r + ".zip/") + "../x" + r + ".xml | \"" + S("z" + r + ".zip/") +
+                    "../x" + r +
+                    ".xml\" sobe de pasta com \"..\" dentro do arquivo compactado e "
+                    "não foi lido.",
+                "M " + S("z" + r + ".zip/m.xml"),
+                "M " + S("z" + r + ".zip/n" + r + ".xml"),
+            }));
+  using Dito = std::pair<std::size_t, std::string>;
+  EXPECT_EQ(listagem.NomesTrocados,
+            (std::vector<Dito>{{1, "p" + r},
+                               {3, S("p" + r + "/c" + r + ".xml")},
+                               {4, "q" + r + "[2J.xml"},
+                               {5, "z" + r + ".zip"},
+                               {5, S("z" + r + ".zip/") + "../x" + r + ".xml"},
+                               {7, S("z" + r + ".zip/n" + r + ".xml")}}));
+  const std::vector<ConteudoDoMembro> lidos = LerTodos(listagem);
+  std::string conteudos;
+  for (const ConteudoDoMembro& lido : lidos) conteudos += lido.Bytes;
+  EXPECT_EQ(conteudos, "okabcqmn");
+
+  // The flat listing, with whole names, shows them so too.
+  const Listagem plana = ListarDocumentos(pasta.Texto(), false, {}, true);
+  const std::string raiz = PastaComSeparador(pasta.Texto());
+  EXPECT_EQ(Resumo(plana),
+            (std::vector<std::string>{"A " + raiz + "ok.xml", "A " + raiz + "q" + r + "[2J.xml"}));
+  EXPECT_EQ(plana.NomesTrocados, (std::vector<Dito>{{1, raiz + "q" + r + "[2J.xml"}}));
+  EXPECT_EQ(plana.Entradas[0].CaminhoNoDisco(), raiz + "ok.xml");
+  EXPECT_EQ(LerArquivo(plana.Entradas[1].CaminhoNoDisco()), "q");
+}
+#endif
+
 TEST(Listagem, UmArquivoEscolhidoEhAPasta) {
   PastaTemporaria pasta;
   const std::string zip = pasta / "notas.zip";

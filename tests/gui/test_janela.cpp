@@ -1131,14 +1131,45 @@ class TesteJanela : public QObject {
     QVERIFY(Caixas::Listas.empty());
   }
 
+  // A file named with a line break and an escape sequence: the window tells
+  // of its name once, and every box shows the name on one line, with the
+  // line break visible and the escape (which no workbook can hold)
+  // replaced.
+  void nomeComQuebraDeLinhaNumaLinhaSo() {
+    const std::filesystem::path xml = pasta_->Caminho() / "xml";
+    std::filesystem::create_directory(xml);
+    std::filesystem::copy_file(std::filesystem::path(testes::CaminhoDados()) / "malformado.xml",
+                               xml / "a\n\x1b[2J.xml");
+    testes::GravarArquivo((xml / "b.xml").string(), NotaAutorizada(kChave1, "1"));
+    Caixas::ResponderPasta(Em("xml"));
+    Caixas::ResponderSalvar(Em("saída.xlsx"));
+    janela_->btnXML->click();
+    janela_->btnCaminhoExcel->click();
+    QVERIFY(Extrair());
+
+    const QString mostrado = Em("xml") + QDir::separator() + "a\\n\uFFFD[2J.xml";
+    const QStringList mostradas = CaixasMostradas();
+    QCOMPARE(mostradas.size(), 4);
+    QCOMPARE(mostradas[0], "Tavolux: O nome \"" + mostrado +
+                               "\" tem caracteres que não podem ir para a planilha e aparece "
+                               "com \"\uFFFD\" no lugar deles; o conteúdo é lido normalmente.");
+    QVERIFY2(mostradas[1].startsWith("Tavolux: Ocorreu um erro: O arquivo \"" + mostrado +
+                                     "\" não é um XML válido"),
+             qPrintable(mostradas[1]));
+    QCOMPARE(mostradas[2], QString("Alerta: Dados exportados para Excel com sucesso!"));
+    for (const QString& texto : mostradas) QVERIFY(!texto.contains('\n'));
+  }
+
   // The list: files under the run's folder, in the order met until a
   // column's title is clicked; "Copiar" puts what is shown, in the order
-  // shown, on the clipboard as tab-separated lines.
+  // shown, on the clipboard as tab-separated lines. A name's controls and
+  // line breaks are shown as visible text: each row is one line.
   void listaDeErrosOrdenaECopia() {
     const QString pasta = Em("xml");
     const QString sep = QDir::separator();
+    const QString b = "b\r\n\x1b[2J.xml", b_visivel = "b\\r\\n\\x1b[2J.xml";
     const std::vector<ErroListado> erros = {
-        {pasta + sep + "b.xml", "Ocorreu um erro: b\tcom\ttabulações"},
+        {pasta + sep + b, "Ocorreu um erro: b\tcom\ttabulações"},
         {pasta + sep + "sub" + sep + "a.xml", "Ocorreu um erro: a\nem duas linhas"},
         {"", "Erro ao converter string para um número."},
     };
@@ -1152,22 +1183,25 @@ class TesteJanela : public QObject {
         textos << tabela->topLevelItem(i)->text(c);
       return textos;
     };
-    QCOMPARE(coluna(0), QStringList({"b.xml", "sub" + sep + "a.xml", ""}));
-    QCOMPARE(coluna(1).value(2), QString("Erro ao converter string para um número."));
+    QCOMPARE(coluna(0), QStringList({b_visivel, "sub" + sep + "a.xml", ""}));
+    QCOMPARE(coluna(1), QStringList({"Ocorreu um erro: b\\tcom\\ttabulações",
+                                     "Ocorreu um erro: a\\nem duas linhas",
+                                     "Erro ao converter string para um número."}));
+    QCOMPARE(tabela->topLevelItem(0)->toolTip(0), pasta + sep + b_visivel);
 
     QHeaderView* titulos = tabela->header();
     QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
                       QPoint(titulos->sectionViewportPosition(0) + 5, titulos->height() / 2));
-    QCOMPARE(coluna(0), QStringList({"", "b.xml", "sub" + sep + "a.xml"}));
+    QCOMPARE(coluna(0), QStringList({"", b_visivel, "sub" + sep + "a.xml"}));
 
     QGuiApplication::clipboard()->clear();
     lista.findChild<QPushButton*>("btnCopiar")->click();
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QString("Arquivo\tMensagem\n"
                      "\tErro ao converter string para um número.\n"
-                     "b.xml\tOcorreu um erro: b com tabulações\n"
+                     "b\\r\\n\\x1b[2J.xml\tOcorreu um erro: b\\tcom\\ttabulações\n"
                      "sub" +
-                     sep + "a.xml\tOcorreu um erro: a em duas linhas\n"));
+                     sep + "a.xml\tOcorreu um erro: a\\nem duas linhas\n"));
   }
 
   // The real boxes: the error box's check box, and the list, closed with

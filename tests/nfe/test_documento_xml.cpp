@@ -248,6 +248,71 @@ TEST(DocumentoXMLCarga, DocumentosMalFormadosSaoRecusadosComMotivoEPosicao) {
   }
 }
 
+// Every character XML 1.0 leaves out of its characters (controls but tab,
+// line feed and carriage return; the surrogates; U+FFFE, U+FFFF; past
+// U+10FFFF), written as itself or as a character reference, is refused
+// where it stands; those at the edges of what it allows are read.
+TEST(DocumentoXMLCarga, CaracteresQueOXmlNaoPermiteSaoRecusadosOndeEstao) {
+  struct Caso {
+    std::string xml;
+    std::string motivo;
+  };
+  // A long reference is quoted by its start.
+  const std::string longa = "&#" + std::string(40, '9') + ";";
+  const Caso casos[] = {
+      {"<a>\n x\xEF\xBF\xBF</a>", "caractere U+FFFF não é permitido em XML (linha 2, coluna 3)"},
+      {"<a x=\"\xEF\xBF\xBE\"/>", "caractere U+FFFE não é permitido em XML (linha 1, coluna 7)"},
+      {std::string("\xFF\xFE<\0a\0>\0\xFF\xFF<\0/\0a\0>\0", 18),
+       "caractere U+FFFF não é permitido em XML (linha 1, coluna 4)"},
+      {"<a>x&#0;y</a>",
+       "a referência \"&#0;\" representa o caractere U+0000, que não é permitido em XML (linha 1, "
+       "coluna 5)"},
+      {"<a>&#1;</a>", "a referência \"&#1;\" representa o caractere U+0001"},
+      {"<a>&#8;</a>", "a referência \"&#8;\" representa o caractere U+0008"},
+      {"<a>\n\n  &#x1F;</a>",
+       "\"&#x1F;\" representa o caractere U+001F, que não é permitido em "
+       "XML (linha 3, coluna 3)"},
+      {"<a b=\"&#x1b;[2J\"/>",
+       "\"&#x1b;\" representa o caractere U+001B, que não é permitido em XML (linha 1, coluna 7)"},
+      {"<a>&#xD800;</a>", "\"&#xD800;\" representa o caractere U+D800"},
+      {"<a>&#57343;</a>", "\"&#57343;\" representa o caractere U+DFFF"},
+      {"<a>&#xFFFE;</a>", "\"&#xFFFE;\" representa o caractere U+FFFE"},
+      {"<a>&#65535;</a>", "\"&#65535;\" representa o caractere U+FFFF"},
+      {"<a>&#x110000;</a>",
+       "a referência \"&#x110000;\" passa de U+10FFFF, o último caractere Unicode (linha 1, "
+       "coluna 4)"},
+      {"<a>&#99999999999999999999;</a>", "\"&#99999999999999999999;\" passa de U+10FFFF"},
+      {"<a>&#xFFFFFFFF00000041;</a>", "\"&#xFFFFFFFF00000041;\" passa de U+10FFFF"},
+      {"<a>" + longa + "</a>", "\"&#" + std::string(26, '9') + "…;\" passa de U+10FFFF"},
+  };
+  DocumentoXML doc;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.xml);
+    doc.CarregarTexto("<ok/>");
+    const std::string msg = MensagemDeErro([&] { doc.CarregarTexto(c.xml, "n.xml"); });
+    EXPECT_NE(msg.find("O arquivo \"n.xml\" não é um XML válido: "), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.motivo), std::string::npos) << msg;
+    EXPECT_FALSE(doc.Raiz());
+  }
+
+  const struct {
+    std::string xml, texto;
+  } aceitos[] = {
+      {"<a>&#x9;&#xA;&#xD;&#x20;</a>", "\t\n\r "},
+      {"<a>&#xD7FF;&#xE000;&#xFFFD;</a>", "\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD"},
+      {"<a>&#x10000;&#x10FFFF;&#1114111;</a>", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\xF4\x8F\xBF\xBF"},
+      {"<a>&#x0000000000000000041;&#00000000000000000000066;</a>", "AB"},
+      {"<a>😀 &#128512; &#x1F600;</a>", "😀 😀 😀"},
+      // U+FFFD and U+EFBFBF-like bytes that are other characters pass.
+      {"<a>\xEF\xBF\xBD\xEF\xBE\xBF\xEF\xBB\xBF</a>", "\xEF\xBF\xBD\xEF\xBE\xBF\xEF\xBB\xBF"},
+  };
+  for (const auto& a : aceitos) {
+    SCOPED_TRACE(a.xml);
+    doc.CarregarTexto(a.xml);
+    EXPECT_EQ(doc.Raiz().Texto(), a.texto);
+  }
+}
+
 TEST(DocumentoXMLCarga, DocumentosBemFormadosPoucoComunsSaoAceitos) {
   const std::string casos[] = {
       "<?xml version=\"1.0\"?><a/>",
@@ -387,10 +452,10 @@ TEST(DocumentoXMLTexto, QuantidadeDeFilhosContaComentarioCdataEInstrucao) {
   doc.CarregarTexto("<a>\n\t \r\n</a>");
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 0);
   // A text that reads as empty is a child all the same.
-  doc.CarregarTexto("<a>&#0;</a>");
+  doc.CarregarTexto("<a><![CDATA[]]></a>");
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 1);
   EXPECT_EQ(doc.Raiz().Texto(), "");
-  doc.CarregarTexto("<a>&#0;<b/></a>");
+  doc.CarregarTexto("<a><![CDATA[]]><b/></a>");
   EXPECT_EQ(doc.Raiz().QuantidadeFilhos(), 2);
   EXPECT_THROW(doc.Raiz().Texto(), Erro);
 }

@@ -75,6 +75,12 @@ TEST_F(ExcelFolhas, NomesRecusados) {
       "a\\b",
       "'inicio",
       "fim'",
+      // The workbook's XML could not hold these as they are.
+      "a\tb",
+      "a\nb",
+      "\x1b[2J",
+      "a\xEF\xBF\xBE",
+      "a\xFF",
   };
   for (const std::string& nome : recusados) {
     SCOPED_TRACE(nome);

@@ -144,6 +144,70 @@ TEST(ExcelSalvar, OpenpyxlLeFolhasCelulasFormatosELarguras) {
   EXPECT_EQ(entradas, 2u);
 }
 
+// Whatever text a cell is given, the saved file is XML a strict parser
+// reads: U+FFFE and U+FFFF, like the controls, go as _xHHHH_, which
+// LibreOffice (and Excel) turn back into the characters, every row after
+// them still there; sheet names and a chart title that XML could not hold
+// are refused before anything is written.
+TEST(ExcelSalvar, NenhumCaractereQueOXmlProibeChegaAoArquivo) {
+  PastaTemporaria tmp;
+  auto app = Aplicacao::Criar(Separadores::PtBR());
+  auto pasta = app->WorkbooksAdd();
+  auto folha = pasta->Worksheets(1);
+  folha->SetTexto(1, 1, "a\xEF\xBF\xBE b\xEF\xBF\xBF c");  // U+FFFE, U+FFFF
+  folha->SetTexto(2, 1, "\xEF\xBF\xBF");                   // alone, the whole text
+  folha->SetTexto(3, 1, "esc \x1b[2J vt \x0b fim");        // controls
+  // U+FFFD, U+F8FF, U+FEFF and an emoji are characters XML allows.
+  folha->SetTexto(4, 1, "\xEF\xBF\xBD \xEF\xA3\xBF \xEF\xBB\xBF 😀");
+  folha->SetNumero(5, 1, 12.5, 2);
+  // U+FFFF's bytes cut short are no UTF-8: refused, naming the cell.
+  EXPECT_THROW(folha->SetTexto(6, 1, "quase \xEF\xBF"), Erro);
+  EXPECT_THROW(folha->SetName("a\xEF\xBF\xBF"), Erro);
+  EXPECT_THROW(folha->InserirGraficoDeBarras("t\x1b", "A", "A", 1, 2, 1, 3), Erro);
+  folha->InserirGraficoDeBarras("Título \xEF\xBF\xBD", "A", "A", 1, 2, 1, 3);
+  const std::string arquivo = tmp / "proibidos.xlsx";
+  pasta->SaveAs(arquivo);
+
+  // Every XML part through expat, then openpyxl, which leaves _xHHHH_ as
+  // written.
+  GravarArquivo(tmp / "ler.py", R"PY(
+import sys, zipfile, xml.parsers.expat, openpyxl
+with zipfile.ZipFile(sys.argv[1]) as z:
+    partes = [n for n in z.namelist() if n.endswith(".xml") or n.endswith(".rels")]
+    for nome in partes:
+        xml.parsers.expat.ParserCreate().Parse(z.read(nome), True)
+    print(len(partes), "partes")
+for c in openpyxl.load_workbook(sys.argv[1]).worksheets[0]["A"]:
+    print(ascii(c.value))
+)PY");
+  int status = 0;
+  std::string saida =
+      Executar("/usr/bin/python3 '" + (tmp / "ler.py") + "' '" + arquivo + "' 2>&1", status);
+  ASSERT_EQ(status, 0) << saida;
+  EXPECT_EQ(saida,
+            "13 partes\n"
+            "'a_xFFFE_ b_xFFFF_ c'\n"
+            "'_xFFFF_'\n"
+            "'esc _x001B_[2J vt _x000B_ fim'\n"
+            "'\\ufffd \\uf8ff \\ufeff \\U0001f600'\n"
+            "12.5\n");
+
+  const std::string comando =
+      "cd '" + tmp.Caminho().string() + "' && LC_ALL=C.UTF-8 soffice --headless " +
+      "-env:UserInstallation=file://" + (tmp / "perfil") +
+      " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + (tmp / "csv") +
+      "' '" + arquivo + "' 2>&1";
+  saida = Executar(comando, status);
+  ASSERT_EQ(status, 0) << saida;
+  EXPECT_EQ(Ler(tmp.Caminho() / "csv" / "proibidos.csv"),
+            "a\xEF\xBF\xBE b\xEF\xBF\xBF c\n"
+            "\xEF\xBF\xBF\n"
+            "esc \x1b[2J vt \x0b fim\n"
+            "\xEF\xBF\xBD \xEF\xA3\xBF \xEF\xBB\xBF 😀\n"
+            "12.50\n")
+      << saida;
+}
+
 TEST(ExcelSalvar, LibreOfficeAbreEMostraOsValores) {
   PastaTemporaria tmp;
   std::shared_ptr<Aplicacao> app;

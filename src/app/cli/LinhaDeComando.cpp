@@ -9,6 +9,7 @@
 #include "comum/Mensagens.h"
 #include "comum/Plataforma.h"
 #include "comum/Separadores.h"
+#include "comum/TextoUtf8.h"
 
 namespace tavolux {
 
@@ -95,9 +96,12 @@ class MensagensTerminal : public Mensagens {
     if (desenhada_) erro_ << "\r" << std::string(60, ' ') << "\r" << std::flush;
     desenhada_ = false;
   }
+  // A message may quote a name, which may hold anything: it goes out with
+  // its controls visible (\x1b, \r, \n as text), so it is one line and
+  // the terminal takes none of it as a command.
   void Linha(const std::string& texto) {
     ApagarBarra();
-    erro_ << texto << "\n" << std::flush;
+    erro_ << ComControlesVisiveis(texto) << "\n" << std::flush;
   }
 
   std::ostream& erro_;
@@ -215,7 +219,9 @@ int ExecutarLinhaDeComando(const std::vector<std::string>& argumentos, std::ostr
   std::string problema;
   const auto args = Interpretar(argumentos, problema);
   if (!args) {
-    erro << "tavolux-cli: " << problema << "\nUse tavolux-cli --help para ver as opções.\n";
+    // The complaint may quote an argument as given.
+    erro << "tavolux-cli: " << ComControlesVisiveis(problema)
+         << "\nUse tavolux-cli --help para ver as opções.\n";
     return 2;
   }
   if (args->Ajuda) {

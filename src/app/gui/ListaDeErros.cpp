@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "comum/TextoUtf8.h"
+
 namespace tavolux {
 
 namespace {
@@ -26,6 +28,10 @@ QString Campo(QString texto) {
 }
 
 }  // namespace
+
+QString TextoVisivel(const QString& texto) {
+  return QString::fromStdString(ComControlesVisiveis(texto.toStdString()));
+}
 
 QString CaminhoNaPasta(const QString& arquivo, const QString& pasta) {
   if (pasta.isEmpty()) return arquivo;
@@ -46,10 +52,10 @@ ListaDeErros::ListaDeErros(const std::vector<ErroListado>& erros, const QString&
 
   const QString quantos =
       erros.size() == 1 ? QString("1 erro") : QString("%1 erros").arg(erros.size());
-  auto* explicacao =
-      new QLabel(quantos + (pasta.isEmpty() ? QString(" nesta extração:")
-                                            : " nesta extração, na pasta " + pasta + ":"),
-                 this);
+  auto* explicacao = new QLabel(
+      quantos + (pasta.isEmpty() ? QString(" nesta extração:")
+                                 : " nesta extração, na pasta " + TextoVisivel(pasta) + ":"),
+      this);
   explicacao->setWordWrap(true);
   explicacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(explicacao);
@@ -65,12 +71,14 @@ ListaDeErros::ListaDeErros(const std::vector<ErroListado>& erros, const QString&
   // A long message keeps its end, where the reason is, in sight; the whole
   // text is the row's tip.
   tabela_->setTextElideMode(Qt::ElideMiddle);
+  // A name's line break would make its row taller than the others (and cut
+  // it): every text is shown on one line.
   for (const ErroListado& erro : erros) {
     auto* linha = new QTreeWidgetItem(tabela_);
-    linha->setText(0, CaminhoNaPasta(erro.Arquivo, pasta));
-    linha->setText(1, erro.Mensagem);
-    linha->setToolTip(0, erro.Arquivo);
-    linha->setToolTip(1, erro.Mensagem);
+    linha->setText(0, TextoVisivel(CaminhoNaPasta(erro.Arquivo, pasta)));
+    linha->setText(1, TextoVisivel(erro.Mensagem));
+    linha->setToolTip(0, TextoVisivel(erro.Arquivo));
+    linha->setToolTip(1, TextoVisivel(erro.Mensagem));
   }
   // In the order the run met them until a column's title is clicked.
   tabela_->header()->setSortIndicator(-1, Qt::AscendingOrder);

@@ -41,4 +41,9 @@ class ListaDeErros : public QDialog {
 // The path of `arquivo` under `pasta` when it lies in it, else `arquivo`.
 QString CaminhoNaPasta(const QString& arquivo, const QString& pasta);
 
+// `texto` with its controls, line breaks and bidirectional overrides
+// written as visible text (ComControlesVisiveis of comum/TextoUtf8.h): a
+// name that holds them is one line that reads as it is, in a list or a box.
+QString TextoVisivel(const QString& texto);
+
 }  // namespace tavolux

@@ -11,11 +11,13 @@ namespace {
 
 constexpr const char* kTituloAplicacao = "Tavolux";
 
+// The text goes into the box with its controls visible: a name quoted in it
+// cannot add lines of its own.
 QMessageBox::StandardButton Caixa(TFPrincipal& janela, QMessageBox::Icon icone, const char* titulo,
                                   const std::string& texto,
                                   QMessageBox::StandardButtons botoes = QMessageBox::Ok) {
-  return Caixas::Mostrar(&janela, icone, QString::fromUtf8(titulo), QString::fromStdString(texto),
-                         botoes);
+  return Caixas::Mostrar(&janela, icone, QString::fromUtf8(titulo),
+                         TextoVisivel(QString::fromStdString(texto)), botoes);
 }
 
 }  // namespace
@@ -68,8 +70,9 @@ void MensagensJanela::Mensagem(const std::string& texto) {
   erros_.push_back({documento_, QString::fromStdString(texto)});
   if (reunir_) return;
   bool marcada = false;
-  Caixas::Mostrar(&janela_, QMessageBox::NoIcon, kTituloAplicacao, QString::fromStdString(texto),
-                  QMessageBox::Ok, QString::fromUtf8(kNaoMostrarErros), marcada);
+  Caixas::Mostrar(&janela_, QMessageBox::NoIcon, kTituloAplicacao,
+                  TextoVisivel(QString::fromStdString(texto)), QMessageBox::Ok,
+                  QString::fromUtf8(kNaoMostrarErros), marcada);
   // The list holds every error of the run, those already seen in a box
   // too: it is the whole record, to keep or to send on.
   if (marcada) reunir_ = true;

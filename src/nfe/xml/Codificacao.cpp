@@ -91,6 +91,16 @@ bool FalharControle(std::uint32_t cp, std::size_t posicao, FalhaCodificacao& fal
   return false;
 }
 
+// U+FFFE and U+FFFF, which are no characters (XML leaves them out of the
+// characters it allows, with the controls and the surrogates).
+bool NaoCaractere(std::uint32_t cp) { return cp == 0xFFFE || cp == 0xFFFF; }
+
+bool FalharNaoCaractere(std::uint32_t cp, std::size_t posicao, FalhaCodificacao& falha) {
+  falha.motivo = "caractere U+" + Hex(cp, 4) + " não é permitido em XML";
+  falha.posicao = posicao;
+  return false;
+}
+
 // Copies to `d` (at the same offsets) the bytes of `b` from `i` on while they
 // are plain ASCII characters (0x20 to 0x7F), and returns the offset of the
 // first that is not; `n` when there is none. Most of a document is such
@@ -161,6 +171,11 @@ bool ValidarUtf8(std::string_view texto, std::string& saida, FalhaCodificacao& f
       falha.posicao = i;
       return false;
     }
+    // EF BF BE and EF BF BF are U+FFFE and U+FFFF.
+    if (c == 0xEF && b[i + 1] == 0xBF && (b[i + 2] & 0xFE) == 0xBE) {
+      saida.resize(i);
+      return FalharNaoCaractere(0xFFFEu + (b[i + 2] & 1u), i, falha);
+    }
     std::memcpy(d + i, b + i, tamanho);
     i += tamanho;
   }
@@ -191,6 +206,7 @@ bool ConverterUtf16(std::string_view bytes, bool big_endian, std::string& saida,
       return false;
     }
     if (ControleProibido(cp)) return FalharControle(cp, saida.size(), falha);
+    if (NaoCaractere(cp)) return FalharNaoCaractere(cp, saida.size(), falha);
     AcrescentarUtf8(saida, cp);
   }
   if (i < n) {
@@ -231,7 +247,7 @@ bool ConverterUmByte(std::string_view bytes, Familia familia, std::string& saida
 
 bool FalharCodificacao(std::string_view nome, FalhaCodificacao& falha) {
   // The name comes from the file's own bytes: it may be anything.
-  falha.motivo = "codificação desconhecida \"" + ComoUtf8Valido(nome) + "\"";
+  falha.motivo = "codificação desconhecida \"" + ComoTextoXml(nome) + "\"";
   falha.posicao = FalhaCodificacao::kSemPosicao;
   return false;
 }

@@ -23,7 +23,8 @@ struct FalhaCodificacao {
 // text of the XML bytes `bruto`, without byte order mark. Returns false and
 // fills `falha` for an unknown or unsupported encoding, bytes that are not
 // valid in the encoding, or characters XML forbids (controls other than tab,
-// line feed and carriage return).
+// line feed and carriage return; U+FFFE and U+FFFF; surrogates and code
+// points past U+10FFFF are no valid UTF-8 or UTF-16 already).
 bool ConverterParaUtf8(std::string_view bruto, std::string& saida, FalhaCodificacao& falha);
 
 // Line and column (both from 1, the column counted in characters) of the byte

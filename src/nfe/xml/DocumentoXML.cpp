@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 #include <unordered_map>
@@ -111,24 +112,55 @@ std::string DescricaoDoParser(pugi::xml_parse_status status) {
   }
 }
 
-// Whether the '&' at `pos` starts a character reference or a reference to an
-// entity XML predefines (any entity name when the document has a DOCTYPE,
-// whose internal subset may declare more). `tem_doctype()` is asked only for a
-// name XML does not predefine.
-template <typename TemDoctype>
-bool ReferenciaValida(std::string_view texto, std::size_t pos, TemDoctype tem_doctype) {
-  std::size_t i = pos + 1;
-  auto digito = [&](bool hex) {
+// What the '&' at some offset of a text starts.
+enum class Referencia {
+  Valida,
+  // A bare '&', a reference without its ';', or a name XML does not
+  // predefine (in a document without DOCTYPE).
+  Malformada,
+  // A well-formed character reference to a code point that is no character
+  // XML allows: a control, a surrogate, U+FFFE, U+FFFF, or past U+10FFFF.
+  CaractereProibido,
+};
+
+// The value of the digits of a character reference from `i` on (hex or
+// decimal), with `i` left after them; past U+10FFFF, however many digits
+// follow, it stays 0x110000.
+std::uint32_t ValorDaReferencia(std::string_view texto, std::size_t& i, bool hex) {
+  constexpr std::uint32_t kAlem = 0x110000;
+  std::uint32_t valor = 0;
+  for (; i < texto.size(); ++i) {
     const char c = texto[i];
-    return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-  };
+    std::uint32_t d = 0;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<std::uint32_t>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      d = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      d = static_cast<std::uint32_t>(c - 'A' + 10);
+    } else {
+      break;
+    }
+    valor = std::min(valor * (hex ? 16 : 10) + d, kAlem);
+  }
+  return valor;
+}
+
+// What the '&' at `pos` starts: a character reference to a character XML
+// allows or a reference to an entity XML predefines (any entity name when
+// the document has a DOCTYPE, whose internal subset may declare more) are
+// valid. `tem_doctype()` is asked only for a name XML does not predefine.
+template <typename TemDoctype>
+Referencia TipoDaReferencia(std::string_view texto, std::size_t pos, TemDoctype tem_doctype) {
+  std::size_t i = pos + 1;
   if (i < texto.size() && texto[i] == '#') {
     ++i;
     const bool hex = i < texto.size() && texto[i] == 'x';
     if (hex) ++i;
     const std::size_t inicio = i;
-    while (i < texto.size() && digito(hex)) ++i;
-    return i > inicio && i < texto.size() && texto[i] == ';';
+    const std::uint32_t valor = ValorDaReferencia(texto, i, hex);
+    if (i == inicio || i >= texto.size() || texto[i] != ';') return Referencia::Malformada;
+    return EhCaractereXml(valor) ? Referencia::Valida : Referencia::CaractereProibido;
   }
   const std::size_t inicio = i;
   while (i < texto.size()) {
@@ -139,16 +171,41 @@ bool ReferenciaValida(std::string_view texto, std::size_t pos, TemDoctype tem_do
     if (!de_nome) break;
     ++i;
   }
-  if (i == inicio || i >= texto.size() || texto[i] != ';') return false;
+  if (i == inicio || i >= texto.size() || texto[i] != ';') return Referencia::Malformada;
   const std::string_view nome = texto.substr(inicio, i - inicio);
-  return nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" || nome == "quot" ||
-         tem_doctype();
+  const bool valida = nome == "lt" || nome == "gt" || nome == "amp" || nome == "apos" ||
+                      nome == "quot" || tem_doctype();
+  return valida ? Referencia::Valida : Referencia::Malformada;
+}
+
+// Why the character reference at `pos` (Referencia::CaractereProibido) is
+// refused, quoting it (its start alone when it is long).
+std::string MotivoDaReferencia(std::string_view texto, std::size_t pos) {
+  std::size_t i = pos + 2;
+  const bool hex = texto[i] == 'x';
+  if (hex) ++i;
+  const std::uint32_t valor = ValorDaReferencia(texto, i, hex);
+  constexpr std::size_t kMaisLonga = 32;
+  const std::size_t tamanho = i + 1 - pos;
+  const std::string citada =
+      "\"" +
+      (tamanho <= kMaisLonga ? std::string(texto.substr(pos, tamanho))
+                             : std::string(texto.substr(pos, kMaisLonga - 4)) + "…;") +
+      "\"";
+  if (valor > 0x10FFFF) {
+    return "a referência " + citada + " passa de U+10FFFF, o último caractere Unicode";
+  }
+  char codigo[16];
+  std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(valor));
+  return "a referência " + citada + " representa o caractere " + codigo +
+         ", que não é permitido em XML";
 }
 
 // The offset of the first '&' that does not start a valid reference, outside
 // comments, CDATA sections and processing instructions (where '&' is an
-// ordinary character); npos when there is none. One pass over the text.
-std::size_t PrimeiraReferenciaInvalida(std::string_view texto) {
+// ordinary character), and in `tipo` what it starts; npos when there is
+// none. One pass over the text.
+std::size_t PrimeiraReferenciaInvalida(std::string_view texto, Referencia& tipo) {
   struct Trecho {
     std::string_view abre, fecha;
   };
@@ -182,7 +239,8 @@ std::size_t PrimeiraReferenciaInvalida(std::string_view texto) {
     if (interrogacao != npos && interrogacao <= de) interrogacao = achar('?', de + 1);
     const std::size_t marca = std::min(exclamacao, interrogacao);
     if (e_comercial < marca) {
-      if (!ReferenciaValida(texto, e_comercial, tem_doctype)) return e_comercial;
+      tipo = TipoDaReferencia(texto, e_comercial, tem_doctype);
+      if (tipo != Referencia::Valida) return e_comercial;
       de = e_comercial + 1;
       continue;
     }
@@ -297,7 +355,9 @@ class EscopoDeNamespaces {
   std::vector<Declarado> declarados_;
 };
 
-std::string Citar(const std::string& caminho) { return "\"" + ComoUtf8Valido(caminho) + "\""; }
+// A path as names are shown (comum/TextoUtf8.h): the same as the listing
+// shows the entry.
+std::string Citar(const std::string& caminho) { return "\"" + ComoTextoXml(caminho) + "\""; }
 
 [[noreturn]] void FalharAbertura(int erro, const std::string& aspas) {
   if (erro == ENOENT || erro == ENOTDIR) throw Erro("O arquivo " + aspas + " não existe.");
@@ -427,7 +487,7 @@ struct DocumentoXML::Estado {
   // The text that opens the content of `el`, which the parser keeps in the
   // element itself (parse_embed_pcdata), or null when its content does not
   // open with text. The parser points that value into `texto`; an element
-  // without one has no value at all, and "&#0;" makes an empty one.
+  // without one has no value at all.
   const char* TextoEmbutido(pugi::xml_node el) const {
     const char* valor = el.value();
     return valor >= texto.data() && valor < texto.data() + texto.size() ? valor : nullptr;
@@ -644,12 +704,18 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
   FalhaCodificacao falha;
   if (!ConverterParaUtf8(bruto, texto, falha)) Falhar(origem, falha.motivo, falha.posicao);
 
-  // pugixml leaves an unknown reference or a bare '&' as text; XML does not.
-  // With a DOCTYPE any entity name passes here: the DOCTYPE itself is refused
-  // after parsing, with its own reason.
-  const std::size_t referencia = PrimeiraReferenciaInvalida(texto);
+  // pugixml leaves an unknown reference or a bare '&' as text, and decodes a
+  // character reference to any number (&#0; cuts the text, &#1; is a
+  // control); XML allows neither. With a DOCTYPE any entity name passes
+  // here: the DOCTYPE itself is refused after parsing, with its own reason.
+  Referencia tipo = Referencia::Valida;
+  const std::size_t referencia = PrimeiraReferenciaInvalida(texto, tipo);
   if (referencia != std::string::npos) {
-    Falhar(origem, "'&' sem escape ou referência a entidade desconhecida", referencia);
+    Falhar(origem,
+           tipo == Referencia::CaractereProibido
+               ? MotivoDaReferencia(texto, referencia)
+               : std::string("'&' sem escape ou referência a entidade desconhecida"),
+           referencia);
   }
   // Told from the text before the parser writes over it: without a ':' in
   // any element name, the checks and the lookups pass over prefixes.

@@ -142,7 +142,11 @@ class DocumentoXML {
   // file, when it cannot be read (missing, a folder, no permission), is
   // empty, has an encoding other than UTF-8 (with or without BOM), UTF-16
   // (with BOM), ISO-8859-1/Latin-1, US-ASCII or Windows-1252, or is not
-  // well-formed (the message gives the parser's reason and line and column).
+  // well-formed (the message gives the parser's reason and line and column):
+  // a character XML does not allow (a control other than tab, line feed and
+  // carriage return, U+FFFE, U+FFFF), written as itself or as a character
+  // reference, is refused so too. The file is named as names are shown
+  // (ComoTextoXml).
   // After a failed load the document is empty (no root element).
   void CarregarArquivo(const std::string& caminho);
   // The same from bytes already in memory (UTF-8 unless declared otherwise).

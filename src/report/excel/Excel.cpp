@@ -53,7 +53,13 @@ bool MesmoNome(std::string_view a, std::string_view b) {
 void ValidarNome(std::string_view nome) {
   if (nome.empty()) throw Erro("O nome da planilha não pode ficar vazio.");
   const std::string citado = "\"" + std::string(nome) + "\"";
-  if (!EhUtf8Valido(nome)) throw Erro("O nome da planilha " + citado + " não é texto válido.");
+  // The name is an attribute of the workbook's XML, where a line break or a
+  // tab would be read back as a space: no control at all.
+  const bool controle = std::any_of(nome.begin(), nome.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (controle || !EhTextoXml(nome)) {
+    throw Erro("O nome da planilha " + citado + " não é texto válido.");
+  }
   if (utf8::Caracteres(nome) > static_cast<std::size_t>(kMaxNome)) {
     throw Erro("O nome da planilha " + citado + " tem mais de 31 caracteres.");
   }
@@ -333,6 +339,10 @@ void Folha::InserirGraficoDeBarras(std::string_view titulo, std::string_view col
   if (NumeroDaColuna(coluna_categorias) == 0 || NumeroDaColuna(coluna_valores) == 0 ||
       ultima < primeira) {
     throw Erro("O gráfico \"" + std::string(titulo) + "\" não tem um intervalo válido.");
+  }
+  // libxlsxwriter writes the title into the chart's XML as it is.
+  if (!EhTextoXml(titulo)) {
+    throw Erro("O título do gráfico \"" + std::string(titulo) + "\" não é texto válido.");
   }
   estado_->graficos.push_back({std::string(titulo), std::string(coluna_categorias),
                                std::string(coluna_valores), primeira, ultima, linha, coluna});

@@ -34,8 +34,9 @@ std::string LetraDaColuna(int numero);
 class Folha : public std::enable_shared_from_this<Folha> {
  public:
   // Name get / set. Set refuses an empty name, one longer than 31 characters
-  // or containing []:*?/\ , and a name another sheet of the workbook has
-  // (compared without regard to letter case).
+  // or containing []:*?/\ , a control character or another character XML
+  // cannot carry, and a name another sheet of the workbook has (compared
+  // without regard to letter case).
   std::string Name() const;
   void SetName(std::string_view nome);
   // Removes the sheet from its workbook; refuses the last sheet.
@@ -70,7 +71,8 @@ class Folha : public std::enable_shared_from_this<Folha> {
   // A bar chart titled `titulo` of the values in column `coluna_valores`
   // (letters) against the categories in column `coluna_categorias`, rows
   // `primeira` to `ultima` of this sheet, drawn with its top-left corner at
-  // cell (linha, coluna). The file holds it when it is saved.
+  // cell (linha, coluna). The file holds it when it is saved. A title that
+  // is not UTF-8 or holds a character XML cannot carry is refused.
   void InserirGraficoDeBarras(std::string_view titulo, std::string_view coluna_categorias,
                               std::string_view coluna_valores, int primeira, int ultima, int linha,
                               int coluna);

@@ -26,23 +26,39 @@ char* LetrasDaColuna(char* p, std::uint32_t coluna) {
   return p;
 }
 
-// The bytes a cell's text writes otherwise than as themselves (below).
+// The bytes a cell's text writes otherwise than as themselves (below), and
+// 0xEF, which starts U+FFFE and U+FFFF among others.
 constexpr std::array<bool, 256> kEscapados = [] {
   std::array<bool, 256> escapados{};
   for (int c = 0; c < 0x20; ++c) escapados[c] = c != '\t' && c != '\n';
   escapados['&'] = escapados['<'] = escapados['>'] = true;
+  escapados[0xEF] = true;
   return escapados;
 }();
 
-// The text as the cell holds it: control characters (other than tab and
-// line feed), which XML cannot carry, as _xHHHH_, the way spreadsheets
-// write them, and &, <, > as entities.
+// The text as the cell holds it: the characters XML cannot carry (controls
+// other than tab and line feed; U+FFFE and U+FFFF) as _xHHHH_, the way
+// spreadsheets write them, and &, <, > as entities. The text is well-formed
+// UTF-8 (the engine refuses any other before it stores it), so no character
+// XML forbids is left in the file whatever the text holds.
 void AcrescentarTextoEscapado(std::string& xml, std::string_view texto) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::size_t inicio = 0;
   for (std::size_t i = 0; i < texto.size(); ++i) {
     const auto c = static_cast<unsigned char>(texto[i]);
     if (!kEscapados[c]) continue;
+    if (c == 0xEF) {
+      // EF BF BE and EF BF BF; any other character is written as itself.
+      if (i + 2 >= texto.size() || static_cast<unsigned char>(texto[i + 1]) != 0xBF ||
+          (static_cast<unsigned char>(texto[i + 2]) & 0xFE) != 0xBE) {
+        continue;
+      }
+      xml.append(texto, inicio, i - inicio);
+      xml += (static_cast<unsigned char>(texto[i + 2]) & 1) != 0 ? "_xFFFF_" : "_xFFFE_";
+      i += 2;
+      inicio = i + 1;
+      continue;
+    }
     xml.append(texto, inicio, i - inicio);
     inicio = i + 1;
     switch (c) {
