@@ -115,8 +115,11 @@ struct LeitorCompactado::Estado {
   std::shared_ptr<const std::string> bytes;  // in memory
   std::unique_ptr<char[]> bloco = std::make_unique_for_overwrite<char[]>(kBloco);
   std::int64_t declarado = -1;  // the current member's size as its header says; -1: unknown
-  bool aberto = false;          // libarchive recognised the format
-  bool acabou = false;          // a failure of the whole archive was met
+  // Bytes of the file read when the last header was, to tell a header that
+  // fails again in the same place.
+  std::int64_t posicao_do_cabecalho = -1;
+  bool aberto = false;  // libarchive recognised the format
+  bool acabou = false;  // a failure of the whole archive was met
   // A header read ahead (after a member's damaged data), for the next
   // Proximo.
   bool adiantado = false;
@@ -136,6 +139,7 @@ struct LeitorCompactado::Estado {
     aberto = false;
     acabou = false;
     adiantado = false;
+    posicao_do_cabecalho = -1;
   }
 };
 
@@ -278,6 +282,14 @@ PassoCompactado LeitorCompactado::LerCabecalho(MembroCompactado& membro, bool co
   const int resultado = archive_read_next_header(estado_->a, &entrada);
   if (resultado == ARCHIVE_EOF) return PassoCompactado::Fim;
   if (resultado < ARCHIVE_FAILED || entrada == nullptr) return Falhar(ARCHIVE_FATAL);
+  // A header that failed without the reader moving on in the file is the
+  // same failure again: a damaged archive can give it for ever (libarchive's
+  // RAR5 reader on a bad window size in a multi-volume file).
+  const la_int64_t posicao = archive_filter_bytes(estado_->a, -1);
+  if (resultado == ARCHIVE_FAILED && posicao == estado_->posicao_do_cabecalho) {
+    return Falhar(ARCHIVE_FATAL);
+  }
+  estado_->posicao_do_cabecalho = posicao;
   ++lidos_;
   // ARCHIVE_WARN (a name that could not be converted) and ARCHIVE_FAILED
   // (this member's data cannot be read) still describe the member.

@@ -357,6 +357,7 @@ std::optional<DiretorioZip> DiretorioZip::Ler(const OrigemZip& origem, std::size
     return lido.membros_[a].Local < lido.membros_[b].Local;
   });
   DiretorioZip ordenado;
+  ordenado.tamanho_listado_ = total;
   ordenado.membros_.reserve(ordem.size());
   ordenado.descricoes_.reserve(ordem.size());
   for (const std::size_t k : ordem) {
@@ -393,13 +394,21 @@ LeituraDoMembroZip DiretorioZip::LerMembro(const OrigemZip& origem, std::size_t 
   if (n < 0) return falhar(PassoCompactado::FalhaDoArquivo, FalhaCompactado::Sistema, erro);
   bloco.resize(static_cast<std::size_t>(n));
   const auto* p = reinterpret_cast<const unsigned char*>(bloco.data());
-  if (bloco.size() < cabeca || L32(p) != kLocal || L16(p + 26) != m.TamanhoDoNome ||
+  if (bloco.size() < cabeca) {
+    // The archive ends before the member: cut short since it was listed.
+    return falhar(PassoCompactado::FalhaDoArquivo, FalhaCompactado::Danificado);
+  }
+  if (L32(p) != kLocal || L16(p + 26) != m.TamanhoDoNome ||
       std::hash<std::string_view>{}(
           std::string_view(bloco).substr(kTamanhoLocal, m.TamanhoDoNome)) != m.Marca) {
-    // Not the member listed: the file was replaced since (or is cut short
-    // before it).
-    r.Mudou = bloco.size() >= cabeca;
-    return falhar(PassoCompactado::FalhaDoArquivo, FalhaCompactado::Danificado);
+    // Not the member listed. A file of another size was replaced since; in
+    // the same file, the directory points at a header that is not this
+    // member's (damaged, or made to deceive): this member alone is lost.
+    if (static_cast<std::int64_t>(tamanho_total) != tamanho_listado_) {
+      r.Mudou = true;
+      return falhar(PassoCompactado::FalhaDoArquivo, FalhaCompactado::Danificado);
+    }
+    return falhar(PassoCompactado::FalhaDoMembro, FalhaCompactado::Danificado);
   }
   const std::uint64_t dados = m.Local + cabeca + L16(p + 28);
   if (dados > tamanho_total || m.Comprimido > tamanho_total - dados) {

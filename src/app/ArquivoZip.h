@@ -84,15 +84,17 @@ class DiretorioZip {
   // `origem`, stopping once they pass `limite`: a result larger than
   // `limite` means the member is larger (nothing past limite + 1 bytes is
   // decompressed, and a member declared larger is not decompressed at all).
-  // Damaged data, a checksum or size that does not match, give
-  // FalhaDoMembro; data cut short (the archive ends inside it) or a local
-  // header that is not there, FalhaDoArquivo.
+  // Damaged data, a checksum or size that does not match, a local header
+  // that is not the member's, give FalhaDoMembro; data cut short (the
+  // archive ends inside it) or a file replaced by one of another size since
+  // it was listed (Mudou), FalhaDoArquivo.
   LeituraDoMembroZip LerMembro(const OrigemZip& origem, std::size_t i, std::string& destino,
                                std::size_t limite) const;
 
  private:
   std::vector<Membro> membros_;
   std::vector<MembroCompactado> descricoes_;
+  std::int64_t tamanho_listado_ = 0;  // the archive's size when its directory was read
 };
 
 }  // namespace tavolux

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LeituraDeMembros.h"
 #include "app/Listagem.h"
 #include "support/Suporte.h"
 

@@ -750,13 +750,19 @@ TEST(ExecucaoCompactados, NomeLongoOuInvalidoTemASuaLinhaEmArquivos) {
     return "Tavolux: O campo \"Arquivo\" do arquivo \"" + nome +
            "\" tem mais de 32767 caracteres, o limite de uma célula, e foi cortado.";
   };
-  ASSERT_EQ(mensagens.Caixas.size(), 5u);
+  ASSERT_EQ(mensagens.Caixas.size(), 6u);
   EXPECT_EQ(mensagens.Caixas[0], corte(lote + "/a.xml"));
   EXPECT_EQ(
       mensagens.Caixas[1].rfind("Tavolux: Ocorreu um erro: O arquivo \"" + lote + "/b.xml\"", 0),
       0u);
   EXPECT_EQ(mensagens.Caixas[2], corte(lote + "/b.xml"));
-  EXPECT_EQ(mensagens.Caixas[3], "Alerta: Dados exportados para Excel com sucesso!");
+  // The name that is not UTF-8 is shown replaced, and said once.
+  EXPECT_EQ(mensagens.Caixas[3],
+            "Tavolux: O nome \"" + pasta.string() +
+                "/nota-a\xef\xbf\xbd\xef\xbf\xbdo.xml\" tem caracteres que não "
+                "podem ir para a planilha e aparece com \"\xef\xbf\xbd\" no "
+                "lugar deles; o conteúdo é lido normalmente.");
+  EXPECT_EQ(mensagens.Caixas[4], "Alerta: Dados exportados para Excel com sucesso!");
 
   const PastaLida lida = testes::LerXlsx(opcoes.CaminhoExcel);
   const std::string cortado = ("lote.zip/" + longo).substr(0, 32767);

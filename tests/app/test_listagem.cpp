@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -779,7 +780,106 @@ TEST(Listagem, PastaQueNaoSePodeLerDaUmaMensagem) {
                         "A z.xml",
                     }));
 }
+
+// A sub-folder past the system's limit for a path: said, not skipped in
+// silence (made and removed step by step, as no call takes its whole path).
+TEST(Listagem, EntradaDeCaminhoLongoDemaisEhDita) {
+  PastaTemporaria raiz;
+  const std::string pasta = raiz / "notas";
+  Gravar(pasta + "/a.xml", "a");
+  const std::string nivel(200, 'p');
+  const std::string antes = TextoDoCaminho(fs::current_path());
+  fs::current_path(CaminhoDoSistema(pasta));
+  std::size_t comprimento = pasta.size();
+  int niveis = 0;
+  for (; comprimento < 4200; comprimento += nivel.size() + 1, ++niveis) {
+    ASSERT_EQ(::mkdir(nivel.c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(nivel.c_str()), 0);
+  }
+  fs::current_path(CaminhoDoSistema(antes));
+  const Listagem listagem = ListarDocumentos(pasta, true);
+  ASSERT_EQ(listagem.Entradas.size(), 2u);
+  EXPECT_EQ(listagem.Entradas[0].Nome, "a.xml");
+  const EntradaListada& longa = listagem.Entradas[1];
+  EXPECT_EQ(longa.Leitura, EntradaListada::Tipo::Recusada);
+  EXPECT_EQ(longa.Natureza, EntradaListada::Item::Pasta);
+  EXPECT_NE(longa.Erro.find(": o nome é longo demais; se for uma pasta, os documentos dela não "
+                            "foram lidos."),
+            std::string::npos)
+      << longa.Erro;
+  EXPECT_EQ(std::system(("rm -rf '" + pasta + "/" + nivel + "'").c_str()), 0);
+}
 #endif
+
+// The members of a ZIP's directory patched where `nome` is: `mudar` gets the
+// central directory entry's bytes.
+std::string MudarNoDiretorio(std::string zip, const std::string& nome,
+                             const std::function<void(char*)>& mudar) {
+  for (std::size_t i = 0; (i = zip.find("PK\x01\x02", i)) != std::string::npos; ++i) {
+    if (zip.compare(i + 46, nome.size(), nome) == 0) mudar(zip.data() + i);
+  }
+  return zip;
+}
+
+void Gravar32(char* onde, std::uint32_t valor) {
+  for (int k = 0; k < 4; ++k) onde[k] = static_cast<char>((valor >> (8 * k)) & 0xFF);
+}
+
+// What vanished without a word before: a member named as a document that is
+// a link, members past the archive's count, a member whose directory entry
+// points at another's data. Each is said once; the rest is read.
+TEST(Listagem, MembrosQueNaoSeLeemSaoDitos) {
+  PastaTemporaria pasta;
+  std::vector<MembroDeTeste> cinco;
+  for (int i = 1; i <= 5; ++i)
+    cinco.push_back({std::to_string(i) + ".xml", "n" + std::to_string(i)});
+  Gravar(pasta / "a-muitos.zip", testes::MontarZip(cinco));
+  // Made by Unix, mode 0120777: a symbolic link.
+  Gravar(pasta / "b-link.zip",
+         MudarNoDiretorio(testes::MontarZip({{"link.xml", "/etc/passwd"}, {"ok.xml", "ok"}}),
+                          "link.xml", [](char* e) {
+                            e[5] = 3;
+                            Gravar32(e + 38, 0120777u << 16);
+                          }));
+  // y.xml's entry points at x.xml's local header.
+  Gravar(pasta / "c-mesmo-lugar.zip",
+         MudarNoDiretorio(testes::MontarZip({{"x.xml", "xis"}, {"y.xml", "ípsilon"}}), "y.xml",
+                          [](char* e) { Gravar32(e + 42, 0); }));
+  LimitesDaListagem limites;
+  limites.MembrosPorArquivo = 3;
+  const Listagem listagem = ListarDocumentos(pasta.Texto(), true, limites);
+  EXPECT_EQ(Resumo(listagem),
+            (std::vector<std::string>{
+                "M " + S("a-muitos.zip/1.xml"),
+                "M " + S("a-muitos.zip/2.xml"),
+                "M " + S("a-muitos.zip/3.xml"),
+                "R a-muitos.zip | O arquivo compactado \"a-muitos.zip\" tem mais de 3 membros, o "
+                "limite de um arquivo compactado, e os membros depois desse limite não foram "
+                "lidos.",
+                "R " + S("b-link.zip/link.xml") + " | \"" + S("b-link.zip/link.xml") +
+                    "\" não é um arquivo comum dentro do arquivo compactado (é um link ou outro "
+                    "tipo de entrada) e não foi lido.",
+                "M " + S("b-link.zip/ok.xml"),
+                "M " + S("c-mesmo-lugar.zip/x.xml"),
+                "M " + S("c-mesmo-lugar.zip/y.xml"),
+            }));
+  EXPECT_EQ(Conteudos(listagem, LerTodos(listagem, 3)),
+            (std::vector<std::string>{
+                S("a-muitos.zip/1.xml") + ": n1",
+                S("a-muitos.zip/2.xml") + ": n2",
+                S("a-muitos.zip/3.xml") + ": n3",
+                "a-muitos.zip: (erro) O arquivo compactado \"a-muitos.zip\" tem mais de 3 membros, "
+                "o limite de um arquivo compactado, e os membros depois desse limite não foram "
+                "lidos.",
+                S("b-link.zip/link.xml") + ": (erro) \"" + S("b-link.zip/link.xml") +
+                    "\" não é um arquivo comum dentro do arquivo compactado (é um link ou outro "
+                    "tipo de entrada) e não foi lido.",
+                S("b-link.zip/ok.xml") + ": ok",
+                S("c-mesmo-lugar.zip/x.xml") + ": xis",
+                S("c-mesmo-lugar.zip/y.xml") + ": (erro) \"" + S("c-mesmo-lugar.zip/y.xml") +
+                    "\" está danificado dentro do arquivo compactado e não foi lido.",
+            }));
+}
 
 }  // namespace
 }  // namespace tavolux
