@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "comum/DescricaoDoErro.h"
+#include "comum/TextoUtf8.h"
 #include "nfe/xml/DocumentoXML.h"
 
 namespace tavolux {
@@ -17,22 +19,30 @@ namespace {
 // the buffers kept for the next load) given back once it is read.
 constexpr std::size_t kDocumentoGrande = std::size_t{8} * 1024 * 1024;
 
-std::string SemMemoria(const std::string& nome) {
-  return "Não há memória suficiente para ler o arquivo \"" + nome + "\", e ele não foi lido.";
+// "Não foi possível ler o arquivo "…": <cause>." for what the library threw
+// (memory that ran out, a thread the system refused).
+std::string NaoFoiPossivelLer(const std::string& nome, const std::string& causa) {
+  return "Não foi possível ler o arquivo \"" + ComoUtf8Valido(nome) + "\": " + causa + ".";
 }
 
-// Runs `ler`, keeping what it throws as the document's error. Running out of
-// memory is said in Portuguese, naming the document.
-void GuardarErro(DocumentoLido& lido, const std::string& nome, const std::function<void()>& ler) {
+// Runs `ler`, keeping what it throws as the document's error: the program's
+// own errors name what failed; the library's are said of the file, in
+// Portuguese. With `memoria_ao_chamador`, running out of memory is left to
+// the caller, which may read the document again with fewer readers.
+void GuardarErro(DocumentoLido& lido, const std::string& nome, const std::function<void()>& ler,
+                 bool memoria_ao_chamador = false) {
   try {
     ler();
   } catch (const std::bad_alloc&) {
     lido.Conteudo = ConteudoNFe{};
-    lido.Erro = SemMemoria(nome);
+    if (memoria_ao_chamador) throw;
+    lido.Erro = NaoFoiPossivelLer(nome, "memória insuficiente");
   } catch (const std::exception& e) {
-    lido.Erro = e.what();
+    lido.Conteudo = ConteudoNFe{};
+    lido.Erro = ErroDoPrograma(e) ? e.what() : NaoFoiPossivelLer(nome, DescricaoDoErro(e));
   } catch (...) {
-    lido.Erro = "erro desconhecido.";
+    lido.Conteudo = ConteudoNFe{};
+    lido.Erro = NaoFoiPossivelLer(nome, "erro interno do programa");
   }
 }
 
@@ -49,8 +59,9 @@ DocumentoLido LerDocumento(xml::DocumentoXML& documento, const std::string& cami
 }
 
 LeituraAntecipada::LeituraAntecipada(const Listagem& listagem, const OpcoesLeitura& opcoes,
-                                     unsigned leitores)
-    : listagem_(listagem),
+                                     unsigned leitores, std::uint64_t orcamento)
+    : limite_do_orcamento_(orcamento),
+      listagem_(listagem),
       total_(listagem.Entradas.size()),
       membros_(listagem.Estado ? std::make_unique<LeituraDeMembros>(listagem) : nullptr),
       opcoes_(opcoes),
@@ -80,6 +91,14 @@ LeituraAntecipada::LeituraAntecipada(const Listagem& listagem, const OpcoesLeitu
   // One for the run's own thread, which reads when no reader could be
   // started.
   novo_leitor();
+  // Under a limit of address space, readers that would take more than half
+  // of it are not started: each holds a stack and a heap of its own (glibc
+  // sets aside 64 MB of addresses for a thread's heap), and the rest is for
+  // the documents, the store and the workbook.
+  if (const std::optional<std::uint64_t> limite = LimiteDeEnderecos()) {
+    constexpr std::uint64_t kPorLeitor = std::uint64_t{72} * 1024 * 1024;
+    leitores = static_cast<unsigned>(std::min<std::uint64_t>(leitores, *limite / 2 / kPorLeitor));
+  }
   for (unsigned i = 0; i < leitores; ++i) {
     // Counted before it starts, so no reader takes itself for the last one.
     {
@@ -129,6 +148,16 @@ std::optional<std::size_t> LeituraAntecipada::PegarPronta() {
   return std::nullopt;
 }
 
+void LeituraAntecipada::Devolver(std::size_t indice) {
+  vez_[indice] = Vez::Pronta;
+  ++prontas_;
+  --trabalhando_;
+  primeira_livre_ = std::min(primeira_livre_, indice);
+  // What it held of the budget is let go; it is held again when read.
+  reservado_.fetch_sub(reservas_[indice % kAdiantados]);
+  reservas_[indice % kAdiantados] = 0;
+}
+
 std::size_t LeituraAntecipada::QuantosAcordar(std::size_t minimo) {
   // A reader is woken while there are more entries ready than readers that
   // will look for one: those already woken, and those reading an entry,
@@ -175,7 +204,8 @@ void LeituraAntecipada::AvisoDosMembros(std::size_t indice) {
 bool LeituraAntecipada::ConsumidorPodeSeguir() const {
   // Waking a thread costs a system call and a switch: a run waiting for
   // entries goes on once a few are ready in a row, or fewer when the one
-  // after them is not being read (it waits for an archive, or for a reader).
+  // after them is not being read (it waits for an archive, for a reader, or,
+  // perhaps, for the budget).
   std::size_t prontos = 0;
   while (prontos < kPorDespertar && proximo_a_entregar_ + prontos < total_ &&
          anel_[(proximo_a_entregar_ + prontos) % kAdiantados].has_value()) {
@@ -183,7 +213,8 @@ bool LeituraAntecipada::ConsumidorPodeSeguir() const {
   }
   if (prontos == 0) return false;
   const std::size_t seguinte = proximo_a_entregar_ + prontos;
-  return prontos >= kPorDespertar || seguinte >= total_ || vez_[seguinte] != Vez::Tomada;
+  return prontos >= kPorDespertar || seguinte >= total_ || vez_[seguinte] != Vez::Tomada ||
+         esperando_orcamento_ > 0;
 }
 
 void LeituraAntecipada::Reservar(std::size_t indice, std::uint64_t bytes) {
@@ -192,21 +223,21 @@ void LeituraAntecipada::Reservar(std::size_t indice, std::uint64_t bytes) {
   const std::uint64_t falta = bytes - minha;
   // Within the budget (nearly always), without the lock.
   const std::uint64_t antes = reservado_.fetch_add(falta);
-  if (antes == 0 || antes + falta <= kOrcamento || indice == entregando_.load()) {
+  if (antes == 0 || antes + falta <= limite_do_orcamento_ || indice == entregando_.load()) {
     minha += falta;
     return;
   }
   reservado_.fetch_sub(falta);
   std::unique_lock<std::mutex> trava(mutex_);
-  for (;;) {
-    // The entry the run needs next always goes; so does the only reader
-    // left working (the others wait for the budget or for work), since
-    // nobody else would move the reading on.
+  // The entry the run needs next always goes; so does the only reader left
+  // working (the others wait for the budget or for work), since nobody else
+  // would move the reading on.
+  const auto pode = [&] {
     const std::uint64_t agora = reservado_.load();
-    if (parar_ || indice == proximo_a_entregar_ || agora == 0 || agora + falta <= kOrcamento ||
-        esperando_orcamento_ + ociosos_ + 1 >= vivos_) {
-      break;
-    }
+    return parar_ || indice == proximo_a_entregar_ || agora == 0 ||
+           agora + falta <= limite_do_orcamento_ || esperando_orcamento_ + ociosos_ + 1 >= vivos_;
+  };
+  while (!pode()) {
     // While it waits, the reading the run needs next may be an archive's
     // step that only an idle thread does: it does it.
     if (membros_) {
@@ -214,9 +245,12 @@ void LeituraAntecipada::Reservar(std::size_t indice, std::uint64_t bytes) {
       trava.unlock();
       const bool fez = membros_->Produzir(fim);
       trava.lock();
-      if (fez) continue;
+      if (fez || pode()) continue;
     }
     ++esperando_orcamento_;
+    // The run, waiting for entries in a row, takes those ready instead of
+    // waiting for this one.
+    if (consumidor_esperando_) pronto_.notify_one();
     orcamento_.wait(trava);
     --esperando_orcamento_;
   }
@@ -232,10 +266,14 @@ DocumentoLido LeituraAntecipada::Processar(Leitor& leitor, std::size_t indice) {
   leitor.Tamanho = 0;
   switch (entrada.Leitura) {
     case EntradaListada::Tipo::Arquivo:
-      GuardarErro(lido, entrada.CaminhoNoDisco(), [&] {
-        documento.CarregarArquivo(entrada.CaminhoNoDisco());
-        lido.Conteudo = LerXML(documento, opcoes_);
-      });
+      // A file can be read again: memory that ran out is the caller's.
+      GuardarErro(
+          lido, entrada.Nome,
+          [&] {
+            documento.CarregarArquivo(entrada.CaminhoNoDisco());
+            lido.Conteudo = LerXML(documento, opcoes_);
+          },
+          true);
       break;
     case EntradaListada::Tipo::Recusada:
       lido.Erro = entrada.Erro;
@@ -293,13 +331,33 @@ void LeituraAntecipada::Trabalhar(Leitor& leitor) {
     if (const std::optional<std::size_t> indice = PegarPronta()) {
       trava.unlock();
       DocumentoLido lido;
+      bool sem_memoria = false;
       try {
         lido = Processar(leitor, *indice);
       } catch (...) {
-        lido = DocumentoLido{};
-        lido.Erro = "erro desconhecido.";
+        sem_memoria = true;
       }
+      if (sem_memoria) leitor.Documento.Esvaziar();
       trava.lock();
+      if (sem_memoria && vivos_ > 1) {
+        // Memory ran out (each reader holds a document and its own heap):
+        // this reader stops and gives the file back, for the others, fewer,
+        // to read.
+        Devolver(*indice);
+        --vivos_;
+        const std::size_t acordar = QuantosAcordar(1);
+        const bool orcamento = esperando_orcamento_ > 0;
+        trava.unlock();
+        Acordar(acordar);
+        if (orcamento) orcamento_.notify_all();
+        return;
+      }
+      if (sem_memoria) {
+        // The last reader: the document does not fit in the memory there is.
+        trava.unlock();
+        GuardarErro(lido, listagem_.Entradas[*indice].Nome, [] { throw std::bad_alloc(); });
+        trava.lock();
+      }
       const bool acordar = Guardar(*indice, std::move(lido));
       --trabalhando_;
       if (acordar) {
@@ -353,7 +411,9 @@ DocumentoLido LeituraAntecipada::Proximo() {
       if (vez_[indice] == Vez::Pronta) --prontas_;
       vez_[indice] = Vez::Tomada;
       trava.unlock();
-      DocumentoLido lido = Processar(*leitores_.front(), indice);
+      DocumentoLido lido;
+      GuardarErro(lido, listagem_.Entradas[indice].Nome,
+                  [&] { lido = Processar(*leitores_.front(), indice); });
       trava.lock();
       anel_[vaga] = std::move(lido);
       vez_[indice] = Vez::Feita;

@@ -56,9 +56,11 @@ class LeituraAntecipada {
   // Starts reading the entries of `listagem` in order with `leitores`
   // threads, each with a document of its own, reading what `opcoes` asks.
   // When the system cannot start that many, fewer read; with none, Proximo
-  // reads each entry itself.
+  // reads each entry itself. `orcamento`: the bytes of the budget (tests
+  // lower it).
   LeituraAntecipada(const Listagem& listagem, const OpcoesLeitura& opcoes,
-                    unsigned leitores = ProcessadoresDisponiveis());
+                    unsigned leitores = ProcessadoresDisponiveis(),
+                    std::uint64_t orcamento = kOrcamento);
   // Stops the reading, wherever it is, and waits for its threads.
   ~LeituraAntecipada();
   LeituraAntecipada(const LeituraAntecipada&) = delete;
@@ -94,7 +96,7 @@ class LeituraAntecipada {
   std::optional<std::size_t> PegarPronta();
   std::size_t FimDaJanela() const;
   // Holds `bytes` of the budget for entry `indice` (what it already holds
-  // counts), waiting while that would pass kOrcamento.
+  // counts), waiting while that would pass the budget.
   void Reservar(std::size_t indice, std::uint64_t bytes);
   // Keeps entry `indice`'s reading; true when the run waiting for it should
   // be woken.
@@ -102,6 +104,8 @@ class LeituraAntecipada {
   // Whether the run waiting for its next entry should go on (see the .cpp).
   bool ConsumidorPodeSeguir() const;
   void AvisoDosMembros(std::size_t indice);
+  // Entry `indice`, taken, is put back to be read again (under the lock).
+  void Devolver(std::size_t indice);
   // How many idle readers to wake for the entries ready, when there are at
   // least `minimo` of them (under the lock; counted as woken).
   std::size_t QuantosAcordar(std::size_t minimo);
@@ -111,6 +115,7 @@ class LeituraAntecipada {
   // A run that caught up with the reading waits for this many entries.
   static constexpr std::size_t kPorDespertar = 8;
 
+  const std::uint64_t limite_do_orcamento_;
   const Listagem& listagem_;
   const std::size_t total_;
   // The archives' members, when the listing has any.

@@ -12,8 +12,10 @@
 #include "app/LeituraDeMembros.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -63,6 +65,15 @@ Obtido Falhou(const LeitorCompactado& leitor, bool mudou) {
   obtido.Falha = leitor.Falha();
   obtido.Erro = leitor.Erro();
   return obtido;
+}
+
+// A member that memory could not hold: lost alone, with the system's words.
+LeituraDoMembroZip SemMemoria() {
+  LeituraDoMembroZip lido;
+  lido.Passo = PassoCompactado::FalhaDoMembro;
+  lido.Falha = FalhaCompactado::Sistema;
+  lido.Erro = ENOMEM;
+  return lido;
 }
 
 void MarcarGrande(Obtido& obtido, std::size_t limite) {
@@ -220,7 +231,13 @@ struct LeituraDeMembros::Estado {
     const DiretorioZip& zip = *g.Fontes[unidade.Fonte].Dados->Zip;
     const std::size_t limite = LimiteDoMembro();
     trava.unlock();
-    const LeituraDoMembroZip lido = zip.LerMembro(*origem, unidade.Ordinal, obtido.Bytes, limite);
+    LeituraDoMembroZip lido;
+    try {
+      lido = zip.LerMembro(*origem, unidade.Ordinal, obtido.Bytes, limite);
+    } catch (const std::bad_alloc&) {
+      std::string().swap(obtido.Bytes);
+      lido = SemMemoria();
+    }
     trava.lock();
     obtido.Passo = lido.Passo;
     obtido.Falha = lido.Falha;
@@ -273,7 +290,18 @@ struct LeituraDeMembros::Estado {
     const std::int64_t gasto = fonte.Custo;
     trava.unlock();
     std::int64_t passados = 0;
-    Obtido obtido = Avancar(*cursor, *fonte.Dados, bytes, unidade, gasto, passados);
+    Obtido obtido;
+    try {
+      obtido = Avancar(*cursor, *fonte.Dados, bytes, unidade, gasto, passados);
+    } catch (const std::bad_alloc&) {
+      // This member alone: the reader passes the rest of its data.
+      obtido = Obtido{};
+      const LeituraDoMembroZip falta = SemMemoria();
+      obtido.Passo = falta.Passo;
+      obtido.Falha = falta.Falha;
+      obtido.Erro = falta.Erro;
+      cursor->DadosLidos = true;
+    }
     trava.lock();
     fonte.EmUso = false;
     fonte.Custo += passados + (obtido.Limite ? 0 : obtido.Tamanho);

@@ -264,6 +264,11 @@ void LerFusoHorarioUmaVez();
 // is told one.
 unsigned ProcessadoresDisponiveis();
 
+// The address space the process may take, in bytes, when the system limits
+// it (POSIX RLIMIT_AS: `ulimit -v`, prlimit); nothing when unlimited (and on
+// Windows, where no such limit is set on a process).
+std::optional<std::uint64_t> LimiteDeEnderecos();
+
 // The program's arguments, without its name, in UTF-8. On POSIX these are
 // main's `argc`/`argv`; Windows hands main its arguments in the ANSI code
 // page, so there they are read from the UTF-16 command line instead.

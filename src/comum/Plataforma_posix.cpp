@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -439,6 +440,12 @@ void AbrirComOSistema(const std::string& caminho) {
 void LerFusoHorarioUmaVez() {
   if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
   ::tzset();
+}
+
+std::optional<std::uint64_t> LimiteDeEnderecos() {
+  struct rlimit limite {};
+  if (getrlimit(RLIMIT_AS, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::uint64_t>(limite.rlim_cur);
 }
 
 unsigned ProcessadoresDisponiveis() {

@@ -729,6 +729,8 @@ void AbrirComOSistema(const std::string& caminho) {
 // The Windows C library takes the zone from the system once.
 void LerFusoHorarioUmaVez() {}
 
+std::optional<std::uint64_t> LimiteDeEnderecos() { return std::nullopt; }
+
 unsigned ProcessadoresDisponiveis() {
   DWORD_PTR do_processo = 0, do_sistema = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &do_processo, &do_sistema) && do_processo != 0) {

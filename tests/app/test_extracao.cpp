@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -17,8 +18,10 @@
 
 #include "app/Extracao.h"
 #include "app/LeituraAntecipada.h"
+#include "app/Listagem.h"
 #include "app/ListagemPasta.h"
 #include "comum/Erro.h"
+#include "support/CompactadosDeTeste.h"
 #include "support/DocumentosTeste.h"
 #include "support/InstalacaoDeTeste.h"
 #include "support/LeituraXlsx.h"
@@ -458,9 +461,18 @@ TEST(LeituraAntecipada, EntregaNaOrdemDaListagemComQualquerNumeroDeLeitores) {
     caminhos.Entradas.push_back(entrada);
   }
   const OpcoesLeitura opcoes;
-  for (unsigned leitores : {1u, 2u, 5u}) {
-    SCOPED_TRACE(leitores);
-    LeituraAntecipada leitura(caminhos, opcoes, leitores);
+  // No reader (the system would start none): the run's thread reads. A
+  // budget of one byte: every document but the one the run needs next, or
+  // the only reader left working, waits for it, and none waits for ever.
+  for (const auto& [leitores, orcamento] :
+       std::vector<std::pair<unsigned, std::uint64_t>>{{0u, LeituraAntecipada::kOrcamento},
+                                                       {1u, LeituraAntecipada::kOrcamento},
+                                                       {2u, LeituraAntecipada::kOrcamento},
+                                                       {5u, LeituraAntecipada::kOrcamento},
+                                                       {5u, 1u}}) {
+    SCOPED_TRACE(std::to_string(leitores) + " leitores, orçamento " + std::to_string(orcamento));
+    LeituraAntecipada leitura(caminhos, opcoes, leitores, orcamento);
+    EXPECT_EQ(leitura.Leitores(), leitores);
     for (int i = 0; i < 300; ++i) {
       const DocumentoLido lido = leitura.Proximo();
       if (i % 3 == 0) {
@@ -474,6 +486,42 @@ TEST(LeituraAntecipada, EntregaNaOrdemDaListagemComQualquerNumeroDeLeitores) {
   // Stopped half way, the readers end without waiting for the rest.
   LeituraAntecipada interrompida(caminhos, opcoes, 2);
   interrompida.Proximo();
+}
+
+// Notes in files, in a ZIP and in a solid 7z, the archives' members stored in
+// another order than the listing's (the 7z's reversed, the ZIP's shuffled):
+// every note comes back in listing order whatever the readers and the
+// budget, the 7z read by one reader at a time while the others parse.
+TEST(LeituraAntecipada, ArquivosCompactadosEmQualquerOrdem) {
+  testes::PastaTemporaria pasta;
+  std::vector<testes::MembroDeTeste> notas;
+  for (int i = 0; i < 120; ++i) {
+    char nome[16];
+    std::snprintf(nome, sizeof nome, "%03d.xml", i);
+    notas.push_back({nome, Nota(i + 1)});
+  }
+  std::vector<testes::MembroDeTeste> embaralhadas = notas;
+  std::shuffle(embaralhadas.begin(), embaralhadas.end(), std::mt19937(3));
+  testes::GravarArquivo(pasta / "a.zip", testes::MontarZip(embaralhadas));
+  testes::GravarArquivo(pasta / "b.7z", testes::Montar7z({notas.rbegin(), notas.rend()}, "lzma2"));
+  for (int i = 0; i < 40; ++i) testes::GravarArquivo(pasta / ("c" + notas[i].Nome), Nota(i + 1));
+  const Listagem listagem = ListarDocumentos(pasta.Caminho().string(), true);
+  ASSERT_EQ(listagem.Entradas.size(), 120u + 120u + 40u);
+  const OpcoesLeitura opcoes;
+  for (const auto& [leitores, orcamento] :
+       std::vector<std::pair<unsigned, std::uint64_t>>{{0u, LeituraAntecipada::kOrcamento},
+                                                       {1u, LeituraAntecipada::kOrcamento},
+                                                       {4u, LeituraAntecipada::kOrcamento},
+                                                       {4u, 1u}}) {
+    SCOPED_TRACE(std::to_string(leitores) + " leitores, orçamento " + std::to_string(orcamento));
+    LeituraAntecipada leitura(listagem, opcoes, leitores, orcamento);
+    for (std::size_t i = 0; i < listagem.Entradas.size(); ++i) {
+      const DocumentoLido lido = leitura.Proximo();
+      ASSERT_TRUE(lido.Erro.empty()) << listagem.Entradas[i].Nome << ": " << lido.Erro;
+      EXPECT_EQ(lido.Conteudo.Nota[campo::NUMNF], std::to_string(i % 120 + 1))
+          << listagem.Entradas[i].Nome;
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <exception>
+#include <system_error>
 
 #include "Caixas.h"
 #include "DialogoOpcoes.h"
@@ -333,22 +334,33 @@ void TFPrincipal::IniciarExecucao() {
   mensagens_.IniciarExecucao(edtCaminhoXML->text());
   btnExtrair->setText(kCancelar);
   btnOpcoes->setEnabled(false);
-  thread_ = std::thread([this, opcoes] {
+  try {
+    thread_ = std::thread([this, opcoes] {
+      ResumoExecucao resumo;
+      // Nothing may leave the thread by exception: an error that the run did
+      // not report itself goes to the default error report.
+      try {
+        resumo = extracao_.Executar(opcoes, cancelamento_);
+      } catch (const std::exception& erro) {
+        resumo.ErroNaExecucao = true;
+        porta_.ErroPadrao(RelatoErroPadrao(DescricaoDoErro(erro)));
+      } catch (...) {
+        resumo.ErroNaExecucao = true;
+        porta_.ErroPadrao(RelatoErroPadrao("Erro desconhecido"));
+      }
+      // After everything the run sent the window.
+      porta_.NaJanela([this, resumo] { ExecucaoTerminada(resumo); });
+    });
+  } catch (const std::system_error& erro) {
+    // The system starts no thread for the run (a limit of processes or of
+    // memory): nothing was read; the window says so and is ready again.
+    porta_.ErroPadrao(
+        RelatoErroPadrao("Não foi possível iniciar a extração: " + DescricaoDoErro(erro) +
+                         ". Feche outros programas e tente de novo"));
     ResumoExecucao resumo;
-    // Nothing may leave the thread by exception: an error that the run did
-    // not report itself goes to the default error report.
-    try {
-      resumo = extracao_.Executar(opcoes, cancelamento_);
-    } catch (const std::exception& erro) {
-      resumo.ErroNaExecucao = true;
-      porta_.ErroPadrao(RelatoErroPadrao(DescricaoDoErro(erro)));
-    } catch (...) {
-      resumo.ErroNaExecucao = true;
-      porta_.ErroPadrao(RelatoErroPadrao("Erro desconhecido"));
-    }
-    // After everything the run sent the window.
-    porta_.NaJanela([this, resumo] { ExecucaoTerminada(resumo); });
-  });
+    resumo.ErroNaExecucao = true;
+    ExecucaoTerminada(resumo);
+  }
 }
 
 void TFPrincipal::CancelarExecucao() {
@@ -364,7 +376,7 @@ void TFPrincipal::CancelarExecucao() {
 }
 
 void TFPrincipal::ExecucaoTerminada(const ResumoExecucao& resumo) {
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   cancelando_ = false;
   btnExtrair->setText(kExtrair);
   btnExtrair->setEnabled(true);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <pugixml.hpp>
 #include <unordered_map>
 #include <unordered_set>
@@ -724,6 +725,12 @@ void DocumentoXML::Estado::Analisar(const std::string& origem) {
   const pugi::xml_parse_result r =
       documento.load_buffer_inplace(texto.data(), texto.size(), kOpcoes, pugi::encoding_utf8);
   if (!r) {
+    // Not the document's fault: said as memory that ran out, which a caller
+    // may try again with more memory free.
+    if (r.status == pugi::status_out_of_memory) {
+      documento.reset();
+      throw std::bad_alloc();
+    }
     const auto posicao = static_cast<std::size_t>(r.offset);
     // An element left open at the end is reported on the last character; a
     // real mismatch points at a closing tag's name, never that far.

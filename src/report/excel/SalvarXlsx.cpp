@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -328,6 +329,9 @@ struct GravacaoXlsx::Dados {
   // with its sheet (a sheet's element never moves: the sheets are a deque
   // that only grows at its end).
   std::thread compressor;
+  // The system refused to start a thread: the work is done by the caller.
+  bool sem_escritor = false;
+  bool sem_compressor = false;
   std::condition_variable tem_pedaco, pedaco_livre;
   std::deque<std::pair<FolhaDoArquivo*, std::string>> pedacos;
   bool fim_pedacos = false;
@@ -434,10 +438,36 @@ void GravacaoXlsx::EscreverLinha(std::size_t folha, int linha, Linha&& conteudo)
     if (d_->falha) return;
     d_->lotes.push_back(std::move(lote));
   }
-  if (!d_->escritor.joinable()) {
-    d_->escritor = std::thread([this] { Escrever(); });
+  if (d_->sem_escritor) {
+    EscreverAqui();
+  } else if (!d_->escritor.joinable()) {
+    try {
+      d_->escritor = std::thread([this] { Escrever(); });
+    } catch (const std::system_error&) {
+      // The system starts no more threads: the rows are written here.
+      d_->sem_escritor = true;
+      EscreverAqui();
+    }
   } else {
     d_->tem_lote.notify_one();
+  }
+}
+
+void GravacaoXlsx::EscreverAqui() {
+  std::vector<LinhaPendente> lote;
+  {
+    std::lock_guard<std::mutex> trava(d_->mutex);
+    if (d_->lotes.empty()) return;
+    lote = std::move(d_->lotes.front());
+    d_->lotes.pop_front();
+  }
+  try {
+    EscreverLote(lote);
+  } catch (...) {
+    // Kept for the save to report, as the writing thread keeps it.
+    std::lock_guard<std::mutex> trava(d_->mutex);
+    if (!d_->falha) d_->falha = std::current_exception();
+    d_->lotes.clear();
   }
 }
 
@@ -525,11 +555,32 @@ void GravacaoXlsx::EntregarXml(FolhaDoArquivo& f) {
     if (d_->falha) return;
     d_->pedacos.emplace_back(&f, std::move(xml));
   }
-  if (!d_->compressor.joinable()) {
-    d_->compressor = std::thread([this] { ComprimirPedacos(); });
+  if (d_->sem_compressor) {
+    ComprimirAqui();
+  } else if (!d_->compressor.joinable()) {
+    try {
+      d_->compressor = std::thread([this] { ComprimirPedacos(); });
+    } catch (const std::system_error&) {
+      // The system starts no more threads: the rows are compressed here.
+      d_->sem_compressor = true;
+      ComprimirAqui();
+    }
   } else {
     d_->tem_pedaco.notify_one();
   }
+}
+
+void GravacaoXlsx::ComprimirAqui() {
+  std::pair<FolhaDoArquivo*, std::string> pedaco;
+  {
+    std::lock_guard<std::mutex> trava(d_->mutex);
+    if (d_->pedacos.empty()) return;
+    pedaco = std::move(d_->pedacos.front());
+    d_->pedacos.pop_front();
+  }
+  // A failure goes to the caller, as the compressing thread's goes to the
+  // writing one.
+  Comprimir(*pedaco.first, pedaco.second);
 }
 
 void GravacaoXlsx::ComprimirPedacos() {

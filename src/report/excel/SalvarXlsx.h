@@ -53,12 +53,18 @@ class GravacaoXlsx {
  private:
   // The writing thread's loop: batches into the library, in the order given.
   void Escrever();
+  // The next batch written by the calling thread, when no writing thread
+  // could be started.
+  void EscreverAqui();
   // Turns a batch of rows into their sheets' XML.
   void EscreverLote(const std::vector<LinhaPendente>& lote);
   // Hands the XML of `f`'s rows gathered so far to the compressing thread.
   void EntregarXml(FolhaDoArquivo& f);
   // The compressing thread's loop: pieces of XML, in the order handed over.
   void ComprimirPedacos();
+  // The next piece compressed by the calling thread, when no compressing
+  // thread could be started.
+  void ComprimirAqui();
   // Compresses `xml`, rows of `f` that follow the ones compressed before.
   void Comprimir(FolhaDoArquivo& f, std::string_view xml);
   // Ends the compressing thread once the pieces handed over are compressed.
