@@ -223,19 +223,35 @@ void LeituraAntecipada::Reservar(std::size_t indice, std::uint64_t bytes) {
   const std::uint64_t falta = bytes - minha;
   // Within the budget (nearly always), without the lock.
   const std::uint64_t antes = reservado_.fetch_add(falta);
-  if (antes == 0 || antes + falta <= limite_do_orcamento_ || indice == entregando_.load()) {
+  if (antes + falta <= limite_do_orcamento_) {
     minha += falta;
     return;
   }
   reservado_.fetch_sub(falta);
   std::unique_lock<std::mutex> trava(mutex_);
-  // The entry the run needs next always goes; so does the only reader left
-  // working (the others wait for the budget or for work), since nobody else
-  // would move the reading on.
+  // While the run stores a document, or has one ready to take, nothing
+  // beyond the budget is read: a document too large for it is read while
+  // nothing else is held. Once the run waits with nothing to take, the entry
+  // it waits for goes, and so does the only reader left working (the others
+  // wait for the budget or for work), since nobody else would move the
+  // reading on. With no reader, the run's own thread reads one document at
+  // a time.
+  const auto antes_prontas = [&] {
+    for (std::size_t i = proximo_a_entregar_; i < indice; ++i) {
+      if (vez_[i] != Vez::Feita) return false;
+    }
+    return true;
+  };
   const auto pode = [&] {
     const std::uint64_t agora = reservado_.load();
-    return parar_ || indice == proximo_a_entregar_ || agora == 0 ||
-           agora + falta <= limite_do_orcamento_ || esperando_orcamento_ + ociosos_ + 1 >= vivos_;
+    const bool run_parado =
+        consumidor_esperando_ && !anel_[proximo_a_entregar_ % kAdiantados].has_value();
+    // Nothing held and no entry before it still being read (which could
+    // hold as much once it knows its size).
+    const bool sozinha = agora == 0 && antes_prontas();
+    return parar_ || vivos_ == 0 || sozinha || agora + falta <= limite_do_orcamento_ ||
+           (run_parado &&
+            (indice == proximo_a_entregar_ || esperando_orcamento_ + ociosos_ + 1 >= vivos_));
   };
   while (!pode()) {
     // While it waits, the reading the run needs next may be an archive's
@@ -295,7 +311,10 @@ DocumentoLido LeituraAntecipada::Processar(Leitor& leitor, std::size_t indice) {
       });
       break;
   }
-  if (leitor.Tamanho > kDocumentoGrande) documento.Esvaziar();
+  if (leitor.Tamanho > kDocumentoGrande) {
+    documento.Esvaziar();
+    DevolverMemoriaLivre();
+  }
   return lido;
 }
 
@@ -400,6 +419,11 @@ DocumentoLido LeituraAntecipada::Proximo() {
   const std::size_t indice = proximo_a_entregar_;
   // The document the run stored last is done with.
   if (reserva_em_uso_ > 0) {
+    if (reserva_em_uso_ > kDocumentoGrande) {
+      trava.unlock();
+      DevolverMemoriaLivre();
+      trava.lock();
+    }
     reservado_.fetch_sub(reserva_em_uso_);
     reserva_em_uso_ = 0;
     if (esperando_orcamento_ > 0) orcamento_.notify_all();
@@ -433,6 +457,12 @@ DocumentoLido LeituraAntecipada::Proximo() {
       trava.lock();
     }
     consumidor_esperando_ = true;
+    // A reader held back by the budget may be reading the entry waited for.
+    if (esperando_orcamento_ > 0) {
+      trava.unlock();
+      orcamento_.notify_all();
+      trava.lock();
+    }
     pronto_.wait(trava, [this] { return ConsumidorPodeSeguir(); });
     consumidor_esperando_ = false;
   }
@@ -441,7 +471,6 @@ DocumentoLido LeituraAntecipada::Proximo() {
   reserva_em_uso_ = reservas_[vaga];
   reservas_[vaga] = 0;
   ++proximo_a_entregar_;
-  entregando_.store(proximo_a_entregar_);
   // The entry that comes into the window: idle readers are woken once half
   // a window of such entries waits (or the last ones), not at every entry
   // taken; and not for an entry still to be decompressed, which its

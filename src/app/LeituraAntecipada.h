@@ -78,7 +78,7 @@ class LeituraAntecipada {
   // Bytes of the documents read and not yet stored (being decoded or
   // waiting, the one the run is storing included) past which no other
   // document is read, but the one the run needs next.
-  static constexpr std::uint64_t kOrcamento = std::uint64_t{64} * 1024 * 1024;
+  static constexpr std::uint64_t kOrcamento = std::uint64_t{32} * 1024 * 1024;
 
  private:
   enum class Vez : unsigned char { Esperando, Pronta, Tomada, Feita };
@@ -132,7 +132,6 @@ class LeituraAntecipada {
   std::size_t primeira_livre_ = 0;                  // no entry before it is still to take
   std::size_t proximo_a_entregar_ = 0;              // the next entry the run takes
   std::atomic<std::uint64_t> reservado_{0};         // the budget held
-  std::atomic<std::size_t> entregando_{0};          // proximo_a_entregar_, read without the lock
   std::uint64_t reserva_em_uso_ = 0;                // held by the entry the run is storing
   std::uint64_t versao_ = 0;                        // bumped when work may have appeared
   std::size_t vivos_ = 0;                           // readers still running

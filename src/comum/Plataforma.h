@@ -264,6 +264,12 @@ void LerFusoHorarioUmaVez();
 // is told one.
 unsigned ProcessadoresDisponiveis();
 
+// Gives the memory the process freed back to the system, where the C
+// library keeps it for later (glibc: every thread's heap); after a very
+// large document, so what one thread freed is not held while another needs
+// as much again. Nothing where the library gives it back by itself.
+void DevolverMemoriaLivre();
+
 // The address space the process may take, in bytes, when the system limits
 // it (POSIX RLIMIT_AS: `ulimit -v`, prlimit); nothing when unlimited (and on
 // Windows, where no such limit is set on a process).

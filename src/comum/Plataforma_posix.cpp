@@ -9,6 +9,9 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -440,6 +443,12 @@ void AbrirComOSistema(const std::string& caminho) {
 void LerFusoHorarioUmaVez() {
   if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
   ::tzset();
+}
+
+void DevolverMemoriaLivre() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 std::optional<std::uint64_t> LimiteDeEnderecos() {

@@ -729,6 +729,8 @@ void AbrirComOSistema(const std::string& caminho) {
 // The Windows C library takes the zone from the system once.
 void LerFusoHorarioUmaVez() {}
 
+void DevolverMemoriaLivre() {}
+
 std::optional<std::uint64_t> LimiteDeEnderecos() { return std::nullopt; }
 
 unsigned ProcessadoresDisponiveis() {

@@ -120,6 +120,11 @@ void LerNota(const xml::DocumentoXML& documento, const xml::ElementoXML& raiz,
   nota[campo::CSTXML] = EscolherCST(icms, pis);
   nota.TemReforma = ibscbs || is;
   if (opcoes.Itens) {
+    // Counted first: a note of a million items does not hold its items
+    // twice while their list grows.
+    std::size_t quantos = 0;
+    for ([[maybe_unused]] const xml::ElementoXML det : info.FilhosChamados("det")) ++quantos;
+    c.Itens.reserve(quantos);
     for (const xml::ElementoXML det : info.FilhosChamados("det")) {
       CaminhosDoItem().Ler(det, c.Itens.emplace_back().Valores.data());
     }
