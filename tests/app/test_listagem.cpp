@@ -604,6 +604,35 @@ TEST(Listagem, LimiteDeUmArquivoContaOsMembrosLidosEOsAninhados) {
                    }));
 }
 
+// In a solid 7z, passing a member that is no document decompresses it: its
+// size counts for the archive's limit, and a member past the limit is not
+// reached (nothing decompressed to reach it).
+TEST(Listagem, LimiteDeUmSolidoContaOsMembrosPassados) {
+  LimitesDaListagem limites;
+  limites.PorArquivo = 10000;
+  PastaTemporaria pasta;
+  Gravar(pasta / "s.7z", testes::Montar7z({{"a.xml", Aleatorios(3000)},
+                                           {"enchimento.pdf", std::string(20000, 'x')},
+                                           {"b.xml", Aleatorios(3000)}},
+                                          "lzma2"));
+  const Listagem listagem = ListarDocumentos(pasta.Texto(), true, limites);
+  EXPECT_EQ(Resumo(listagem), (std::vector<std::string>{"M " + S("s.7z/a.xml"),
+                                                         "M " + S("s.7z/b.xml")}));
+  for (unsigned threads : {1u, 3u}) {
+    std::vector<std::string> lidos;
+    for (const ConteudoDoMembro& c : LerTodos(listagem, threads)) {
+      lidos.push_back(c.Falhou ? c.Erro : std::to_string(c.Bytes.size()));
+    }
+    EXPECT_EQ(lidos, (std::vector<std::string>{
+                         "3000",
+                         "\"" + S("s.7z/b.xml") +
+                             "\" não foi lido: o arquivo compactado \"s.7z\" passa de 10000 "
+                             "bytes descompactados, o limite de um arquivo compactado, e o "
+                             "restante dele também não foi lido.",
+                     }));
+  }
+}
+
 TEST(Listagem, ArquivoQueSeInterrompeNaLeituraDaUmaMensagemEPulaORestante) {
   PastaTemporaria pasta;
   // Listed whole, then cut inside the second member's data (a copy still
