@@ -743,7 +743,8 @@ def Falha4():
     mensagens = [l for l in e.linhas if l not in FIM_SALVO]
     if mensagens != [mensagem]:
         r.Falhou("esperada uma mensagem só: %r" % [m[:100] for m in mensagens[:4]])
-    r.nota = "%.2f s, %d MB" % (e.segundos, e.pico_kb // 1024)
+    r.nota = "%.2f s" % e.segundos + (", pico de %d MB" % (e.pico_kb // 1024)
+                                      if e.pico_kb >= 1024 else "")
     if ASAN:
         r.nota += "; ASan: sem --as, memória vigiada (1 GB)"
 
@@ -997,11 +998,11 @@ def Falha8():
     mensagem = ("Tavolux: Ocorreu um erro: \"%s/b-nota.xml\" não foi lido: o arquivo compactado "
                 "\"%s\" passa de 4 GB descompactados, o limite de um arquivo compactado, e o "
                 "restante dele também não foi lido." % (sete, sete))
-    r, e = Linha("8", "7z sólido de %.1f MB: 4,4 GB de zeros e uma nota; 1 nota ao lado"
-                 % (os.path.getsize(sete) / 1e6), cli, ["--xml", pasta, "--subpastas"], 0,
+    r, e = Linha("8", "7z sólido: 4,4 GB de zeros, depois 1 nota; 1 nota ao lado", cli,
+                 ["--xml", pasta, "--subpastas"], 0,
                  [mensagem], Esperada(notas[:1]), [pasta], vezes=1, mostrar=mensagem)
-    r.nota = ("%.2f s; descompactar o 7z: %.1f s (7z t, todos os núcleos); feito em %.1f s"
-              % (e.segundos, descompactar, feito))
+    r.nota = ("%.2f s; o 7z: %.1f MB, descompactá-lo: %.1f s (7z t, todos os núcleos), "
+              "feito em %.1f s" % (e.segundos, os.path.getsize(sete) / 1e6, descompactar, feito))
     if e.segundos > max(1.0, descompactar / 4):
         r.Falhou("levou %.2f s, perto de descompactar (%.1f s)" % (e.segundos, descompactar))
 
