@@ -204,8 +204,7 @@ void LeituraAntecipada::AvisoDosMembros(std::size_t indice) {
 bool LeituraAntecipada::ConsumidorPodeSeguir() const {
   // Waking a thread costs a system call and a switch: a run waiting for
   // entries goes on once a few are ready in a row, or fewer when the one
-  // after them is not being read (it waits for an archive, for a reader, or,
-  // perhaps, for the budget).
+  // after them waits for an archive's reader or, perhaps, for the budget.
   std::size_t prontos = 0;
   while (prontos < kPorDespertar && proximo_a_entregar_ + prontos < total_ &&
          anel_[(proximo_a_entregar_ + prontos) % kAdiantados].has_value()) {
@@ -213,7 +212,7 @@ bool LeituraAntecipada::ConsumidorPodeSeguir() const {
   }
   if (prontos == 0) return false;
   const std::size_t seguinte = proximo_a_entregar_ + prontos;
-  return prontos >= kPorDespertar || seguinte >= total_ || vez_[seguinte] != Vez::Tomada ||
+  return prontos >= kPorDespertar || seguinte >= total_ || vez_[seguinte] == Vez::Esperando ||
          esperando_orcamento_ > 0;
 }
 
