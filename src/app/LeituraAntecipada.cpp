@@ -17,7 +17,7 @@ namespace {
 
 // A document above this size leaves its reader's memory (the parsed tree,
 // the buffers kept for the next load) given back once it is read.
-constexpr std::size_t kDocumentoGrande = std::size_t{8} * 1024 * 1024;
+constexpr std::size_t kDocumentoGrande = std::size_t{32} * 1024 * 1024;
 
 // "Não foi possível ler o arquivo "…": <cause>." for what the library threw
 // (memory that ran out, a thread the system refused).

@@ -616,8 +616,8 @@ TEST(Listagem, LimiteDeUmSolidoContaOsMembrosPassados) {
                                            {"b.xml", Aleatorios(3000)}},
                                           "lzma2"));
   const Listagem listagem = ListarDocumentos(pasta.Texto(), true, limites);
-  EXPECT_EQ(Resumo(listagem), (std::vector<std::string>{"M " + S("s.7z/a.xml"),
-                                                         "M " + S("s.7z/b.xml")}));
+  EXPECT_EQ(Resumo(listagem),
+            (std::vector<std::string>{"M " + S("s.7z/a.xml"), "M " + S("s.7z/b.xml")}));
   for (unsigned threads : {1u, 3u}) {
     std::vector<std::string> lidos;
     for (const ConteudoDoMembro& c : LerTodos(listagem, threads)) {
