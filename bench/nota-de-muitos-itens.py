@@ -3,8 +3,8 @@
 memory of a run on documents of very many items: a note made by the
 generator (gerar-notas, one item) whose item is repeated ITENS times, each
 with its own nItem and the note's totals left as they are. With --minimo each
-item holds only its code, description, CFOP and amount (about 100 bytes: a
-note of 600,000 items is about 60 MB, under the 100 MB a document may have);
+item holds only its code and amount (about 70 bytes: a note of 1,100,000
+items is about 80 MB, under the 100 MB a document may have);
 otherwise it is the generator's whole item (about 1 KB).
 
     bench/nota-de-muitos-itens.py GERAR_NOTAS PASTA ITENS COPIAS [--minimo]
@@ -34,8 +34,7 @@ def main():
         item = re.search(r'<det nItem="1">.*?</det>', nota, re.S)
         modelo = item.group(0)
         if minimo:
-            modelo = ('<det nItem="1"><prod><cProd>1</cProd><xProd>Item</xProd>'
-                      '<CFOP>5102</CFOP><vProd>1.00</vProd></prod></det>')
+            modelo = '<det nItem="1"><prod><cProd>1</cProd><vProd>1.00</vProd></prod></det>'
         partes = [modelo.replace('nItem="1"', f'nItem="{n}"', 1) for n in range(1, itens + 1)]
         nota = nota[:item.start()] + "".join(partes) + nota[item.end():]
         with open(os.path.join(pasta, nome), "w", encoding="utf-8") as arquivo:

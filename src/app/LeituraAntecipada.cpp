@@ -248,9 +248,13 @@ void LeituraAntecipada::Reservar(std::size_t indice, std::uint64_t bytes) {
     // Nothing held and no entry before it still being read (which could
     // hold as much once it knows its size).
     const bool sozinha = agora == 0 && antes_prontas();
+    // The last reader working goes only when nobody reads the entry the run
+    // waits for (one waiting for the budget goes as that entry).
+    const bool ninguem_le_a_proxima = vez_[proximo_a_entregar_] != Vez::Tomada;
     return parar_ || vivos_ == 0 || sozinha || agora + falta <= limite_do_orcamento_ ||
            (run_parado &&
-            (indice == proximo_a_entregar_ || esperando_orcamento_ + ociosos_ + 1 >= vivos_));
+            (indice == proximo_a_entregar_ ||
+             (ninguem_le_a_proxima && esperando_orcamento_ + ociosos_ + 1 >= vivos_)));
   };
   while (!pode()) {
     // While it waits, the reading the run needs next may be an archive's
