@@ -17,6 +17,11 @@
 //   central directory);
 // - a compression method or format variant it does not read is reported
 //   with an error text holding "nsupported".
+// - after a name it could not convert, libarchive looks at errno and ends
+//   the whole process (exit 1, "No memory") when it says ENOMEM, even when
+//   the ENOMEM was left by an earlier, unrelated failure (an allocation an
+//   earlier header of a hostile archive asked for): errno is cleared before
+//   every call that may convert a name (SemErroAnterior).
 // The build refuses a libarchive of another major version.
 #include "app/ArquivoCompactado.h"
 
@@ -46,6 +51,10 @@ namespace tavolux {
 namespace {
 
 constexpr std::size_t kBloco = 1 << 16;
+
+// Clears errno before a libarchive call that may convert a name, so that a
+// stale ENOMEM is not taken for this call's own (see the top of this file).
+void SemErroAnterior() { errno = 0; }
 
 // The archive file on disk, read through the platform's file (UTF-8 paths
 // on every system).
@@ -191,8 +200,10 @@ PassoCompactado LeitorCompactado::Abrir() {
     archive_read_set_read_callback(a, LerDoDisco);
     archive_read_set_seek_callback(a, PosicionarNoDisco);
     archive_read_set_skip_callback(a, PularNoDisco);
+    SemErroAnterior();
     resultado = archive_read_open1(a);
   } else {
+    SemErroAnterior();
     resultado = archive_read_open_memory(a, estado_->bytes->data(), estado_->bytes->size());
   }
   if (resultado != ARCHIVE_OK) {
@@ -279,6 +290,7 @@ PassoCompactado LeitorCompactado::LerCabecalho(MembroCompactado& membro, bool co
   if (estado_->acabou || estado_->a == nullptr) return PassoCompactado::FalhaDoArquivo;
   const CaracteresEmUtf8 utf8;
   archive_entry* entrada = nullptr;
+  SemErroAnterior();
   const int resultado = archive_read_next_header(estado_->a, &entrada);
   if (resultado == ARCHIVE_EOF) return PassoCompactado::Fim;
   if (resultado < ARCHIVE_FAILED || entrada == nullptr) return Falhar(ARCHIVE_FATAL);
@@ -293,9 +305,11 @@ PassoCompactado LeitorCompactado::LerCabecalho(MembroCompactado& membro, bool co
   ++lidos_;
   // ARCHIVE_WARN (a name that could not be converted) and ARCHIVE_FAILED
   // (this member's data cannot be read) still describe the member.
+  SemErroAnterior();
   const char* bruto = archive_entry_pathname(entrada);
   membro.Marca = std::hash<std::string_view>{}(bruto != nullptr ? bruto : "");
   if (com_caminho) {
+    SemErroAnterior();
     const wchar_t* largo = archive_entry_pathname_w(entrada);
     membro.NomeLegivel = largo != nullptr && Utf8DoLargo(largo, membro.Caminho);
     if (!membro.NomeLegivel) membro.Caminho.clear();
@@ -359,6 +373,7 @@ PassoCompactado LeitorCompactado::Ler(std::string& destino, std::size_t limite) 
   char* bloco = estado_->bloco.get();
   for (;;) {
     const std::size_t falta = limite + 1 - destino.size();
+    SemErroAnterior();
     const la_ssize_t n = archive_read_data(estado_->a, bloco, falta < kBloco ? falta : kBloco);
     if (n < 0) {
       std::string().swap(destino);

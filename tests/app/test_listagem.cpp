@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <random>
 #include <thread>
 
+#include "app/ArquivoCompactado.h"
 #include "app/LeituraDeMembros.h"
 #include "app/Listagem.h"
 #include "app/ListagemPasta.h"
@@ -271,6 +273,7 @@ TEST(Listagem, NomesDoWindowsBrasileiroEUtf8) {
       {"zip-utf8.zip", testes::MontarZip({{utf8, "x", true}})},
       {"rar-cp850.rar", testes::MontarRar({{cp850, "x", false}})},
       {"rar-utf8.rar", testes::MontarRar({{utf8, "x", true}})},
+      {"rar5-utf8.rar", testes::MontarRar5({{utf8, "x"}})},
       {"7z-utf8.7z", testes::Montar7z({{utf8, "x"}})},
       {"7z-lzma2.7z", testes::Montar7z({{utf8, "x"}}, "lzma2")},  // 7-Zip's own
   };
@@ -908,6 +911,34 @@ TEST(Listagem, MembrosQueNaoSeLeemSaoDitos) {
                 S("c-mesmo-lugar.zip/y.xml") + ": (erro) \"" + S("c-mesmo-lugar.zip/y.xml") +
                     "\" está danificado dentro do arquivo compactado e não foi lido.",
             }));
+}
+
+// libarchive ends the whole process (exit 1) when a name it cannot convert
+// meets an ENOMEM in errno, even one left there by something earlier (an
+// allocation of gigabytes a hostile archive's header asked for, refused on
+// a machine with less memory). The header is read with its name refused.
+TEST(LeitorCompactado, NomeQueNaoSeConverteDepoisDeFaltarMemoriaNaoEncerraOPrograma) {
+  for (const bool em_disco : {false, true}) {
+    SCOPED_TRACE(em_disco ? "em disco" : "na memória");
+    PastaTemporaria pasta;
+    const std::string rar = testes::MontarRar5({{"ok.xml", "ok"}, {"\xff\xfe.xml", "x"}});
+    Gravar(pasta / "a.rar", rar);
+    LeitorCompactado leitor;
+    ASSERT_EQ(em_disco ? leitor.AbrirArquivo(pasta / "a.rar")
+                       : leitor.AbrirBytes(std::make_shared<const std::string>(rar)),
+              PassoCompactado::Ok);
+    MembroCompactado membro;
+    errno = ENOMEM;
+    ASSERT_EQ(leitor.Proximo(membro), PassoCompactado::Ok);
+    EXPECT_EQ(membro.Caminho, "ok.xml");
+    std::string bytes;
+    errno = ENOMEM;
+    EXPECT_EQ(leitor.Ler(bytes, 100), PassoCompactado::Ok);
+    EXPECT_EQ(bytes, "ok");
+    errno = ENOMEM;
+    EXPECT_NE(leitor.Proximo(membro), PassoCompactado::FalhaDoArquivo);
+    EXPECT_FALSE(membro.NomeLegivel);
+  }
 }
 
 }  // namespace

@@ -290,6 +290,56 @@ std::string MontarRar(const std::vector<MembroDeTeste>& membros) {
   return rar;
 }
 
+// RAR 5 numbers are variable-length: 7 bits a byte, the high bit set on
+// every byte but the last.
+void Vint(std::string& s, std::uint64_t v) {
+  while (v >= 0x80) {
+    s += static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  s += static_cast<char>(v);
+}
+
+std::string MontarRar5(const std::vector<MembroDeTeste>& membros) {
+  // Each header is the CRC-32 of what follows it, its size, then its body.
+  const auto bloco = [](const std::string& corpo) {
+    std::string com_tamanho;
+    Vint(com_tamanho, corpo.size());
+    com_tamanho += corpo;
+    std::string h;
+    U32(h, Crc(com_tamanho));
+    return h + com_tamanho;
+  };
+  std::string rar("Rar!\x1A\x07\x01\x00", 8);
+  std::string principal;
+  Vint(principal, 1);  // main archive header
+  Vint(principal, 0);  // header flags
+  Vint(principal, 0);  // archive flags
+  rar += bloco(principal);
+  for (const MembroDeTeste& m : membros) {
+    std::string cabecalho;
+    Vint(cabecalho, 2);       // file header
+    Vint(cabecalho, 0x0002);  // header flags: a data area follows
+    Vint(cabecalho, m.Conteudo.size());
+    Vint(cabecalho, 0x0004);  // file flags: the data's CRC-32 is given
+    Vint(cabecalho, m.Conteudo.size());
+    Vint(cabecalho, 0x20);  // attributes: archive
+    U32(cabecalho, Crc(m.Conteudo));
+    Vint(cabecalho, 0);  // version 0, stored, the smallest dictionary
+    Vint(cabecalho, 0);  // written on Windows
+    Vint(cabecalho, m.Nome.size());
+    cabecalho += m.Nome;
+    rar += bloco(cabecalho);
+    rar += m.Conteudo;
+  }
+  std::string fim;
+  Vint(fim, 5);  // end of archive
+  Vint(fim, 0);
+  Vint(fim, 0);
+  rar += bloco(fim);
+  return rar;
+}
+
 std::string Montar7z(const std::vector<MembroDeTeste>& membros, const std::string& compressao) {
   const CaracteresEmUtf8 utf8;
   EscritorLibarchive escritor(archive_write_set_format_7zip);

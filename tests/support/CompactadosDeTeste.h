@@ -1,7 +1,7 @@
 // Archives made at test time, byte by byte, so every test builds the exact
 // case it needs: ZIP (names with or without the UTF-8 flag, stored or
 // deflated, ZIP64 sizes, a member of billions of zeros made without writing
-// them), RAR 4 (stored: libarchive cannot write RAR, and Debian main has no
+// them), RAR 4 and 5 (stored: libarchive cannot write RAR, and Debian main has no
 // RAR writer; the format is public), and 7z and encrypted ZIP through
 // libarchive's writer.
 #pragma once
@@ -37,6 +37,10 @@ std::string ZipDeZeros(const std::string& nome, std::uint64_t zeros);
 
 // A RAR 4 archive of `membros`, stored (not compressed).
 std::string MontarRar(const std::vector<MembroDeTeste>& membros);
+
+// A RAR 5 archive of `membros`, stored; names are UTF-8 in RAR 5 (Utf8 is
+// not used), written as given.
+std::string MontarRar5(const std::vector<MembroDeTeste>& membros);
 
 // A 7z of `membros` (names in UTF-8) written by libarchive in one solid
 // block, compressed with `compressao` as libarchive names it ("deflate",
