@@ -1168,8 +1168,8 @@ def Falha15():
           mostrar="A pasta \"…/nao-existe\\x1b[2J\\r\\n\" não existe.")
 
 
-VPTR_DO_UBSAN = re.compile(r"runtime error: member call on address 0x[0-9a-f]+ which does not "
-                           r"point to an object of type")
+VPTR_DO_UBSAN = re.compile(r"runtime error: member (call on|access within) address 0x[0-9a-f]+ "
+                           r"which does not point to an object of type")
 
 
 def SemVptrDoUbsan(e):
