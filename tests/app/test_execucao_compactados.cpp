@@ -515,7 +515,8 @@ TEST(ExecucaoCompactados, CadaEntradaRuimTemUmaMensagemUmaLinhaDeErroEAExecucaoS
   const fs::path instalacao = raiz / "instalação";
   fs::create_directories(instalacao / "Banco");
   fs::copy_file(TAVOLUX_BUILD "/tavolux-cli", instalacao / "tavolux-cli");
-  fs::copy_file(TAVOLUX_BUILD "/Banco/database.sqlite", instalacao / "Banco/database.sqlite");
+  // A new store: the build's may be half written by another test's run.
+  testes::CriarBancoDeTeste((instalacao / "Banco/database.sqlite").string());
   fs::create_directories(raiz / "saida");
   fs::create_directories(raiz / "tmp");
   const auto todos = fs::perms::all;

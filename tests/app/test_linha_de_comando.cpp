@@ -509,13 +509,14 @@ TEST(LinhaDeComandoBinario, MesmaPlanilhaEmQualquerLocale) {
   EXPECT_GT(valores, 20 * 20);
 }
 
-// A copy of the built program and its store in a folder of its own, as an
-// installation is.
+// A copy of the built program and a new store in a folder of its own, as an
+// installation is (the build's own store may be half written by another
+// test's run: a copy of its file could be torn).
 std::string Instalar(const testes::PastaTemporaria& raiz) {
   const std::string pasta = raiz / "instalacao";
   fs::create_directories(pasta + "/Banco");
   fs::copy_file(TAVOLUX_BUILD "/tavolux-cli", pasta + "/tavolux-cli");
-  fs::copy_file(TAVOLUX_BUILD "/Banco/database.sqlite", pasta + "/Banco/database.sqlite");
+  testes::CriarBancoDeTeste(pasta + "/Banco/database.sqlite");
   return pasta;
 }
 

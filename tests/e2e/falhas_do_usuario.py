@@ -117,8 +117,30 @@ def Instalar(nome):
     pasta = os.path.join(TRABALHO, "instalacoes", nome)
     os.makedirs(os.path.join(pasta, "Banco"))
     shutil.copy2(ARGS.cli, os.path.join(pasta, "tavolux-cli"))
-    shutil.copy2(ARGS.banco, os.path.join(pasta, "Banco", "database.sqlite"))
+    shutil.copy2(BancoModelo(), os.path.join(pasta, "Banco", "database.sqlite"))
     return os.path.join(pasta, "tavolux-cli")
+
+
+def BancoModelo():
+    """A copy of the build's store made once through SQLite's backup, whole
+    even while other tests' runs write to that store (a copy of its file
+    alone could catch a write half done, without its journal)."""
+    modelo = os.path.join(TRABALHO, "banco-modelo.sqlite")
+    with TRAVA_DO_MODELO:
+        if os.path.exists(modelo):
+            return modelo
+        origem = sqlite3.connect("file:%s?mode=ro" % ARGS.banco, uri=True, timeout=60)
+        destino = sqlite3.connect(modelo + ".tmp")
+        try:
+            origem.backup(destino)
+        finally:
+            destino.close()
+            origem.close()
+        os.rename(modelo + ".tmp", modelo)
+    return modelo
+
+
+TRAVA_DO_MODELO = threading.Lock()
 
 
 def Banco(cli):
