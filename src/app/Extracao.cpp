@@ -95,16 +95,6 @@ void Extracao::Iniciar(const std::string& caminho_exe, bool abrir_banco) {
   }
 }
 
-ResultadoDocumento Extracao::ExportarXML(const std::string& caminho) {
-  if (caminho.empty()) {
-    mensagens_.Alerta("Nome do arquivo inválido.");
-    return ResultadoDocumento::Erro;
-  }
-  DocumentoLido lido = LerDocumento(documento_, caminho, leitura_);
-  int cortes = 0;
-  return RegistrarDocumento(lido, caminho, 0, nullptr, cortes);
-}
-
 void Extracao::Registrar(const ConteudoNFe& conteudo, std::size_t indice) {
   const std::int64_t linha = RegistrarNoBanco(banco_, conteudo);
   if (linha != 0 && listagem_ != nullptr) {

@@ -27,7 +27,6 @@
 #include "comum/OpcoesExecucao.h"
 #include "comum/Separadores.h"
 #include "nfe/LeitorNFe.h"
-#include "nfe/xml/DocumentoXML.h"
 #include "report/Relatorio.h"
 #include "store/BancoNotas.h"
 
@@ -79,13 +78,6 @@ class Extracao {
   // older one kept.
   ResumoExecucao Executar(const OpcoesExecucao& opcoes, const Cancelamento& cancelamento);
   ResumoExecucao Executar(const OpcoesExecucao& opcoes);
-
-  // The per-document step of the first pass: loads `caminho`, reads it and
-  // records it in the store. An empty path is refused with "Nome do arquivo
-  // inválido."; every error of the document is reported as "Ocorreu um erro:
-  // " + message. Always returns to the caller, unless the store lost the
-  // rows of the run (PerdaDoLote).
-  ResultadoDocumento ExportarXML(const std::string& caminho);
 
   // How long the store waits for a lock another program holds on its file
   // (BancoNotas::Espera, a minute unless changed); before Iniciar.
@@ -159,8 +151,6 @@ class Extracao {
   std::string caminho_banco_;
   BancoNotas banco_;
   Relatorio relatorio_;
-  // The documents ExportarXML loads, one after the other.
-  xml::DocumentoXML documento_;
   // The run under way: its options and the request to stop it.
   const OpcoesExecucao* opcoes_ = nullptr;
   const Cancelamento* cancelamento_ = nullptr;

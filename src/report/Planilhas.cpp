@@ -39,7 +39,6 @@ std::shared_ptr<excel::Folha> Relatorio::ObterPlanilha(const std::string& Nome) 
     ExcelWorkbook = ProgExcel->Workbooks(1);
   } else {
     ProgExcel = excel::Aplicacao::Criar(sep_, cancelamento_);
-    ProgExcel->SetVisible(false);
     ExcelWorkbook = ProgExcel->WorkbooksAdd();
     for (FolhaNotas& folha : Folhas) {
       folha.Linha = 2;

@@ -127,11 +127,6 @@ class Relatorio {
   // sheet's end is.
   void LimitarLinhasParaTeste(int linha) { ultima_linha_ = linha; }
 
-  // Sum column `coluna` of the sheet of `situacao` from `primeira` to
-  // `ultima` row into `acumulador` (set to zero first); cells that do not
-  // convert are reported one by one and left out.
-  void SomarColuna(Situacao situacao, int coluna, int primeira, int ultima, Dinheiro& acumulador);
-
   // The totals block of every sheet in use, from the accumulators of the
   // rows written since ZerarTotais; a value that did not convert is reported
   // first, sheet by sheet, column by column. Writes nothing when the engine

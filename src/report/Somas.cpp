@@ -1,13 +1,11 @@
-// The column sums: a value column of one sheet read back cell by cell into a
-// money accumulator; a cell that does not convert is reported and left out.
+// The column sums: a summed cell read back into a money accumulator; a cell
+// that does not convert is left out and its text given for the message.
 #include "report/Somas.h"
 
 #include <algorithm>
 #include <string>
 
-#include "report/FolhaEmUso.h"
 #include "report/NumeroTexto.h"
-#include "report/Relatorio.h"
 
 namespace tavolux {
 
@@ -36,20 +34,6 @@ bool SomarCelula(const excel::Folha& folha, int linha, int coluna, Dinheiro& acu
   }
   texto = folha.Cells(linha, coluna);
   return SomarTextoDaCelula(texto, acumulador);
-}
-
-void Relatorio::SomarColuna(Situacao situacao, int coluna, int primeira, int ultima,
-                            Dinheiro& acumulador) {
-  acumulador = Dinheiro{};
-  if (ultima < primeira) return;
-  const FolhaNotas& f = Folha(situacao);
-  excel::Folha& folha = FolhaEmUso(f.Planilha, f.Nome);
-  std::string texto;
-  for (int linha = primeira; linha <= ultima; ++linha) {
-    if (!SomarCelula(folha, linha, coluna, acumulador, texto)) {
-      mensagens_.Mensagem("Erro ao converter " + texto + " para um número.");
-    }
-  }
 }
 
 }  // namespace tavolux

@@ -1,6 +1,5 @@
-// Summing what value cells show into money accumulators, shared by the
-// column sums that read a range back and by the run, which adds each note
-// row as it is completed.
+// Summing what value cells show into money accumulators: the run adds each
+// note row as it is completed.
 #pragma once
 
 #include <string>

@@ -40,11 +40,8 @@ void Relatorio::EscreverTotais() {
     f.Falhas.clear();
 
     excel::Folha& folha = FolhaEmUso(f.Planilha, f.Nome);
-    // The first free row under the notes stays blank; so does the next one,
-    // which gets an empty text in the first value column.
+    // Two blank rows under the notes, then the labels and the sums.
     f.UltimaLinha = ++f.Linha;
-    folha.SetCells(f.UltimaLinha, colunas::kPrimeiraColunaValor, "");
-
     f.UltimaLinha = ++f.Linha;
     EscreverRotulos(situacao);
 

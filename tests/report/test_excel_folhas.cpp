@@ -27,8 +27,6 @@ TEST_F(ExcelFolhas, PastaNovaTemSoPlanilha1) {
   EXPECT_EQ(Nomes(*pasta), std::vector<std::string>{"Planilha1"});
   EXPECT_EQ(app->Workbooks(1), pasta);
   EXPECT_THROW(app->Workbooks(2), Erro);
-  app->SetVisible(false);
-  EXPECT_FALSE(app->Visible());
 }
 
 TEST_F(ExcelFolhas, AddEntraAntesDaAtivaETornaSeAtiva) {
@@ -220,7 +218,6 @@ TEST_F(ExcelFolhas, DepoisDeQuitTudoERecusado) {
   folha->SetCells(1, 1, "x");
   app->Quit();
   EXPECT_THROW(app->Quit(), Erro);
-  EXPECT_THROW(app->SetVisible(true), Erro);
   EXPECT_THROW(app->WorkbooksAdd(), Erro);
   EXPECT_THROW(app->Workbooks(1), Erro);
   EXPECT_THROW(pasta->WorksheetsCount(), Erro);

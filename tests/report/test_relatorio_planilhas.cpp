@@ -28,7 +28,6 @@ TEST(ObterPlanilha, PrimeiroPedidoIniciaOMotorEUmaPasta) {
   auto folha = r.ObterPlanilha(kFolhaAutorizadas);
 
   ASSERT_TRUE(r.ExcelAtivo());
-  EXPECT_FALSE(r.ProgExcel->Visible());
   EXPECT_EQ(r.ExcelWorkbook, r.ProgExcel->Workbooks(1));
   EXPECT_EQ(folha->Name(), kFolhaAutorizadas);
   EXPECT_EQ(NomesDasFolhas(*r.ExcelWorkbook),

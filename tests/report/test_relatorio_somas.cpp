@@ -11,6 +11,7 @@
 
 #include "comum/CamposNota.h"
 #include "report/NumeroTexto.h"
+#include "report/Somas.h"
 #include "report/excel/EntradaDigitada.h"
 #include "report/test_relatorio_ambiente.h"
 
@@ -134,74 +135,58 @@ struct FolhaComValores : AmbienteRelatorio {
   }
 };
 
-TEST(SomarColuna, TextoENumeroComQualquerSeparador) {
+// Column J of the authorised sheet from row 2 to `ultima` added cell by cell
+// into `total`, as the run adds each completed row's; the texts of the cells
+// left out, in order.
+std::vector<std::string> SomarColunaJ(FolhaComValores& f, int ultima, Dinheiro& total) {
+  std::vector<std::string> fora;
+  std::string texto;
+  const excel::Folha& folha = *f.relatorio.Folha(Situacao::Autorizada).Planilha;
+  for (int linha = 2; linha <= ultima; ++linha) {
+    if (!SomarCelula(folha, linha, 10, total, texto)) fora.push_back(texto);
+  }
+  return fora;
+}
+
+TEST(SomarCelula, TextoENumeroComQualquerSeparador) {
   // Typed "1234,56" becomes a number under pt_BR; the apostrophe keeps text.
   FolhaComValores f({"1234,56", "'1234.56", "'1234,56", "", "-10,5", "'1.234,56", "0,0001"});
   ASSERT_EQ(f.relatorio.Folha(Situacao::Autorizada).Planilha->Tipo(2, 10),
             excel::TipoCelula::Numero);
-  Dinheiro total{999};
-  f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 8, total);
-  EXPECT_EQ(total.DezMilesimos, 3 * 12345600 - 105000 + 1);
+  Dinheiro total;
   // Grouping is refused and quoted after the commas became points; the empty
   // cell is skipped in silence.
-  EXPECT_EQ(f.mensagens.Caixas,
-            std::vector<std::string>{"Tavolux: Erro ao converter 1.234.56 para um número."});
-
-  // A second sum starts from zero again.
-  f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 8, total);
+  EXPECT_EQ(SomarColunaJ(f, 8, total), std::vector<std::string>{"1.234.56"});
   EXPECT_EQ(total.DezMilesimos, 3 * 12345600 - 105000 + 1);
 }
 
-TEST(SomarColuna, NumeroLidoComPontoEmLocaleIngles) {
+TEST(SomarCelula, NumeroLidoComPontoEmLocaleIngles) {
   FolhaComValores f({"1234.56", "'1234,56"}, Separadores::EnUS());
   ASSERT_EQ(f.relatorio.Folha(Situacao::Autorizada).Planilha->Tipo(2, 10),
             excel::TipoCelula::Numero);
   Dinheiro total;
-  f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 3, total);
+  EXPECT_TRUE(SomarColunaJ(f, 3, total).empty());
   EXPECT_EQ(total.DezMilesimos, 2 * 12345600);
-  EXPECT_TRUE(f.mensagens.Caixas.empty());
 }
 
-TEST(SomarColuna, SemLinhasZeraSemLerAFolha) {
-  AmbienteRelatorio a;
-  Dinheiro total{12345};
-  // No sheet was obtained: reading any cell would fail.
-  a.relatorio.SomarColuna(Situacao::Cancelada, 10, 2, 1, total);
-  EXPECT_EQ(total.DezMilesimos, 0);
-  total.DezMilesimos = 7;
-  a.relatorio.SomarColuna(Situacao::Denegada, 10, 2, -1, total);
-  EXPECT_EQ(total.DezMilesimos, 0);
-  EXPECT_THROW(a.relatorio.SomarColuna(Situacao::Denegada, 10, 2, 2, total), std::exception);
-}
-
-TEST(SomarColuna, ValorQueEstouraOAcumuladorEhRelatadoEDeixadoDeFora) {
+TEST(SomarCelula, ValorQueEstouraOAcumuladorEhDeixadoDeFora) {
   // 9e14 fits in the accumulator; twice that does not; 1e300 never does.
   const std::string nove = "900000000000000";
   const std::string enorme = "1" + std::string(300, '0');
   FolhaComValores f({"'" + nove, "'" + nove, "'" + enorme, "1,5"});
   Dinheiro total;
-  f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 5, total);
+  EXPECT_EQ(SomarColunaJ(f, 5, total), (std::vector<std::string>{nove, enorme}));
   EXPECT_EQ(total.DezMilesimos, 9'000'000'000'000'000'000 + 15000);
-  EXPECT_EQ(f.mensagens.Caixas, (std::vector<std::string>{
-                                    "Tavolux: Erro ao converter " + nove + " para um número.",
-                                    "Tavolux: Erro ao converter " + enorme + " para um número."}));
 }
 
-TEST(SomarColuna, TextoQueADigitacaoNaoFazNumeroNaoSoma) {
+TEST(SomarCelula, TextoQueADigitacaoNaoFazNumeroNaoSoma) {
   // Kept as text by the apostrophe: the forms typed input takes for a number
-  // add, with either separator; the others are reported.
+  // add, with either separator; the others are left out.
   FolhaComValores f({"'10,00", "'1E5", "' 10.00 ", "'+5.00", "'.5", "'5.", "'0000012.50"});
   Dinheiro total;
-  f.relatorio.SomarColuna(Situacao::Autorizada, 10, 2, 8, total);
+  EXPECT_EQ(SomarColunaJ(f, 8, total),
+            (std::vector<std::string>{"1E5", " 10.00 ", "+5.00", ".5", "5.", "0000012.50"}));
   EXPECT_EQ(total.DezMilesimos, 100000);
-  EXPECT_EQ(f.mensagens.Caixas, (std::vector<std::string>{
-                                    "Tavolux: Erro ao converter 1E5 para um número.",
-                                    "Tavolux: Erro ao converter  10.00  para um número.",
-                                    "Tavolux: Erro ao converter +5.00 para um número.",
-                                    "Tavolux: Erro ao converter .5 para um número.",
-                                    "Tavolux: Erro ao converter 5. para um número.",
-                                    "Tavolux: Erro ao converter 0000012.50 para um número.",
-                                }));
 }
 
 }  // namespace

@@ -107,7 +107,6 @@ struct Pasta::Estado {
 struct Aplicacao::Estado {
   Separadores sep;
   const Cancelamento* cancelamento = nullptr;
-  bool visivel = false;
   bool encerrada = false;
   std::vector<std::shared_ptr<Pasta>> pastas;
 };

@@ -581,10 +581,6 @@ std::shared_ptr<Aplicacao> Aplicacao::Criar(const Separadores& sep,
   return std::make_shared<Aplicacao>(std::move(e));
 }
 
-void Aplicacao::SetVisible(bool visivel) { Ativa(*this).visivel = visivel; }
-
-bool Aplicacao::Visible() const { return Ativa(*this).visivel; }
-
 std::shared_ptr<Pasta> Aplicacao::WorkbooksAdd() {
   Estado& e = Ativa(*this);
   auto estado = std::make_unique<Pasta::Estado>();

@@ -159,14 +159,12 @@ class Pasta : public std::enable_shared_from_this<Pasta> {
 
 class Aplicacao : public std::enable_shared_from_this<Aplicacao> {
  public:
-  // A new engine, hidden, with no workbook; numbers are typed and read back
+  // A new engine with no workbook; numbers are typed and read back
   // with `sep`. A save looks at `cancelamento` (when given) and stops,
   // leaving nothing behind, when a stop is asked for.
   static std::shared_ptr<Aplicacao> Criar(const Separadores& sep,
                                           const Cancelamento* cancelamento = nullptr);
 
-  void SetVisible(bool visivel);
-  bool Visible() const;
   // A new workbook with one sheet, "Planilha1".
   std::shared_ptr<Pasta> WorkbooksAdd();
   // Workbooks(indice), from 1.
