@@ -129,7 +129,10 @@ def BancoModelo():
     with TRAVA_DO_MODELO:
         if os.path.exists(modelo):
             return modelo
-        origem = sqlite3.connect("file:%s?mode=ro" % ARGS.banco, uri=True, timeout=60)
+        # Read-write, though only read: a run killed by another test may have
+        # left a journal to roll back first, which a read-only connection
+        # cannot do.
+        origem = sqlite3.connect(ARGS.banco, timeout=60)
         destino = sqlite3.connect(modelo + ".tmp")
         try:
             origem.backup(destino)
