@@ -19,17 +19,14 @@
 #include <string_view>
 #include <utility>
 
+#include "comum/FormatoZip.h"
 #include "comum/TextoUtf8.h"
 
 namespace tavolux {
 
 namespace {
 
-constexpr std::uint32_t kLocal = 0x04034b50;
-constexpr std::uint32_t kCentral = 0x02014b50;
-constexpr std::uint32_t kFim = 0x06054b50;
-constexpr std::uint32_t kFim64 = 0x06064b50;
-constexpr std::uint32_t kLocalizador64 = 0x07064b50;
+using namespace zip;
 
 constexpr std::size_t kTamanhoLocal = 30;
 constexpr std::size_t kTamanhoCentral = 46;
@@ -42,15 +39,6 @@ constexpr std::uint16_t kCriptografado = 1u << 0;
 constexpr std::uint16_t kCriptografiaForte = 1u << 6;
 constexpr std::uint16_t kNomeUtf8 = 1u << 11;
 constexpr std::uint16_t kDiretorioCifrado = 1u << 13;
-
-std::uint16_t L16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t L32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t L64(const unsigned char* p) {
-  return static_cast<std::uint64_t>(L32(p)) | (static_cast<std::uint64_t>(L32(p + 4)) << 32);
-}
 
 class NoDisco final : public OrigemZip {
  public:
@@ -177,8 +165,8 @@ bool LerExtras(std::string_view extra, std::string_view nome, Tamanhos& t,
   bool precisa64 =
       t.Tamanho == 0xFFFFFFFFu || t.Comprimido == 0xFFFFFFFFu || t.Local == 0xFFFFFFFFu;
   while (i + 4 <= extra.size()) {
-    const std::uint16_t id = L16(p + i);
-    const std::size_t tamanho = L16(p + i + 2);
+    const std::uint16_t id = Le16(p + i);
+    const std::size_t tamanho = Le16(p + i + 2);
     i += 4;
     if (i + tamanho > extra.size()) return false;
     const unsigned char* d = p + i;
@@ -187,14 +175,14 @@ bool LerExtras(std::string_view extra, std::string_view nome, Tamanhos& t,
       for (std::uint64_t* campo : {&t.Tamanho, &t.Comprimido, &t.Local}) {
         if (*campo != 0xFFFFFFFFu) continue;
         if (j + 8 > tamanho) return false;
-        *campo = L64(d + j);
+        *campo = Le64(d + j);
         j += 8;
       }
       precisa64 = false;
     } else if (id == 0x7075 && tamanho >= 5) {
       const auto crc = static_cast<std::uint32_t>(
           crc32(0, reinterpret_cast<const Bytef*>(nome.data()), static_cast<uInt>(nome.size())));
-      if (L32(d + 1) == crc) unicode = extra.substr(i + 5, tamanho - 5);
+      if (Le32(d + 1) == crc) unicode = extra.substr(i + 5, tamanho - 5);
     }
     i += tamanho;
   }
@@ -231,7 +219,7 @@ std::optional<DiretorioZip> DiretorioZip::Ler(const OrigemZip& origem, std::size
   const auto* f = reinterpret_cast<const unsigned char*>(fim.data());
   std::optional<std::size_t> achado;
   for (std::size_t i = fim.size() - kTamanhoFim + 1; i-- > 0;) {
-    if (L32(f + i) == kFim && i + kTamanhoFim + L16(f + i + 20) <= fim.size()) {
+    if (Le32(f + i) == kAssinaturaFim && i + kTamanhoFim + Le16(f + i + 20) <= fim.size()) {
       achado = i;
       break;
     }
@@ -239,9 +227,9 @@ std::optional<DiretorioZip> DiretorioZip::Ler(const OrigemZip& origem, std::size
   if (!achado) return std::nullopt;
   const unsigned char* e = f + *achado;
   const std::uint64_t posicao_fim = inicio_cauda + *achado;
-  if (L16(e + 4) != 0 || L16(e + 6) != 0) return std::nullopt;  // several disks
-  std::uint64_t tamanho_diretorio = L32(e + 12);
-  std::uint64_t inicio_declarado = L32(e + 16);
+  if (Le16(e + 4) != 0 || Le16(e + 6) != 0) return std::nullopt;  // several disks
+  std::uint64_t tamanho_diretorio = Le32(e + 12);
+  std::uint64_t inicio_declarado = Le32(e + 16);
   // Where the directory must end: at the end record, or at the ZIP64 record
   // that stands before its locator.
   std::uint64_t fim_do_diretorio = posicao_fim;
@@ -250,9 +238,9 @@ std::optional<DiretorioZip> DiretorioZip::Ler(const OrigemZip& origem, std::size
     if (LerTudo(origem, reinterpret_cast<char*>(localizador), sizeof localizador,
                 posicao_fim - kTamanhoLocalizador,
                 erro) == static_cast<long long>(sizeof localizador) &&
-        L32(localizador) == kLocalizador64) {
-      if (L32(localizador + 4) != 0 || L32(localizador + 16) > 1) return std::nullopt;
-      const std::uint64_t declarado = L64(localizador + 8);
+        Le32(localizador) == kAssinaturaLocalizador64) {
+      if (Le32(localizador + 4) != 0 || Le32(localizador + 16) > 1) return std::nullopt;
+      const std::uint64_t declarado = Le64(localizador + 8);
       unsigned char registro[kTamanhoFim64];
       std::uint64_t onde = 0;
       bool ok = false;
@@ -263,16 +251,16 @@ std::optional<DiretorioZip> DiretorioZip::Ler(const OrigemZip& origem, std::size
         if (tentativa + kTamanhoFim64 > tamanho_total) continue;
         if (LerTudo(origem, reinterpret_cast<char*>(registro), sizeof registro, tentativa, erro) ==
                 static_cast<long long>(sizeof registro) &&
-            L32(registro) == kFim64) {
+            Le32(registro) == kAssinaturaFim64) {
           onde = tentativa;
           ok = true;
           break;
         }
       }
       if (!ok) return std::nullopt;
-      if (L32(registro + 16) != 0 || L32(registro + 20) != 0) return std::nullopt;
-      tamanho_diretorio = L64(registro + 40);
-      inicio_declarado = L64(registro + 48);
+      if (Le32(registro + 16) != 0 || Le32(registro + 20) != 0) return std::nullopt;
+      tamanho_diretorio = Le64(registro + 40);
+      inicio_declarado = Le64(registro + 48);
       fim_do_diretorio = onde;
     }
   }
@@ -294,22 +282,23 @@ std::optional<DiretorioZip> DiretorioZip::Ler(const OrigemZip& origem, std::size
   const auto* d = reinterpret_cast<const unsigned char*>(diretorio.data());
   std::size_t i = 0;
   while (i < diretorio.size() && lido.membros_.size() <= maximo) {
-    if (i + kTamanhoCentral > diretorio.size() || L32(d + i) != kCentral) return std::nullopt;
+    if (i + kTamanhoCentral > diretorio.size() || Le32(d + i) != kAssinaturaCentral)
+      return std::nullopt;
     const unsigned char* c = d + i;
     const unsigned sistema = c[5];
-    const std::uint16_t flags = L16(c + 8);
-    const std::uint16_t metodo = L16(c + 10);
-    const std::size_t tamanho_nome = L16(c + 28);
-    const std::size_t tamanho_extra = L16(c + 30);
-    const std::size_t tamanho_comentario = L16(c + 32);
-    const std::uint32_t atributos = L32(c + 38);
+    const std::uint16_t flags = Le16(c + 8);
+    const std::uint16_t metodo = Le16(c + 10);
+    const std::size_t tamanho_nome = Le16(c + 28);
+    const std::size_t tamanho_extra = Le16(c + 30);
+    const std::size_t tamanho_comentario = Le16(c + 32);
+    const std::uint32_t atributos = Le32(c + 38);
     const std::size_t proximo =
         i + kTamanhoCentral + tamanho_nome + tamanho_extra + tamanho_comentario;
     if (proximo > diretorio.size()) return std::nullopt;
     if ((flags & kDiretorioCifrado) != 0) return std::nullopt;
     const std::string_view nome(diretorio.data() + i + kTamanhoCentral, tamanho_nome);
     const std::string_view extra(nome.data() + tamanho_nome, tamanho_extra);
-    Tamanhos t{L32(c + 20), L32(c + 24), L32(c + 42)};
+    Tamanhos t{Le32(c + 20), Le32(c + 24), Le32(c + 42)};
     std::optional<std::string_view> unicode;
     if (!LerExtras(extra, nome, t, unicode)) return std::nullopt;
     if (t.Local > std::numeric_limits<std::uint64_t>::max() - correcao) return std::nullopt;
@@ -340,7 +329,7 @@ std::optional<DiretorioZip> DiretorioZip::Ler(const OrigemZip& origem, std::size
     membro.Local = t.Local + correcao;
     membro.Comprimido = t.Comprimido;
     membro.Tamanho = t.Tamanho;
-    membro.Crc = L32(c + 16);
+    membro.Crc = Le32(c + 16);
     membro.Metodo = metodo;
     membro.TamanhoDoNome = static_cast<std::uint16_t>(tamanho_nome);
     membro.Marca = descricao.Marca;
@@ -398,7 +387,7 @@ LeituraDoMembroZip DiretorioZip::LerMembro(const OrigemZip& origem, std::size_t 
     // The archive ends before the member: cut short since it was listed.
     return falhar(PassoCompactado::FalhaDoArquivo, FalhaCompactado::Danificado);
   }
-  if (L32(p) != kLocal || L16(p + 26) != m.TamanhoDoNome ||
+  if (Le32(p) != kAssinaturaLocal || Le16(p + 26) != m.TamanhoDoNome ||
       std::hash<std::string_view>{}(
           std::string_view(bloco).substr(kTamanhoLocal, m.TamanhoDoNome)) != m.Marca) {
     // Not the member listed. A file of another size was replaced since; in
@@ -410,7 +399,7 @@ LeituraDoMembroZip DiretorioZip::LerMembro(const OrigemZip& origem, std::size_t 
     }
     return falhar(PassoCompactado::FalhaDoMembro, FalhaCompactado::Danificado);
   }
-  const std::uint64_t dados = m.Local + cabeca + L16(p + 28);
+  const std::uint64_t dados = m.Local + cabeca + Le16(p + 28);
   if (dados > tamanho_total || m.Comprimido > tamanho_total - dados) {
     // The archive ends inside the member's data.
     return falhar(PassoCompactado::FalhaDoArquivo, FalhaCompactado::Danificado);

@@ -7,6 +7,7 @@
 
 #include "comum/CausaDoSistema.h"
 #include "comum/Erro.h"
+#include "comum/FormatoZip.h"
 #include "comum/Plataforma.h"
 #include "report/excel/Compressao.h"
 #include "report/excel/Libxlsxwriter.h"
@@ -16,17 +17,10 @@ namespace tavolux::excel {
 
 namespace {
 
-constexpr std::uint32_t kAssinaturaLocal = 0x04034b50;
-constexpr std::uint32_t kAssinaturaCentral = 0x02014b50;
-constexpr std::uint32_t kAssinaturaFim = 0x06054b50;
+using namespace zip;
+
 // Sizes and offsets of a zip without its 64-bit extension.
 constexpr std::uint64_t kLimiteZip = 0xFFFFFFFFu;
-
-std::uint32_t U16(const char* p) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8;
-}
-std::uint32_t U32(const char* p) { return U16(p) | U16(p + 2) << 16; }
 
 void Por16(std::string& s, std::uint32_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -55,33 +49,33 @@ struct Membro {
 // The members of the zip `zip`, in the order of its central directory.
 std::vector<Membro> LerMembros(const std::string& zip) {
   // The end record closes the file; the library writes no comment after it.
-  if (zip.size() < 22 || U32(&zip[zip.size() - 22]) != kAssinaturaFim) ModeloDanificado();
+  if (zip.size() < 22 || Le32(&zip[zip.size() - 22]) != kAssinaturaFim) ModeloDanificado();
   const char* fim = &zip[zip.size() - 22];
-  const std::uint32_t entradas = U16(fim + 10);
-  std::size_t p = U32(fim + 16);
+  const std::uint32_t entradas = Le16(fim + 10);
+  std::size_t p = Le32(fim + 16);
   std::vector<Membro> membros;
   for (std::uint32_t i = 0; i < entradas; ++i) {
-    if (p + 46 > zip.size() || U32(&zip[p]) != kAssinaturaCentral) ModeloDanificado();
+    if (p + 46 > zip.size() || Le32(&zip[p]) != kAssinaturaCentral) ModeloDanificado();
     const char* e = &zip[p];
     Membro m;
-    m.versao_criada = U16(e + 4);
-    m.versao_exigida = U16(e + 6);
-    m.bandeiras = U16(e + 8);
-    m.metodo = U16(e + 10);
-    m.hora = U16(e + 12);
-    m.data = U16(e + 14);
-    m.crc = U32(e + 16);
-    m.comprimido = U32(e + 20);
-    m.tamanho = U32(e + 24);
-    const std::size_t nome = U16(e + 28);
-    m.atributos_internos = U16(e + 36);
-    m.atributos_externos = U32(e + 38);
-    const std::size_t local = U32(e + 42);
+    m.versao_criada = Le16(e + 4);
+    m.versao_exigida = Le16(e + 6);
+    m.bandeiras = Le16(e + 8);
+    m.metodo = Le16(e + 10);
+    m.hora = Le16(e + 12);
+    m.data = Le16(e + 14);
+    m.crc = Le32(e + 16);
+    m.comprimido = Le32(e + 20);
+    m.tamanho = Le32(e + 24);
+    const std::size_t nome = Le16(e + 28);
+    m.atributos_internos = Le16(e + 36);
+    m.atributos_externos = Le32(e + 38);
+    const std::size_t local = Le32(e + 42);
     if (p + 46 + nome > zip.size()) ModeloDanificado();
     m.nome.assign(e + 46, nome);
-    p += 46 + nome + U16(e + 30) + U16(e + 32);
-    if (local + 30 > zip.size() || U32(&zip[local]) != kAssinaturaLocal) ModeloDanificado();
-    const std::size_t inicio = local + 30 + U16(&zip[local + 26]) + U16(&zip[local + 28]);
+    p += 46 + nome + Le16(e + 30) + Le16(e + 32);
+    if (local + 30 > zip.size() || Le32(&zip[local]) != kAssinaturaLocal) ModeloDanificado();
+    const std::size_t inicio = local + 30 + Le16(&zip[local + 26]) + Le16(&zip[local + 28]);
     if (inicio + m.comprimido > zip.size()) ModeloDanificado();
     m.dados = std::string_view(zip).substr(inicio, m.comprimido);
     membros.push_back(std::move(m));
